@@ -1,0 +1,32 @@
+// Errors raised by the measurement. Their texts are French in every language, as
+// the program's own messages are.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kalderyn::core {
+
+// An input/output failure while listing or reading a test file. what() is the
+// full message shown to the user: the run-time text, then the path.
+class IoError : public std::runtime_error {
+public:
+    IoError(std::string text, std::string path)
+        : std::runtime_error(text + " : " + path), m_text(std::move(text)), m_path(std::move(path))
+    {
+    }
+    const std::string& text() const { return m_text; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_text;
+    std::string m_path;
+};
+
+// A text that should hold a number and does not (a history item, a factor text).
+class ConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace kalderyn::core

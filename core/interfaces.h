@@ -1,0 +1,100 @@
+// What the core needs of the world: a directory listing, file reading, a
+// millisecond tick and somewhere to report progress. The platform layer
+// implements them; the tests use fakes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kalderyn::core {
+
+// Attribute word of a directory entry.
+enum Attribute : std::uint32_t {
+    faReadOnly = 1,
+    faHidden = 2,
+    faSysFile = 4,
+    faDirectory = 16,
+    faArchive = 32,
+    faReparsePoint = 1024, // a link, or the root of another mounted volume
+};
+
+// Every search in the program lets every kind of entry through.
+inline constexpr std::uint32_t faAnyFile = 63;
+
+struct DirEntry {
+    std::string name;        // without folder; exact bytes
+    std::uint64_t size = 0;  // bytes
+    std::uint32_t attr = 0;  // Attribute bits
+};
+
+// Lists the entries named by a search mask: "<folder>/*.*" lists the whole folder,
+// "." and ".." included when the system gives them; any other last component names
+// exactly that entry. A folder that cannot be listed yields no entries.
+class DirectoryLister {
+public:
+    virtual ~DirectoryLister() = default;
+    virtual std::vector<DirEntry> list(const std::string& mask) = 0;
+};
+
+// One open test file. Failures throw IoError.
+class OpenFile {
+public:
+    virtual ~OpenFile() = default;
+    // Reads up to buffer.size() bytes; 0 at the end of the file.
+    virtual std::size_t read(std::span<std::byte> buffer) = 0;
+    virtual void close() = 0;
+    // Whether the file's cached pages could be dropped when it was opened.
+    virtual bool cacheDropped() const = 0;
+};
+
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    // Opens a regular file for reading and drops its cached pages, so that the
+    // timing that follows measures the drive. Throws IoError.
+    virtual std::unique_ptr<OpenFile> open(const std::string& path) = 0;
+};
+
+// The system's millisecond counter: 32 bits, wrapping.
+class TickClock {
+public:
+    virtual ~TickClock() = default;
+    virtual std::uint32_t GetTickCount() = 0;
+};
+
+// One file of a run, as it was timed.
+struct FileTiming {
+    std::string path;
+    std::uint64_t bytes = 0;
+    std::uint32_t ms = 0;
+    bool cacheDropped = false;
+};
+
+// Receives what a run shows while it goes on.
+class RunListener {
+public:
+    virtual ~RunListener() = default;
+    // Percentage of the run's files done, 0 to 100; repaint at once.
+    virtual void progress(int percent) = 0;
+    virtual void fileTimed(const FileTiming& /*timing*/) {}
+};
+
+// "<folder>/*.*" less its last three characters: the folder with its separator.
+inline std::string maskFolder(const std::string& mask)
+{
+    return mask.size() >= 3 ? mask.substr(0, mask.size() - 3) : std::string();
+}
+
+// The search mask of a folder: "/media/x" -> "/media/x/*.*", "/" -> "/*.*".
+inline std::string folderMask(const std::string& folder)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + "*.*";
+    return folder + "/*.*";
+}
+
+} // namespace kalderyn::core

@@ -1,0 +1,1 @@
+#include "tickclock.h"

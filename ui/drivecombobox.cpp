@@ -1,0 +1,1 @@
+#include "drivecombobox.h"
