@@ -1,1 +1,118 @@
 #include "measure.h"
+
+#include "real48.h"
+
+#include <algorithm>
+
+namespace kalderyn::core {
+
+namespace {
+
+bool isDotEntry(const DirEntry& entry)
+{
+    return entry.name == "." || entry.name == "..";
+}
+
+} // namespace
+
+std::int64_t speedOf(std::uint64_t bytes, std::uint64_t ms)
+{
+    if (ms == 0)
+        return 0; // no finite speed; callers check RunResult::timed() first
+    const long double quotient =
+        toReal48(toReal48(static_cast<long double>(bytes)) / toReal48(static_cast<long double>(ms)));
+    return roundHalfEven(quotient);
+}
+
+Measurement::Measurement(DirectoryLister& lister, FileReader& reader, TickClock& clock)
+    : m_lister(lister), m_reader(reader), m_clock(clock)
+{
+}
+
+int Measurement::CountFiles(const std::string& mask)
+{
+    int count = 0;
+    for (const DirEntry& entry : m_lister.list(mask)) {
+        if (isDotEntry(entry))
+            continue;
+        if (entry.attr & faDirectory)
+            count += CountFiles(maskFolder(mask) + entry.name + "/*.*");
+        else
+            ++count;
+    }
+    return count;
+}
+
+std::uint32_t Measurement::TimeFileRead(const std::string& path, FileTiming* timing)
+{
+    // A failing read or close throws; the open file's destructor then releases it.
+    const std::unique_ptr<OpenFile> file = m_reader.open(path);
+    const std::uint32_t start = m_clock.GetTickCount(); // after the open: opening is not timed
+    std::uint64_t bytesRead = 0;
+    while (const std::size_t count = file->read(m_buffer))
+        bytesRead += count;
+    file->close();
+    const std::uint32_t ms = m_clock.GetTickCount() - start; // modulo 2^32: right across one wrap
+    if (timing)
+        *timing = FileTiming{path, bytesRead, ms, file->cacheDropped()};
+    return ms;
+}
+
+RunResult Measurement::ReadFiles(const std::string& mask, RunListener& listener)
+{
+    const std::string prefix = mask.substr(0, mask.rfind('/') + 1);
+    RunResult result;
+    for (const DirEntry& entry : m_lister.list(mask)) {
+        if (isDotEntry(entry))
+            continue;
+        // Every other entry is read, hidden or not; a folder fails to open and
+        // ends the run with the reader's error.
+        FileTiming timing;
+        result.ms += TimeFileRead(prefix + entry.name, &timing);
+        result.bytes += entry.size;
+        timing.bytes = entry.size;
+        listener.fileTimed(timing);
+        fileDone(listener);
+    }
+    if (result.timed())
+        result.speed = speedOf(result.bytes, result.ms);
+    return result;
+}
+
+RunResult Measurement::ReadFilesbis(const TestFilesSlots& files, RunListener& listener)
+{
+    FileTotal = files.filled();
+    FilesDone = 0;
+    RunResult result;
+    for (int slot = TestFilesSlots::First; slot <= TestFilesSlots::Last; ++slot) {
+        const std::string& path = files[slot];
+        if (path.empty())
+            continue;
+        // The size comes from the listing, as in a folder run; a file gone since
+        // the search lists nothing and then fails to open.
+        const std::vector<DirEntry> found = m_lister.list(path);
+        const std::uint64_t size = found.empty() ? 0 : found.front().size;
+        FileTiming timing;
+        result.ms += TimeFileRead(path, &timing);
+        result.bytes += size;
+        timing.bytes = size;
+        listener.fileTimed(timing);
+        fileDone(listener);
+    }
+    if (result.timed())
+        result.speed = speedOf(result.bytes, result.ms);
+    return result;
+}
+
+void Measurement::fileDone(RunListener& listener)
+{
+    ++FilesDone;
+    // A file added after the count would push the share past the whole, and an
+    // empty count has no share at all: both show as complete.
+    int percent = 100;
+    if (FileTotal > 0)
+        percent = static_cast<int>(std::min<std::int64_t>(100, std::int64_t{FilesDone} * 100 / FileTotal));
+    listener.progress(percent);
+}
+
+} // namespace kalderyn::core

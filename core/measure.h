@@ -36,15 +36,18 @@ public:
     int CountFiles(const std::string& mask);
 
     // Milliseconds spent reading path to its end and closing it (not opening).
-    // Fills timing when given. Throws IoError.
+    // Fills timing when given, with the bytes actually read. Throws IoError.
     std::uint32_t TimeFileRead(const std::string& path, FileTiming* timing = nullptr);
 
     // A run over every entry directly in the folder of mask. Expects FileTotal set
-    // by the caller (from CountFiles) and FilesDone at 0.
+    // by the caller (from CountFiles) and FilesDone at 0. Each file goes to
+    // listener.fileTimed with its listed size, the figure the speed is made of,
+    // then listener.progress with the share done, never above 100.
     RunResult ReadFiles(const std::string& mask, RunListener& listener);
 
     // A run over the non-empty slots of files, in slot order; sets FileTotal and
-    // FilesDone itself.
+    // FilesDone itself. Each size comes from listing that exact file (0 when it is
+    // gone; opening it then fails). Reports as ReadFiles does.
     RunResult ReadFilesbis(const TestFilesSlots& files, RunListener& listener);
 
     int FileTotal = 0;

@@ -1,1 +1,11 @@
-# tests of core
+# Core logic against the fake directory tree and clock; no window toolkit, no disk.
+add_executable(core_tests
+    core_real48.cpp
+    core_measure.cpp
+    core_results.cpp
+    core_search.cpp
+    core_languages.cpp
+)
+target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(core_tests PRIVATE core GTest::gtest_main)
+gtest_discover_tests(core_tests TEST_PREFIX "core." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

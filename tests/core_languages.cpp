@@ -1,0 +1,58 @@
+// The French/English table and the translation of one text.
+#include "core/languages.h"
+
+#include <gtest/gtest.h>
+
+namespace kalderyn::core {
+namespace {
+
+TEST(Languages, TableRows)
+{
+    const auto& table = LanguageTable();
+    EXPECT_EQ(table.front()[0], "&Aide");
+    EXPECT_EQ(table[5][0], "< &Pr\u00e9c\u00e9dent");
+    EXPECT_EQ(table.back()[1], "Average :");
+    for (const auto& row : table) {
+        EXPECT_FALSE(row[0].empty());
+        EXPECT_FALSE(row[1].empty());
+    }
+}
+
+TEST(Languages, TranslateText)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int from;
+        int to;
+        std::string expected;
+    } const cases[] = {
+        {"french to english", "&Commencer", 1, 2, "&Start"},
+        {"accented row", "Fichier de 5 Mo \u00e0 20 Mo", 1, 2, "File from 5 Mo to 20 Mo"},
+        {"english back", "File from 5 Mo to 20 Mo", 2, 1, "Fichier de 5 Mo \u00e0 20 Mo"},
+        {"english back accents", "Default directory", 2, 1, "R\u00e9pertoire par d\u00e9faut"},
+        {"ascii case ignored", "&COMMENCER", 1, 2, "&Start"},
+        {"not-found label", "pas trouv\u00e9", 1, 2, "not found"},
+        {"accent case not folded", "PAS TROUV\u00c9", 1, 2, "PAS TROUV\u00c9"},
+        {"already french", "&Commencer", 2, 1, "&Commencer"},
+        {"a path", "/media/cd/Fichier.dat", 1, 2, "/media/cd/Fichier.dat"},
+        {"OK", "OK", 2, 1, "OK"},
+        {"no language yet", "&Commencer", 0, 2, "&Commencer"},
+        {"same column", "&commencer", 1, 1, "&Commencer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TranslateText(c.text, c.from, c.to), c.expected);
+    }
+}
+
+TEST(Languages, EveryRowRoundTrips)
+{
+    for (const auto& row : LanguageTable()) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(TranslateText(TranslateText(row[0], 1, 2), 2, 1), row[0]);
+    }
+}
+
+} // namespace
+} // namespace kalderyn::core
