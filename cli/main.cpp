@@ -1,1 +1,121 @@
-int main() { return 0; }
+// kalderyn-cli: the measurement of the window program, run from a terminal or a script.
+#include "options.h"
+#include "session.h"
+
+#include "core/commun.h"
+#include "platform/dirlister.h"
+#include "platform/filereader.h"
+#include "platform/mounts.h"
+#include "platform/syslocale.h"
+#include "platform/tickclock.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include <unistd.h>
+
+using namespace kalderyn;
+
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// Checked before a run: a missing folder would otherwise list as an empty one and
+// the user would be told that nothing could be timed.
+std::string folderProblem(const std::string& path)
+{
+    if (!isFolder(path))
+        return "Chemin d'accès introuvable";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(path, ec);
+    if (ec == std::errc::permission_denied)
+        return "Accès au fichier refusé";
+    if (ec)
+        return "Erreur d'entrée/sortie";
+    return {};
+}
+
+// The window program's choice of test source: the folder media beside the program
+// when it exists, else the volume that holds the current folder.
+bool resolveDefaultSource(cli::Options& options)
+{
+    const bool english = options.language == core::English;
+    const std::string exe = platform::executablePath();
+    if (!exe.empty()) {
+        const std::string media = exe.substr(0, exe.rfind('/') + 1) + "media";
+        if (isFolder(media)) {
+            options.source = cli::Options::Source::Folder;
+            options.path = media;
+            std::cerr << (english ? "Test folder beside the program: " : "Dossier de test à côté du programme : ")
+                      << media << '\n';
+            return true;
+        }
+    }
+    const std::string mountPoint = platform::mountPointOf(".");
+    if (mountPoint.empty()) {
+        std::cerr << "Chemin d'accès introuvable : .\n";
+        return false;
+    }
+    options.source = cli::Options::Source::Search;
+    options.path = mountPoint;
+    std::cerr << (english ? "No media folder beside the program: searching "
+                          : "Pas de dossier media à côté du "
+                            "programme : recherche sur ")
+              << mountPoint << '\n';
+    return true;
+}
+
+int runCli(int argc, char** argv)
+{
+    cli::Options options;
+    try {
+        options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError& e) {
+        std::cerr << "kalderyn-cli: " << e.what() << '\n' << cli::usageText() << "More: kalderyn-cli --help\n";
+        return cli::ExitBadArguments;
+    }
+    if (options.help) {
+        std::cout << cli::helpText();
+        return cli::ExitMeasured;
+    }
+    if (options.version) {
+        std::cout << "kalderyn-cli " KALDERYN_VERSION "\n";
+        return cli::ExitMeasured;
+    }
+
+    const char separator = platform::localeDecimalSeparator();
+    if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))
+        return cli::ExitIoError;
+
+    platform::PosixDirectoryLister lister;
+    platform::PosixFileReader reader;
+    platform::MonotonicTickClock clock;
+    cli::Session session(options, separator, cli::Services{lister, reader, clock, folderProblem}, std::cout, std::cerr,
+                         isatty(STDERR_FILENO) == 1);
+    return session.run();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int status = cli::ExitIoError;
+    try {
+        status = runCli(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return cli::ExitIoError;
+    }
+    // A result that could not be written is not a result.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "Erreur d'écriture sur la sortie standard\n";
+        return cli::ExitIoError;
+    }
+    return status;
+}

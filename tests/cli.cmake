@@ -1,1 +1,13 @@
-# tests of cli
+# kalderyn-cli: its session against the fakes, and the built program on trees made
+# at run time.
+add_executable(cli_tests cli_session.cpp)
+target_include_directories(cli_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(cli_tests PRIVATE clilib Qt6::Core GTest::gtest_main)
+gtest_discover_tests(cli_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+add_executable(cli_run_tests cli_run.cpp)
+target_include_directories(cli_run_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(cli_run_tests PRIVATE Qt6::Core GTest::gtest)
+target_compile_definitions(cli_run_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
+add_dependencies(cli_run_tests kalderyn-cli)
+gtest_discover_tests(cli_run_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

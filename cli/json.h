@@ -1,0 +1,55 @@
+// A small JSON writer: the document is built in memory and printed whole, so a
+// failed run never leaves half of one on standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalderyn::cli {
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// text as a quoted JSON string; each byte that is not part of well-formed UTF-8
+// becomes U+FFFD, so the result is always valid JSON.
+std::string jsonString(std::string_view text);
+
+// The bytes of text in lower-case hexadecimal.
+std::string hexBytes(std::string_view text);
+
+class JsonWriter {
+public:
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+
+    void key(std::string_view name);
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(std::int64_t number);
+    void value(std::uint64_t number);
+    void value(int number) { value(static_cast<std::int64_t>(number)); }
+    void value(bool flag);
+    void null();
+
+    // "name": the path, plus "name_bytes" with its exact bytes when it is not valid UTF-8.
+    void path(std::string_view name, std::string_view path);
+
+    // The document, ending with a newline once the outermost value is closed.
+    const std::string& text() const { return m_text; }
+
+private:
+    void beforeValue();
+    void open(char bracket);
+    void close(char bracket);
+    void newline();
+
+    std::string m_text;
+    std::vector<bool> m_hasItems; // one per open object or array
+    bool m_afterKey = false;
+};
+
+} // namespace kalderyn::cli

@@ -1,0 +1,161 @@
+#include "options.h"
+
+#include <charconv>
+#include <climits>
+
+namespace kalderyn::cli {
+
+namespace {
+
+std::string asciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+int parseTestCount(const std::string& text)
+{
+    int value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    // from_chars takes no sign and no blanks, which is what a count wants.
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last || value < 0)
+        throw UsageError("--tests wants a whole number from 0 to " + std::to_string(INT_MAX) + ", not '" + text + "'");
+    return value;
+}
+
+} // namespace
+
+Options parseOptions(const std::vector<std::string>& args)
+{
+    Options options;
+    bool testsSeen = false;
+    bool langSeen = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (name.starts_with("--")) {
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.resize(eq);
+                hasValue = true;
+            }
+        }
+        const auto takeValue = [&]() -> std::string {
+            if (hasValue)
+                return value;
+            if (i + 1 >= args.size())
+                throw UsageError(name + " wants a value");
+            return args[++i];
+        };
+        const auto noValue = [&] {
+            if (hasValue)
+                throw UsageError(name + " takes no value");
+        };
+
+        if (name == "--help" || name == "-h") {
+            noValue();
+            options.help = true;
+            return options;
+        }
+        if (name == "--version") {
+            noValue();
+            options.version = true;
+            return options;
+        }
+        if (name == "--folder" || name == "--search") {
+            if (options.source != Options::Source::Default)
+                throw UsageError("give one of --folder and --search, once");
+            options.source = name == "--folder" ? Options::Source::Folder : Options::Source::Search;
+            options.path = takeValue();
+            if (options.path.empty())
+                throw UsageError(name + " wants a non-empty path");
+        } else if (name == "--tests") {
+            if (testsSeen)
+                throw UsageError("--tests given twice");
+            testsSeen = true;
+            options.tests = parseTestCount(takeValue());
+        } else if (name == "--lang") {
+            if (langSeen)
+                throw UsageError("--lang given twice");
+            langSeen = true;
+            const std::string lang = asciiLower(takeValue());
+            if (lang == "fr")
+                options.language = 1;
+            else if (lang == "en")
+                options.language = 2;
+            else
+                throw UsageError("--lang wants fr or en, not '" + lang + "'");
+        } else if (name == "--json") {
+            noValue();
+            options.json = true;
+        } else if (name.starts_with("-")) {
+            throw UsageError("unknown option '" + name + "'");
+        } else {
+            throw UsageError("unexpected argument '" + name + "'");
+        }
+    }
+    return options;
+}
+
+std::string usageText()
+{
+    return "Usage: kalderyn-cli [--folder DIR | --search PATH] [--tests N] [--lang fr|en] [--json]\n"
+           "       kalderyn-cli --help | --version\n";
+}
+
+std::string helpText()
+{
+    return usageText() + R"(
+Measures how fast a drive reads: test files are read to their end in 8192-byte
+blocks, their cached pages dropped first, and timed with a millisecond tick.
+Speed = total bytes / total ms, shown in Ko / s; the X factor is speed / 150.
+
+Test files:
+  --folder DIR    every entry directly in DIR (DIR should hold plain files only:
+                  a sub-folder ends the run with an input/output error)
+  --search PATH   walk PATH (a mount point or any folder) for one file per size
+                  class (200 Ko-500 Ko, 500 Ko-1 Mo, 1 Mo-5 Mo, 5 Mo-20 Mo;
+                  hidden and system files are never taken), print the picks,
+                  then measure the files found
+  neither         the folder 'media' beside the program when there is one,
+                  else --search on the mount point of the current folder;
+                  standard error says which
+
+Options:
+  --tests N       N tests in a row (default 1), numbered; from the second on
+                  the earlier factors and their average are shown.
+                  --tests 0 with --search only searches
+  --lang fr|en    labels in French (default) or English; the program's own
+                  messages and errors stay French
+  --json          one JSON document on standard output instead of the text
+  --help          this text
+  --version       the program's version
+
+JSON document: "source" and "path"; with a search, "search" holds "FoundMask"
+(bits 1, 2, 4, 8 for the classes found), "message" and four "picks" (path or
+null); "tests" lists each test with "number", "timed", "bytes", "ms", "speed"
+(Ko / s), "speed_text", "factor" and "average" (texts with a '.' whatever the
+locale; average null on the first test) and its "files" (each "path", "bytes",
+"ms", "cache_dropped"); "average" is the last average or null. A path that is
+not valid UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact
+bytes, in hexadecimal, in an extra "path_bytes".
+
+The text output uses the locale's decimal separator. While reading, a progress
+bar is drawn on standard error when it is a terminal.
+
+Exit status:
+  0  measured (or only searched)
+  1  input/output error (the text is on standard error; no JSON is printed)
+  2  bad arguments
+  3  too fast to time, or nothing to read: no speed could be computed. With
+     --json the document is still printed, the last test with "timed": false
+)";
+}
+
+} // namespace kalderyn::cli

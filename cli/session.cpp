@@ -1,0 +1,345 @@
+#include "session.h"
+
+#include "json.h"
+
+#include "core/commun.h"
+#include "core/errors.h"
+#include "core/languages.h"
+#include "core/results.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <ostream>
+
+namespace kalderyn::cli {
+
+namespace {
+
+// The headings of the four size classes, as the search window shows them.
+const std::array<std::string, 4> classHeadings = {
+    "Fichier de 200 Ko à 500 Ko",
+    "Fichier de 500 Ko à 1 Mo",
+    "Fichier de 1 Mo à 5 Mo",
+    "Fichier de 5 Mo à 20 Mo",
+};
+
+const std::string notFoundText = "pas trouvé";
+const std::string allFoundMessage = "Fichiers trouvés";
+const std::string someMissingMessage = "Certains fichiers n'ont pu être trouvés, les résultats en seront affectés";
+
+constexpr int progressWidth = 30;       // characters of the bar
+constexpr std::size_t folderWidth = 60; // bytes of the folder shown while searching
+constexpr std::uint32_t folderRedrawMs = 100;
+
+// A file name can hold any byte but '/' and NUL: keep control characters from
+// reaching the terminal, where they could move the cursor or worse.
+std::string printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+// The end of text in at most width bytes, cut on a character boundary.
+std::string tail(const std::string& text, std::size_t width)
+{
+    if (text.size() <= width)
+        return text;
+    std::size_t start = text.size() - width + 3;
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        ++start;
+    return "..." + text.substr(start);
+}
+
+} // namespace
+
+Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
+                 bool drawProgress)
+    : m_options(options), m_separator(decimalSeparator), m_services(std::move(services)), m_out(out), m_err(err),
+      m_drawProgress(drawProgress), m_measurement(m_services.lister, m_services.reader, m_services.clock),
+      m_search(m_services.lister)
+{
+}
+
+int Session::run()
+{
+    try {
+        return runAll();
+    } catch (const core::IoError& e) {
+        clearStatusLine();
+        m_err << e.what() << '\n';
+        return ExitIoError;
+    } catch (const core::ConvertError& e) {
+        clearStatusLine();
+        m_err << e.what() << '\n';
+        return ExitIoError;
+    }
+}
+
+std::string Session::label(const std::string& frenchText) const
+{
+    return core::TranslateText(frenchText, core::French, m_options.language);
+}
+
+int Session::runAll()
+{
+    if (m_services.folderProblem) {
+        if (const std::string problem = m_services.folderProblem(m_options.path); !problem.empty())
+            throw core::IoError(problem, m_options.path);
+    }
+
+    if (m_options.source == Options::Source::Search) {
+        search();
+        if (!m_options.json)
+            printSearch();
+    }
+
+    for (int number = 1; number <= m_options.tests; ++number) {
+        if (number >= 2) {
+            // What "&Recommencer" does: file the current factor, then run the next test.
+            m_history.push_back(m_tests.back().factorText);
+            m_historyDot.push_back(m_tests.back().factorTextDot);
+        }
+        runTest(number);
+        if (!m_tests.back().result.timed())
+            break;
+        if (!m_options.json)
+            printTest(m_tests.back());
+    }
+
+    const bool english = m_options.language == core::English;
+    const bool notTimed = !m_tests.empty() && !m_tests.back().result.timed();
+    const bool cacheKept = std::any_of(m_tests.begin(), m_tests.end(), [](const TestRecord& test) {
+        return std::any_of(test.files.begin(), test.files.end(),
+                           [](const core::FileTiming& file) { return !file.cacheDropped; });
+    });
+
+    if (m_options.json)
+        m_out << jsonDocument();
+    m_out.flush();
+
+    if (cacheKept)
+        m_err << (english ? "Note: the cache of some files could not be dropped; the speed may be the memory's, "
+                            "not the drive's.\n"
+                          : "Remarque : le cache de certains fichiers n'a pu être vidé ; la vitesse peut être celle "
+                            "de la mémoire, pas du lecteur.\n");
+    if (notTimed) {
+        const TestRecord& last = m_tests.back();
+        if (last.files.empty())
+            m_err << (english ? "No file to read: nothing was measured.\n"
+                              : "Aucun fichier à lire : rien n'a été mesuré.\n");
+        else
+            m_err << (english ? "Test n° " + std::to_string(last.number) +
+                                    ": the files were read too fast to be timed. Pick larger files or a slower "
+                                    "drive.\n"
+                              : "Test n° " + std::to_string(last.number) +
+                                    " : les fichiers ont été lus trop vite pour être chronométrés. Choisissez des "
+                                    "fichiers plus gros ou un lecteur plus lent.\n");
+        return ExitNotTimed;
+    }
+    return ExitMeasured;
+}
+
+void Session::search()
+{
+    m_search.FoundMask = 0;
+    core::ClearTestFiles(m_picks);
+    m_search.searchfiles(core::folderMask(m_options.path), *this);
+    clearStatusLine();
+}
+
+void Session::runTest(int number)
+{
+    m_tests.push_back(TestRecord{});
+    m_tests.back().number = number;
+
+    m_lastPercent = -1;
+    progress(0);
+    m_measurement.FilesDone = 0;
+    core::RunResult result;
+    if (m_options.source == Options::Source::Folder) {
+        const std::string mask = core::folderMask(m_options.path);
+        m_measurement.FileTotal = m_measurement.CountFiles(mask);
+        result = m_measurement.ReadFiles(mask, *this);
+    } else {
+        result = m_measurement.ReadFilesbis(m_picks, *this);
+    }
+    clearStatusLine();
+
+    TestRecord& test = m_tests.back();
+    test.result = result;
+    if (!result.timed())
+        return;
+    const long double factor = core::factorOf(result.speed);
+    test.factorText = core::factorText(factor, m_separator);
+    test.factorTextDot = core::factorText(factor, '.');
+    if (number >= 2) {
+        test.averageText = core::averageText(m_history, test.factorText, number, m_separator);
+        test.averageTextDot = core::averageText(m_historyDot, test.factorTextDot, number, '.');
+    }
+}
+
+void Session::printSearch() const
+{
+    for (int sizeClass = core::TestFilesSlots::First; sizeClass <= core::TestFilesSlots::Last; ++sizeClass) {
+        const std::string& pick = m_picks[sizeClass];
+        m_out << label(classHeadings[static_cast<std::size_t>(sizeClass - 1)]) << " : "
+              << (pick.empty() ? label(notFoundText) : printable(pick)) << '\n';
+    }
+    m_out << (m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage) << '\n';
+}
+
+void Session::printTest(const TestRecord& test) const
+{
+    if (test.number > 1 || m_options.source == Options::Source::Search)
+        m_out << '\n';
+    m_out << core::testNumberText(test.number) << '\n'
+          << label("Résultat :") << ' ' << core::speedText(test.result.speed) << '\n'
+          << label("Vitesse :") << ' ' << core::factorLabelText(test.factorText) << '\n';
+    if (test.number >= 2) {
+        m_out << label("Tests précédants :");
+        const char* gap = " ";
+        for (const std::string& item : m_history) {
+            m_out << gap << item;
+            gap = "  "; // the items hold decimal commas under many locales
+        }
+        m_out << '\n' << label("Moyenne :") << ' ' << test.averageText << '\n';
+    }
+    m_out.flush();
+}
+
+std::string Session::jsonDocument() const
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("program");
+    json.value("kalderyn-cli");
+    json.key("version");
+    json.value(KALDERYN_VERSION);
+    json.key("source");
+    json.value(m_options.source == Options::Source::Folder ? "folder" : "search");
+    json.path("path", m_options.path);
+
+    if (m_options.source == Options::Source::Search) {
+        json.key("search");
+        json.beginObject();
+        json.key("FoundMask");
+        json.value(m_search.FoundMask);
+        json.key("message");
+        json.value(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage);
+        json.key("picks");
+        json.beginArray();
+        for (int sizeClass = core::TestFilesSlots::First; sizeClass <= core::TestFilesSlots::Last; ++sizeClass) {
+            json.beginObject();
+            json.key("class");
+            json.value(sizeClass);
+            json.key("heading");
+            json.value(label(classHeadings[static_cast<std::size_t>(sizeClass - 1)]));
+            if (m_picks[sizeClass].empty()) {
+                json.key("path");
+                json.null();
+            } else {
+                json.path("path", m_picks[sizeClass]);
+            }
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
+    }
+
+    std::string lastAverage;
+    json.key("tests");
+    json.beginArray();
+    for (const TestRecord& test : m_tests) {
+        const bool timed = test.result.timed();
+        json.beginObject();
+        json.key("number");
+        json.value(test.number);
+        json.key("timed");
+        json.value(timed);
+        json.key("bytes");
+        json.value(test.result.bytes);
+        json.key("ms");
+        json.value(test.result.ms);
+        json.key("speed");
+        timed ? json.value(test.result.speed) : json.null();
+        json.key("speed_text");
+        timed ? json.value(core::speedText(test.result.speed)) : json.null();
+        json.key("factor");
+        timed ? json.value(test.factorTextDot) : json.null();
+        json.key("average");
+        test.averageTextDot.empty() ? json.null() : json.value(test.averageTextDot);
+        if (!test.averageTextDot.empty())
+            lastAverage = test.averageTextDot;
+        json.key("files");
+        json.beginArray();
+        for (const core::FileTiming& file : test.files) {
+            json.beginObject();
+            json.path("path", file.path);
+            json.key("bytes");
+            json.value(file.bytes);
+            json.key("ms");
+            json.value(static_cast<std::uint64_t>(file.ms));
+            json.key("cache_dropped");
+            json.value(file.cacheDropped);
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
+    json.key("average");
+    lastAverage.empty() ? json.null() : json.value(lastAverage);
+    json.endObject();
+    return json.text();
+}
+
+void Session::progress(int percent)
+{
+    if (!m_drawProgress || percent == m_lastPercent)
+        return;
+    m_lastPercent = percent;
+    const int clamped = std::clamp(percent, 0, 100);
+    const auto filled = static_cast<std::size_t>(clamped * progressWidth / 100);
+    m_err << '\r' << label("Veuillez patienter ...") << " [" << std::string(filled, '#')
+          << std::string(static_cast<std::size_t>(progressWidth) - filled, '-') << "] " << std::setw(3) << clamped
+          << " %" << std::flush;
+    m_statusLineShown = true;
+}
+
+void Session::fileTimed(const core::FileTiming& timing)
+{
+    m_tests.back().files.push_back(timing);
+}
+
+void Session::folderEntered(const std::string& folder)
+{
+    if (!m_drawProgress)
+        return;
+    // Redrawing for every folder of a large volume would cost more than the walk.
+    const std::uint32_t now = m_services.clock.GetTickCount();
+    if (m_statusLineShown && now - m_lastFolderDraw < folderRedrawMs)
+        return;
+    m_lastFolderDraw = now;
+    m_err << "\r\033[K" << label("Recherche :") << ' ' << tail(printable(folder), folderWidth) << std::flush;
+    m_statusLineShown = true;
+}
+
+void Session::fileTaken(int sizeClass, const std::string& path)
+{
+    m_picks[sizeClass] = path;
+}
+
+void Session::clearStatusLine()
+{
+    if (!m_statusLineShown)
+        return;
+    m_err << "\r\033[K" << std::flush;
+    m_statusLineShown = false;
+}
+
+} // namespace kalderyn::cli

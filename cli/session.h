@@ -1,0 +1,86 @@
+// One invocation of kalderyn-cli once its arguments are read: the search, the
+// tests in a row, and what is written on standard output and standard error.
+#pragma once
+
+#include "options.h"
+
+#include "core/interfaces.h"
+#include "core/measure.h"
+#include "core/search.h"
+
+#include <array>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kalderyn::cli {
+
+enum ExitCode : int {
+    ExitMeasured = 0,
+    ExitIoError = 1,
+    ExitBadArguments = 2,
+    ExitNotTimed = 3, // too fast to time, or nothing read: no speed exists
+};
+
+struct Services {
+    core::DirectoryLister& lister;
+    core::FileReader& reader;
+    core::TickClock& clock;
+    // The French error text when path is not a folder that can be listed, else empty.
+    std::function<std::string(const std::string& path)> folderProblem;
+};
+
+class Session : private core::RunListener, private core::SearchListener {
+public:
+    // options.source is Folder or Search (the default source is resolved before).
+    Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
+            bool drawProgress);
+
+    // Runs everything and returns the exit status.
+    int run();
+
+private:
+    struct TestRecord {
+        int number = 0;
+        core::RunResult result;
+        std::vector<core::FileTiming> files;
+        std::string factorText;    // with the locale's separator
+        std::string factorTextDot; // with '.'
+        std::string averageText;   // empty on the first test
+        std::string averageTextDot;
+    };
+
+    int runAll();
+    void search();
+    void runTest(int number);
+    void printSearch() const;
+    void printTest(const TestRecord& test) const;
+    std::string jsonDocument() const;
+    std::string label(const std::string& frenchText) const;
+
+    void progress(int percent) override;
+    void fileTimed(const core::FileTiming& timing) override;
+    void folderEntered(const std::string& folder) override;
+    void fileTaken(int sizeClass, const std::string& path) override;
+    void clearStatusLine();
+
+    Options m_options;
+    char m_separator;
+    Services m_services;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    bool m_drawProgress;
+
+    core::Measurement m_measurement;
+    core::FileSearch m_search;
+    core::TestFilesSlots m_picks;
+    std::vector<TestRecord> m_tests;
+    std::vector<std::string> m_history;    // factor texts of earlier tests, locale separator
+    std::vector<std::string> m_historyDot; // the same with '.'
+    bool m_statusLineShown = false;
+    int m_lastPercent = -1;
+    std::uint32_t m_lastFolderDraw = 0; // ms tick
+};
+
+} // namespace kalderyn::cli

@@ -1,0 +1,324 @@
+// The built kalderyn-cli run on small trees made here: exit codes, the JSON
+// document and the picks. Timing on a real disk is not asserted (small cached
+// files may read in 0 ms), only what does not depend on it.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int runTimeoutMs = 60000;
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome runCli(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Outcome run;
+    if (!process.waitForStarted(runTimeoutMs) || !process.waitForFinished(runTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+Outcome runCli(const QStringList& args)
+{
+    return runCli(QStringLiteral(KALDERYN_CLI_PATH), args);
+}
+
+void writeFile(const std::string& path, std::size_t bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    const std::string block(8192, 'k');
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t n = std::min(left, block.size());
+        file.write(block.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    ASSERT_TRUE(file.good()) << path;
+}
+
+QString hex(const std::string& bytes)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(bytes).toHex());
+}
+
+QJsonObject parseDocument(const QByteArray& out)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString decoded = utf8(out);
+    EXPECT_FALSE(utf8.hasError()) << "standard output is not UTF-8";
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out.toStdString();
+    return doc.object();
+}
+
+// A folder path, or a file's exact bytes when the name is not UTF-8.
+std::string pathBytes(const QJsonObject& file)
+{
+    if (file.contains("path_bytes"))
+        return QByteArray::fromHex(file["path_bytes"].toString().toLatin1()).toStdString();
+    return file["path"].toString().toStdString();
+}
+
+// The trees, made once: a folder to measure (with a hidden file, an accented name
+// and a name that is not UTF-8), a tree to search, a folder holding a sub-folder.
+class CliRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir();
+        ASSERT_TRUE(s_dir->isValid());
+        const std::string root = s_dir->path().toStdString();
+
+        s_folder = root + "/folder";
+        fs::create_directories(s_folder);
+        s_folderFiles = {{s_folder + "/a.bin", 300000},
+                         {s_folder + "/.hidden", 5000},
+                         {s_folder + "/\xC3\xA9t\xC3\xA9.bin", 7000},
+                         {s_folder + "/bad\xFF.bin", 1234}};
+        for (const auto& [path, bytes] : s_folderFiles)
+            writeFile(path, bytes);
+
+        // Class 1 only deep down, class 2 only hidden, class 3 at the top, nothing of
+        // class 4, and a file just under class 1.
+        s_tree = root + "/tree";
+        fs::create_directories(s_tree + "/sub/deeper");
+        writeFile(s_tree + "/sub/deeper/one.bin", 250 * 1024);
+        writeFile(s_tree + "/.two.bin", 600 * 1024);
+        writeFile(s_tree + "/three.bin", 2 * 1024 * 1024);
+        writeFile(s_tree + "/small.bin", 200 * 1024 - 1);
+
+        s_nested = root + "/nested";
+        fs::create_directories(s_nested + "/inner");
+        writeFile(s_nested + "/a.bin", 4096);
+        writeFile(s_nested + "/inner/b.bin", 4096);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static QTemporaryDir* s_dir;
+    static std::string s_folder;
+    static std::map<std::string, std::uint64_t> s_folderFiles;
+    static std::string s_tree;
+    static std::string s_nested;
+};
+
+QTemporaryDir* CliRun::s_dir = nullptr;
+std::string CliRun::s_folder;
+std::map<std::string, std::uint64_t> CliRun::s_folderFiles;
+std::string CliRun::s_tree;
+std::string CliRun::s_nested;
+
+QString q(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+TEST_F(CliRun, JsonFolderRunListsEveryFileWithItsBytes)
+{
+    const Outcome run = runCli({"--json", "--tests", "2", "--folder", q(s_folder)});
+    ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err.toStdString();
+
+    const QJsonObject doc = parseDocument(run.out);
+    EXPECT_EQ(doc["version"].toString(), "2.1.0.0");
+    EXPECT_EQ(doc["source"].toString(), "folder");
+    EXPECT_EQ(doc["path"].toString(), q(s_folder));
+    EXPECT_FALSE(doc.contains("search"));
+
+    std::uint64_t total = 0;
+    for (const auto& [path, bytes] : s_folderFiles)
+        total += bytes;
+
+    const QJsonArray tests = doc["tests"].toArray();
+    ASSERT_EQ(tests.size(), run.status == 0 ? 2 : tests.size());
+    ASSERT_GE(tests.size(), 1);
+    for (int i = 0; i < tests.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QJsonObject test = tests[i].toObject();
+        EXPECT_EQ(test["number"].toInt(), i + 1);
+        EXPECT_EQ(test["bytes"].toInteger(), static_cast<qint64>(total));
+
+        std::map<std::string, std::uint64_t> seen;
+        qint64 msSum = 0;
+        for (const QJsonValue& value : test["files"].toArray()) {
+            const QJsonObject file = value.toObject();
+            seen[pathBytes(file)] = static_cast<std::uint64_t>(file["bytes"].toInteger());
+            msSum += file["ms"].toInteger();
+            EXPECT_TRUE(file["cache_dropped"].isBool());
+        }
+        EXPECT_EQ(seen, s_folderFiles);
+        EXPECT_EQ(test["ms"].toInteger(), msSum);
+
+        if (!test["timed"].toBool()) {
+            EXPECT_EQ(i, tests.size() - 1) << "an untimed test ends the run";
+            EXPECT_EQ(run.status, 3);
+            EXPECT_TRUE(test["speed"].isNull());
+            continue;
+        }
+        EXPECT_EQ(test["speed_text"].toString(), QString::number(test["speed"].toInteger()) + " Ko / s");
+        EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\d$").match(test["factor"].toString()).hasMatch());
+        EXPECT_EQ(test["average"].isNull(), i == 0);
+    }
+    if (run.status == 0) {
+        EXPECT_EQ(doc["average"], tests[1]["average"]);
+    }
+
+    // The name that is not UTF-8 is shown with U+FFFD and given exactly in hexadecimal.
+    const QJsonArray files = tests[0]["files"].toArray();
+    const auto bad = std::find_if(files.begin(), files.end(),
+                                  [](const QJsonValue& v) { return v.toObject().contains("path_bytes"); });
+    ASSERT_NE(bad, files.end());
+    EXPECT_EQ(bad->toObject()["path"].toString(), q(s_folder) + QString::fromUtf8("/bad\uFFFD.bin"));
+    EXPECT_EQ(bad->toObject()["path_bytes"].toString(), hex(s_folder + "/bad\xFF.bin"));
+}
+
+TEST_F(CliRun, JsonSearchTakesTheFirstVisibleFileOfEachClassAndReadsThemInClassOrder)
+{
+    const Outcome run = runCli({"--json", "--search", q(s_tree)});
+    ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err.toStdString();
+
+    const QJsonObject doc = parseDocument(run.out);
+    EXPECT_EQ(doc["source"].toString(), "search");
+    const QJsonObject search = doc["search"].toObject();
+    EXPECT_EQ(search["FoundMask"].toInt(), 1 | 4);
+    EXPECT_EQ(search["message"].toString(),
+              QString::fromUtf8("Certains fichiers n'ont pu être trouvés, les résultats en seront affectés"));
+    const QJsonArray picks = search["picks"].toArray();
+    ASSERT_EQ(picks.size(), 4);
+    const QString expected[] = {q(s_tree + "/sub/deeper/one.bin"), {}, q(s_tree + "/three.bin"), {}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(picks[i]["class"].toInt(), i + 1);
+        if (expected[i].isEmpty()) {
+            EXPECT_TRUE(picks[i]["path"].isNull());
+        } else {
+            EXPECT_EQ(picks[i]["path"].toString(), expected[i]);
+        }
+    }
+
+    const QJsonArray tests = doc["tests"].toArray();
+    ASSERT_EQ(tests.size(), 1);
+    EXPECT_EQ(tests[0]["bytes"].toInteger(), 250 * 1024 + 2 * 1024 * 1024);
+    const QJsonArray files = tests[0]["files"].toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0]["path"].toString(), expected[0]);
+    EXPECT_EQ(files[1]["path"].toString(), expected[2]);
+}
+
+// Without --folder or --search, the folder media beside the program is measured.
+TEST_F(CliRun, MeasuresTheMediaFolderBesideTheProgram)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const std::string bin = place.path().toStdString() + "/bin";
+    fs::create_directories(bin + "/media");
+    writeFile(bin + "/media/disc.bin", 65536);
+    fs::copy_file(KALDERYN_CLI_PATH, bin + "/kalderyn-cli");
+
+    const Outcome run = runCli(q(bin + "/kalderyn-cli"), {"--json"});
+    ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QByteArray::fromStdString(bin + "/media"))) << run.err.toStdString();
+    const QJsonObject doc = parseDocument(run.out);
+    EXPECT_EQ(doc["source"].toString(), "folder");
+    EXPECT_EQ(doc["path"].toString(), q(bin + "/media"));
+    EXPECT_EQ(doc["tests"][0]["bytes"].toInteger(), 65536);
+}
+
+TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
+{
+    const std::string missing = s_dir->path().toStdString() + "/missing";
+    const struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* outHas; // nullptr: standard output stays empty
+        const char* errHas;
+        const char* outLacks = nullptr;
+    } cases[] = {
+        {"unknown option", {"--bogus"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"stray argument", {"stray"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"--tests without a value", {"--tests"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"negative test count", {"--tests", "-1"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"test count with letters", {"--tests", "2x"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"test count past int", {"--tests", "99999999999"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"unknown language", {"--lang", "de"}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"folder and search", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"empty folder path", {"--folder="}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"version", {"--version"}, 0, "kalderyn-cli 2.1.0.0\n", ""},
+        {"help", {"--help"}, 0, "path_bytes", ""},
+        {"missing folder", {"--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
+        {"missing folder, json", {"--json", "--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
+        {"missing search place", {"--search", q(missing), "--tests", "0"}, 1, nullptr, "introuvable"},
+        // ReadFiles meets the sub-folder as an entry it cannot read: no half document.
+        {"sub-folder in the folder, json", {"--json", "--folder", q(s_nested)}, 1, nullptr, "/inner"},
+        {"search only",
+         {"--search", q(s_tree), "--tests", "0"},
+         0,
+         "Fichier de 500 Ko à 1 Mo : pas trouvé\nFichier de 1 Mo à 5 Mo : ",
+         "",
+         "Test n°"},
+        {"search only, English labels",
+         {"--search=" + q(s_tree), "--tests=0", "--lang", "EN"},
+         0,
+         "File from 5 Mo to 20 Mo : not found\nCertains fichiers n'ont pu être trouvés",
+         "",
+         "Test n°"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = runCli(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        if (c.outHas) {
+            EXPECT_TRUE(run.out.contains(c.outHas)) << run.out.toStdString();
+        } else {
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        }
+        if (c.outLacks) {
+            EXPECT_FALSE(run.out.contains(c.outLacks)) << run.out.toStdString();
+        }
+        EXPECT_TRUE(run.err.contains(c.errHas)) << run.err.toStdString();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

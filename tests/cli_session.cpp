@@ -1,0 +1,300 @@
+// kalderyn-cli's session against the fake tree and clock: the chaining of tests,
+// the texts of both outputs, and the runs that give no speed.
+#include "cli/json.h"
+#include "cli/session.h"
+#include "fakes/fakeclock.h"
+#include "fakes/fakefilesystem.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace kalderyn;
+
+namespace {
+
+// Reads through the fake tree, but the n-th file opened takes times[n] ms, so that
+// successive tests over the same file give different speeds.
+class SteppedReader : public core::FileReader {
+public:
+    SteppedReader(fakes::FakeFileSystem& files, fakes::FakeClock& clock, std::vector<std::uint32_t> times)
+        : m_files(files), m_clock(clock), m_times(std::move(times))
+    {
+    }
+
+    std::unique_ptr<core::OpenFile> open(const std::string& path) override
+    {
+        return std::make_unique<File>(m_files.open(path), m_clock, m_times.at(m_opened++));
+    }
+
+private:
+    class File : public core::OpenFile {
+    public:
+        File(std::unique_ptr<core::OpenFile> inner, fakes::FakeClock& clock, std::uint32_t ms)
+            : m_inner(std::move(inner)), m_clock(clock), m_ms(ms)
+        {
+        }
+        std::size_t read(std::span<std::byte> buffer) override
+        {
+            m_clock.advance(m_ms);
+            m_ms = 0;
+            return m_inner->read(buffer);
+        }
+        void close() override { m_inner->close(); }
+        bool cacheDropped() const override { return m_inner->cacheDropped(); }
+
+    private:
+        std::unique_ptr<core::OpenFile> m_inner;
+        fakes::FakeClock& m_clock;
+        std::uint32_t m_ms;
+    };
+
+    fakes::FakeFileSystem& m_files;
+    fakes::FakeClock& m_clock;
+    std::vector<std::uint32_t> m_times;
+    std::size_t m_opened = 0;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runSession(cli::Options options, char separator, fakes::FakeFileSystem& files, std::vector<std::uint32_t> times)
+{
+    fakes::FakeClock clock(0xFFFFF000u); // close to the wrap, which must not show
+    SteppedReader reader(files, clock, std::move(times));
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Session session(options, separator, cli::Services{files, reader, clock, {}}, out, err, false);
+    Outcome outcome;
+    outcome.status = session.run();
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+QJsonObject parseDocument(const std::string& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    return doc.object();
+}
+
+cli::Options folderOptions(int tests)
+{
+    cli::Options options;
+    options.source = cli::Options::Source::Folder;
+    options.path = "/m";
+    options.tests = tests;
+    return options;
+}
+
+// 3 000 000 bytes read in 2000, 1000 then 3000 ms: speeds 1500, 3000, 1000,
+// factors 10.00, 20.00, 6.67, average of the three 12.22.
+class ThreeTests : public ::testing::Test {
+protected:
+    void SetUp() override { files.addFile("/m/a.bin", 3000000); }
+    fakes::FakeFileSystem files;
+    const std::vector<std::uint32_t> times{2000, 1000, 3000};
+};
+
+TEST_F(ThreeTests, TextOutputChainsTestsWithTheLocaleSeparator)
+{
+    const Outcome french = runSession(folderOptions(3), ',', files, times);
+    EXPECT_EQ(french.status, cli::ExitMeasured) << french.err;
+    EXPECT_EQ(french.out, "Test n° 1\n"
+                          "Résultat : 1500 Ko / s\n"
+                          "Vitesse : X 10,00\n"
+                          "\n"
+                          "Test n° 2\n"
+                          "Résultat : 3000 Ko / s\n"
+                          "Vitesse : X 20,00\n"
+                          "Tests précédants : 10,00\n"
+                          "Moyenne : 15,00\n"
+                          "\n"
+                          "Test n° 3\n"
+                          "Résultat : 1000 Ko / s\n"
+                          "Vitesse : X 6,67\n"
+                          "Tests précédants : 10,00  20,00\n"
+                          "Moyenne : 12,22\n");
+    EXPECT_EQ(french.err, "");
+
+    cli::Options english = folderOptions(3);
+    english.language = core::English;
+    const Outcome result = runSession(english, '.', files, times);
+    EXPECT_NE(result.out.find("Test n° 3\nResult : 1000 Ko / s\nSpeed : X 6.67\n"
+                              "Previous Tests : 10.00  20.00\nAverage : 12.22\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_F(ThreeTests, JsonUsesADecimalPointWhateverTheLocale)
+{
+    cli::Options options = folderOptions(3);
+    options.json = true;
+    const Outcome outcome = runSession(options, ',', files, times);
+    ASSERT_EQ(outcome.status, cli::ExitMeasured) << outcome.err;
+
+    const QJsonObject doc = parseDocument(outcome.out);
+    EXPECT_EQ(doc["source"].toString(), "folder");
+    EXPECT_EQ(doc["average"].toString(), "12.22");
+    const QJsonArray tests = doc["tests"].toArray();
+    ASSERT_EQ(tests.size(), 3);
+    const struct {
+        int speed;
+        const char* factor;
+        const char* average; // nullptr: null
+        int ms;
+    } expected[] = {{1500, "10.00", nullptr, 2000}, {3000, "20.00", "15.00", 1000}, {1000, "6.67", "12.22", 3000}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const QJsonObject test = tests[i].toObject();
+        const auto& want = expected[i];
+        EXPECT_EQ(test["number"].toInt(), i + 1);
+        EXPECT_TRUE(test["timed"].toBool());
+        EXPECT_EQ(test["bytes"].toInteger(), 3000000);
+        EXPECT_EQ(test["ms"].toInt(), want.ms);
+        EXPECT_EQ(test["speed"].toInt(), want.speed);
+        EXPECT_EQ(test["speed_text"].toString(), QString::number(want.speed) + " Ko / s");
+        EXPECT_EQ(test["factor"].toString(), want.factor);
+        if (want.average) {
+            EXPECT_EQ(test["average"].toString(), want.average);
+        } else {
+            EXPECT_TRUE(test["average"].isNull());
+        }
+        const QJsonArray fileList = test["files"].toArray();
+        ASSERT_EQ(fileList.size(), 1);
+        EXPECT_EQ(fileList[0]["path"].toString(), "/m/a.bin");
+        EXPECT_EQ(fileList[0]["ms"].toInt(), want.ms);
+        EXPECT_TRUE(fileList[0]["cache_dropped"].toBool());
+    }
+}
+
+// Runs that end without a speed: exit 3, a sentence on standard error, and with
+// --json a whole document whose last test says it was not timed.
+TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
+{
+    const struct Case {
+        const char* name;
+        bool withFile;
+        std::vector<std::uint32_t> times;
+        int testsDone;
+        const char* sentence;
+    } cases[] = {
+        {"first test too fast", true, {0}, 1, "trop vite"},
+        {"second test too fast", true, {2000, 0}, 2, "trop vite"},
+        {"empty folder", false, {}, 1, "Aucun fichier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeFileSystem files;
+        files.addDir("/m");
+        if (c.withFile)
+            files.addFile("/m/a.bin", 3000000);
+        for (const bool json : {false, true}) {
+            cli::Options options = folderOptions(3);
+            options.json = json;
+            const Outcome outcome = runSession(options, ',', files, c.times);
+            EXPECT_EQ(outcome.status, cli::ExitNotTimed);
+            EXPECT_NE(outcome.err.find(c.sentence), std::string::npos) << outcome.err;
+            if (!json) {
+                EXPECT_EQ(outcome.out.find("Test n° " + std::to_string(c.testsDone)), std::string::npos)
+                    << "the untimed test shows no result\n"
+                    << outcome.out;
+                continue;
+            }
+            const QJsonArray tests = parseDocument(outcome.out)["tests"].toArray();
+            ASSERT_EQ(tests.size(), c.testsDone);
+            const QJsonObject last = tests.last().toObject();
+            EXPECT_FALSE(last["timed"].toBool());
+            EXPECT_TRUE(last["speed"].isNull());
+            EXPECT_TRUE(last["factor"].isNull());
+        }
+    }
+}
+
+TEST(CliSessionSearch, PicksInClassOrderThenMeasuresThem)
+{
+    fakes::FakeFileSystem files;
+    files.addFile("/d/c3.bin", 2048 * 1024);
+    files.addFile("/d/sub/c1.bin", 300 * 1024);
+    files.addFile("/d/.c2.bin", 600 * 1024, 0, core::faArchive | core::faHidden);
+    cli::Options options;
+    options.source = cli::Options::Source::Search;
+    options.path = "/d";
+    options.language = core::English;
+
+    const Outcome text = runSession(options, '.', files, {100, 100});
+    EXPECT_EQ(text.status, cli::ExitMeasured) << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find("\n\n")),
+              "File from 200 Ko to 500 Ko : /d/sub/c1.bin\n"
+              "File from 500 Ko to 1 Mo : not found\n"
+              "File from 1 Mo to 5 Mo : /d/c3.bin\n"
+              "File from 5 Mo to 20 Mo : not found\n"
+              "Certains fichiers n'ont pu être trouvés, les résultats en seront affectés");
+    // (300 + 2048) Ko in 200 ms
+    EXPECT_NE(text.out.find("Result : 12022 Ko / s\n"), std::string::npos) << text.out;
+
+    options.json = true;
+    const QJsonObject doc = parseDocument(runSession(options, '.', files, {100, 100}).out);
+    const QJsonObject search = doc["search"].toObject();
+    EXPECT_EQ(search["FoundMask"].toInt(), 5);
+    const QJsonArray picks = search["picks"].toArray();
+    ASSERT_EQ(picks.size(), 4);
+    EXPECT_EQ(picks[0]["path"].toString(), "/d/sub/c1.bin");
+    EXPECT_TRUE(picks[1]["path"].isNull());
+    EXPECT_EQ(picks[2]["path"].toString(), "/d/c3.bin");
+    EXPECT_TRUE(picks[3]["path"].isNull());
+    const QJsonArray read = doc["tests"][0]["files"].toArray();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0]["path"].toString(), "/d/sub/c1.bin");
+    EXPECT_EQ(read[1]["path"].toString(), "/d/c3.bin");
+}
+
+TEST(CliJsonString, KeepsUtf8AndReplacesEveryInvalidByte)
+{
+    const struct Case {
+        const char* name;
+        std::string input;
+        std::string expected; // without the quotes
+        bool valid;
+    } cases[] = {
+        {"plain", "plain", "plain", true},
+        {"two-byte letter", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", true},
+        {"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true},
+        {"quote and backslash", "a\"b\\c", "a\\\"b\\\\c", true},
+        {"control characters", std::string("\n\t\x01\x1F", 4), "\\n\\t\\u0001\\u001f", true},
+        {"NUL", std::string("a\0b", 3), "a\\u0000b", true},
+        {"Latin-1 byte", "caf\xE9", "caf\\ufffd", false},
+        {"overlong slash", "\xC0\xAF", "\\ufffd\\ufffd", false},
+        {"surrogate", "\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd", false},
+        {"cut sequence then ASCII", "\xE2\x82x", "\\ufffd\\ufffdx", false},
+        {"lone continuation", "\x80", "\\ufffd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string quoted = cli::jsonString(c.input);
+        EXPECT_EQ(quoted, "\"" + c.expected + "\"");
+        EXPECT_EQ(cli::isValidUtf8(c.input), c.valid);
+
+        cli::JsonWriter writer;
+        writer.beginObject();
+        writer.path("path", c.input);
+        writer.endObject();
+        const QJsonObject doc = parseDocument(writer.text());
+        EXPECT_EQ(doc.contains("path_bytes"), !c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(doc["path_bytes"].toString().toStdString(), cli::hexBytes(c.input));
+        }
+    }
+}
+
+} // namespace
