@@ -1,1 +1,32 @@
+// A drop-down list of the mounted volumes; its value is the chosen mount point.
 #pragma once
+
+#include "platform/volumes.h"
+
+#include <QComboBox>
+
+#include <string>
+
+namespace kalderyn::ui {
+
+class DriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveComboBox(platform::VolumeSource& source, QWidget* parent = nullptr);
+
+    // The chosen volume's mount point as exact bytes; empty when there is none.
+    std::string drive() const;
+    // Chooses the volume mounted at mountPoint; false when it is not listed.
+    bool setDrive(const std::string& mountPoint);
+
+    // Reads the volumes again, keeping the choice when its volume is still mounted.
+    void refresh();
+
+protected:
+    void showPopup() override;
+
+private:
+    platform::VolumeSource& m_source;
+};
+
+} // namespace kalderyn::ui

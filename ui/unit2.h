@@ -2,21 +2,74 @@
 #pragma once
 
 #include "core/commun.h"
+#include "core/interfaces.h"
+#include "core/search.h"
+#include "platform/volumes.h"
 
 #include <QDialog>
 
+#include <array>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
 namespace kalderyn::ui {
 
-class TForm2 : public QDialog {
+class DriveComboBox;
+
+class TForm2 : public QDialog, private core::SearchListener {
     Q_OBJECT
 public:
-    explicit TForm2(core::Commun& commun, QWidget* parent = nullptr);
+    // lister walks the chosen drive; volumes fills the drive list.
+    TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::VolumeSource& volumes,
+           QWidget* parent = nullptr);
 
     // TForm1::SpeedButton4Click shows the window with exec() and then reads
     // commun.TestFiles, which the window's commit fills.
 
+    QGroupBox* GroupBox1 = nullptr;
+    DriveComboBox* DriveComboBox1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+
+    // "&Rechercher": searches the chosen drive for one file per size class.
+    void SpeedButton1Click();
+    // "annuler" / "OK": hands the files taken to TestFiles and closes.
+    void Button2Click();
+
+    // Classes found by the last search (bits 1, 2, 4, 8).
+    int foundMask() const { return m_search.FoundMask; }
+
+    // Opening reads the mounted volumes again and centres the window on the screen.
+    void setVisible(bool visible) override;
+
 private:
+    void folderEntered(const std::string& folder) override;
+    void fileTaken(int sizeClass, const std::string& path) override;
+
+    // Label2, Label4, Label6, Label8: the result label of size class 1 to 4.
+    QLabel* resultLabel(int sizeClass) const;
+    void setResult(int sizeClass, const QString& text, const std::string& path);
+
     core::Commun& m_commun;
+    core::FileSearch m_search;
+    // The exact bytes behind each result label's text: a name that is not valid
+    // UTF-8 cannot be rebuilt from what the label shows.
+    std::array<std::string, 4> m_resultPaths;
 };
 
 } // namespace kalderyn::ui
