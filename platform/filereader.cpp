@@ -1,1 +1,165 @@
 #include "filereader.h"
+
+#include "core/errors.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+namespace kalderyn::platform {
+
+namespace {
+
+// The run-time's French text for a system error number.
+std::string ioErrorText(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "Fichier introuvable";
+    case ENOTDIR:
+        return "Chemin d'accès introuvable";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENXIO: // a socket, or a device with nothing behind it
+    case ENODEV:
+        return "Accès au fichier refusé";
+    case EIO:
+        return "Erreur d'entrée/sortie";
+    case EMFILE:
+    case ENFILE:
+        return "Trop de fichiers ouverts";
+    case ENAMETOOLONG:
+        return "Nom de fichier incorrect";
+    case ENOMEDIUM:
+        return "Le périphérique n'est pas prêt";
+    default:
+        return "Erreur d'entrée/sortie n° " + std::to_string(error);
+    }
+}
+
+// What is shown when the path names something other than a regular file (a folder, a FIFO,
+// a device): it cannot be read as a test file.
+const char* const notAFileText = "Accès au fichier refusé";
+const char* const notOpenText = "Fichier non ouvert";
+
+[[noreturn]] void fail(int error, const std::string& path)
+{
+    throw core::IoError(ioErrorText(error), path);
+}
+
+// True when none of the file's pages is in the page cache. mmap maps without reading, and
+// mincore tells residency in the cache whether or not this process touched the pages.
+bool noPageResident(int fd, std::uint64_t size)
+{
+    if (size == 0)
+        return true;
+    if (size > std::numeric_limits<std::size_t>::max())
+        return false;
+    const auto length = static_cast<std::size_t>(size);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return false;
+
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t pagesPerStep = 16384; // bounds the vector for files of several GiB
+    std::vector<unsigned char> resident(pagesPerStep);
+    bool none = true;
+    for (std::size_t offset = 0; none && offset < length; offset += pagesPerStep * page) {
+        const std::size_t span = std::min(length - offset, pagesPerStep * page);
+        if (::mincore(static_cast<char*>(map) + offset, span, resident.data()) != 0) {
+            none = false;
+            break;
+        }
+        const std::size_t pages = (span + page - 1) / page;
+        none = std::none_of(resident.begin(), resident.begin() + static_cast<std::ptrdiff_t>(pages),
+                            [](unsigned char r) { return (r & 1) != 0; });
+    }
+    ::munmap(map, length);
+    return none;
+}
+
+class PosixOpenFile : public core::OpenFile {
+public:
+    PosixOpenFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~PosixOpenFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // an error already on its way out must not be replaced by this one
+    }
+    PosixOpenFile(const PosixOpenFile&) = delete;
+    PosixOpenFile& operator=(const PosixOpenFile&) = delete;
+
+    std::size_t read(std::span<std::byte> buffer) override
+    {
+        if (m_fd < 0)
+            throw core::IoError(notOpenText, m_path);
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                fail(errno, m_path);
+        }
+    }
+
+    void close() override
+    {
+        if (m_fd < 0)
+            throw core::IoError(notOpenText, m_path);
+        const int fd = m_fd;
+        m_fd = -1;
+        // On Linux the descriptor is released even when close is interrupted; retrying could
+        // close a descriptor opened meanwhile, and nothing was written that could be lost.
+        if (::close(fd) != 0 && errno != EINTR)
+            fail(errno, m_path);
+    }
+
+    bool cacheDropped() const override { return m_dropped; }
+    void setCacheDropped(bool dropped) { m_dropped = dropped; }
+
+private:
+    int m_fd;
+    std::string m_path;
+    bool m_dropped = false;
+};
+
+} // namespace
+
+std::unique_ptr<core::OpenFile> PosixFileReader::open(const std::string& path)
+{
+    // Non-blocking so that a FIFO cannot hold the program before it is recognised and refused.
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        fail(errno, path);
+
+    auto file = std::make_unique<PosixOpenFile>(fd, path); // closes fd if we throw below
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw core::IoError(notAFileText, path);
+
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+        fail(errno, path);
+
+    // Without this every run after the first would time the memory, not the drive. Dirty pages
+    // cannot be dropped, hence the flush first; both are best effort.
+    ::fdatasync(fd);
+    const bool advised = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    file->setCacheDropped(advised && noPageResident(fd, static_cast<std::uint64_t>(st.st_size)));
+    return file;
+}
+
+} // namespace kalderyn::platform

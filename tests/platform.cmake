@@ -1,1 +1,13 @@
-# tests of platform
+# tests of platform: the adapters on real files, folders and system services
+
+# Reads or lists one path and prints the outcome; run as an unprivileged user by the
+# permission test, since root reads whatever the permission bits say.
+add_executable(platform_openprobe platform_openprobe.cpp)
+target_link_libraries(platform_openprobe PRIVATE platform)
+
+add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_support.h)
+target_include_directories(platform_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(platform_tests PRIVATE platform GTest::gtest_main)
+target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_FILE:platform_openprobe>")
+add_dependencies(platform_tests platform_openprobe)
+gtest_discover_tests(platform_tests TEST_PREFIX "platform." PROPERTIES TIMEOUT 60)

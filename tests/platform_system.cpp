@@ -1,0 +1,161 @@
+// The tick clock, the locale's decimal separator and mount points on the running system.
+#include "platform_support.h"
+
+#include "platform/mounts.h"
+#include "platform/syslocale.h"
+#include "platform/tickclock.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace kalderyn::platform {
+namespace {
+
+std::uint64_t monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+TEST(MonotonicTickClock, CountsMillisecondsOfTheMonotonicClock)
+{
+    MonotonicTickClock clock;
+    const auto before = static_cast<std::uint32_t>(monotonicMs());
+    const std::uint32_t t0 = clock.GetTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::uint32_t t1 = clock.GetTickCount();
+    const auto after = static_cast<std::uint32_t>(monotonicMs());
+
+    // Differences in 32-bit arithmetic, as the measurement takes them.
+    EXPECT_LE(static_cast<std::uint32_t>(t0 - before), static_cast<std::uint32_t>(after - before));
+    EXPECT_LE(static_cast<std::uint32_t>(t1 - t0), static_cast<std::uint32_t>(after - before));
+    EXPECT_GE(static_cast<std::uint32_t>(t1 - t0), 30u);
+    EXPECT_LE(static_cast<std::uint32_t>(after - t1), static_cast<std::uint32_t>(after - before));
+}
+
+// Builds the few locales the test needs into a folder of its own (LOCPATH), since a build
+// machine often has none but C installed.
+class LocaleSeparator : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = test::makeTempFolder("/var/tmp");
+        for (const char* name : {"fr_FR", "ps_AF"}) {
+            const std::string command =
+                std::string("localedef -i ") + name + " -f UTF-8 " + s_dir + "/" + name + ".UTF-8 >/dev/null 2>&1";
+            (void)std::system(command.c_str());
+        }
+    }
+    static void TearDownTestSuite() { test::removeTree(s_dir); }
+
+    void TearDown() override
+    {
+        ::unsetenv("LOCPATH");
+        ::unsetenv("LC_ALL");
+        std::setlocale(LC_ALL, "C");
+    }
+
+    static bool built(const std::string& locale)
+    {
+        struct stat st {};
+        return ::stat((s_dir + "/" + locale).c_str(), &st) == 0;
+    }
+
+    static inline std::string s_dir;
+};
+
+TEST_F(LocaleSeparator, ComesFromTheUsersLocale)
+{
+    struct Case {
+        const char* locale;
+        char separator;
+    };
+    const Case cases[] = {
+        {"C", '.'},
+        {"fr_FR.UTF-8", ','},
+        {"ps_AF.UTF-8", '.'}, // its separator is a character of two bytes
+        {"xx_NOWHERE.UTF-8", '.'},
+    };
+    ::setenv("LOCPATH", s_dir.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (c.locale[0] != 'C' && c.locale[0] != 'x' && !built(c.locale)) {
+            ADD_FAILURE() << "localedef could not build " << c.locale;
+            continue;
+        }
+        std::setlocale(LC_ALL, "C");
+        ::setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(localeDecimalSeparator(), c.separator);
+    }
+}
+
+TEST(MountPointOf, FindsTheTopOfTheVolume)
+{
+    struct stat root {};
+    struct stat dev {};
+    struct stat shm {};
+    ASSERT_EQ(::stat("/", &root), 0);
+    const bool shmMounted = ::stat("/dev", &dev) == 0 && ::stat("/dev/shm", &shm) == 0 && dev.st_dev != shm.st_dev;
+
+    struct Case {
+        std::string path;
+        std::optional<std::string> mountPoint; // nullopt: not applicable here
+    };
+    const Case cases[] = {
+        {"/", "/"},
+        {"/proc/self/status", "/proc"}, // through a link, into another file system
+        {"/dev/shm", shmMounted ? std::optional<std::string>("/dev/shm") : std::nullopt},
+        {"/dev/shm/../shm/.", shmMounted ? std::optional<std::string>("/dev/shm") : std::nullopt},
+        {"/no/such/path", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.mountPoint) {
+            EXPECT_EQ(mountPointOf(c.path), *c.mountPoint);
+        }
+    }
+}
+
+TEST(MountPointOf, OfAFileIsOnItsVolumeAndTheFolderAboveIsNot)
+{
+    const std::string dir = test::makeTempFolder("/var/tmp");
+    const std::string file = dir + "/f.bin";
+    test::writeFile(file, "abc");
+
+    const std::string top = mountPointOf(file);
+    ASSERT_FALSE(top.empty());
+    ASSERT_EQ(top.front(), '/');
+    struct stat fileStat {};
+    struct stat topStat {};
+    ASSERT_EQ(::stat(file.c_str(), &fileStat), 0);
+    ASSERT_EQ(::stat(top.c_str(), &topStat), 0);
+    EXPECT_EQ(topStat.st_dev, fileStat.st_dev);
+    EXPECT_EQ(file.rfind(top, 0), 0u) << top << " is not above " << file;
+    if (top != "/") {
+        struct stat aboveStat {};
+        ASSERT_EQ(::stat((top + "/..").c_str(), &aboveStat), 0);
+        EXPECT_NE(aboveStat.st_dev, fileStat.st_dev);
+    }
+    test::removeTree(dir);
+}
+
+TEST(ExecutablePath, NamesThisProgram)
+{
+    const std::string path = executablePath();
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(path.ends_with("/platform_tests")) << path;
+}
+
+} // namespace
+} // namespace kalderyn::platform
