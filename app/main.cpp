@@ -1,1 +1,52 @@
-int main() { return 0; }
+// Kalderyn: how fast does a drive really read.
+#include "core/commun.h"
+#include "platform/browser.h"
+#include "platform/dirlister.h"
+#include "platform/filereader.h"
+#include "platform/launcher.h"
+#include "platform/mounts.h"
+#include "platform/syslocale.h"
+#include "platform/tickclock.h"
+#include "platform/volumes.h"
+#include "ui/errorreport.h"
+#include "ui/pictures.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
+
+#include <QFile>
+
+int main(int argc, char* argv[])
+{
+    using namespace kalderyn;
+
+    ui::ReportingApplication app(argc, argv);
+    QApplication::setApplicationName("Kalderyn");
+    QApplication::setApplicationVersion("2.1");
+    QApplication::setOrganizationName("MORVANTIS");
+    QApplication::setWindowIcon(QIcon(ui::pictures::AppIcon));
+    // The main window's close ends the program; the windows hidden and shown on the
+    // way (the information window before the main one) must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const char decimalSeparator = platform::localeDecimalSeparator();
+    std::string executable = platform::executablePath();
+    if (executable.empty())
+        executable = QFile::encodeName(QApplication::applicationFilePath()).toStdString();
+
+    core::Commun commun;
+    platform::PosixDirectoryLister lister;
+    platform::PosixFileReader reader;
+    platform::MonotonicTickClock clock;
+    platform::MountedVolumes volumes;
+    platform::XdgBrowserSource browser;
+    platform::ProcessLauncher launcher;
+
+    // In this order: the information window reaches into the two others when created.
+    ui::TForm1 Form1(commun, {lister, reader, clock, executable, decimalSeparator, {}});
+    ui::TForm2 Form2(commun, lister, volumes);
+    ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher});
+    Form1.setForms(&Form2, &Form3);
+
+    return app.exec();
+}

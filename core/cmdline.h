@@ -50,7 +50,10 @@ inline constexpr int LaunchPathNotFound = 3;
 inline constexpr int LaunchAccessDenied = 5;
 inline constexpr int LaunchSucceeded = 42;
 
-inline bool launchFailed(int result) { return result <= LaunchErrorLimit; }
+inline bool launchFailed(int result)
+{
+    return result <= LaunchErrorLimit;
+}
 
 // "<program>:\nErreur d'exécution n°<code>" (UTF-8).
 std::string launchFailureMessage(const std::string& program, int result);

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev
-    fonts-dejavu-core util-linux
+    fonts-dejavu-core util-linux locales
 )
 
 missing=()

@@ -17,8 +17,11 @@ TEST(CommandLine, SplitsProgramParametersAndFolder)
     };
     const Case cases[] = {
         {"no space: all program", "/usr/bin/browser", {"/usr/bin/browser", "", "/usr/bin"}},
-        {"leading spaces of parameters dropped", "/usr/bin/browser    -a  b", {"/usr/bin/browser", "-a  b", "/usr/bin"}},
-        {"quoted path with spaces is one token", "\"/opt/My Web/browser\" --new http://x/",
+        {"leading spaces of parameters dropped",
+         "/usr/bin/browser    -a  b",
+         {"/usr/bin/browser", "-a  b", "/usr/bin"}},
+        {"quoted path with spaces is one token",
+         "\"/opt/My Web/browser\" --new http://x/",
          {"/opt/My Web/browser", "--new http://x/", "/opt/My Web"}},
         {"unquoted path with spaces is cut", "/opt/My Web/browser --new", {"/opt/My", "Web/browser --new", "/opt"}},
         {"unclosed quote runs to the end", "\"/opt/a b", {"/opt/a b", "", "/opt"}},

@@ -1,1 +1,16 @@
-# tests of ui_main
+# The main window, clicked through as a user would (QtTest, own main), and the tool
+# that writes its pages to PNG files for looking at them.
+add_executable(ui_main_window ui_main_window.cpp)
+target_include_directories(ui_main_window PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_main_window PRIVATE ui platform core Qt6::Test)
+set_target_properties(ui_main_window PROPERTIES AUTOMOC ON)
+add_test(NAME ui_main_window COMMAND ui_main_window)
+
+add_executable(ui_main_render ui_main_render.cpp)
+target_include_directories(ui_main_render PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_main_render PRIVATE ui platform core)
+add_test(NAME ui_main_render COMMAND ui_main_render ${CMAKE_BINARY_DIR}/shots)
+
+set_tests_properties(ui_main_window ui_main_render PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT 120)

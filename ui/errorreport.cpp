@@ -1,1 +1,53 @@
 #include "errorreport.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace kalderyn::ui {
+
+namespace {
+bool reporting = false;
+} // namespace
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erreur inconnue");
+    }
+}
+
+void showErrorReport(const QString& text)
+{
+    if (reporting) {
+        std::fprintf(stderr, "kalderyn: %s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    struct Guard {
+        Guard() { reporting = true; }
+        ~Guard() { reporting = false; }
+    } guard;
+
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalderyn"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName("ErrorReport");
+    box.exec();
+}
+
+ReportingApplication::ReportingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ReportingApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showErrorReport(errorText(std::current_exception()));
+    }
+    return false;
+}
+
+} // namespace kalderyn::ui

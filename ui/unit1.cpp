@@ -1,1 +1,513 @@
 #include "unit1.h"
+
+#include "core/results.h"
+#include "errorreport.h"
+#include "pictures.h"
+#include "platform/mounts.h"
+#include "unit2.h"
+#include "unit3.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace kalderyn::ui {
+
+const QString TForm1::NoDrive = QStringLiteral("?:\\");
+
+namespace {
+
+// Client area: the heading above, the notebook of 389 × 132 aligned to the bottom.
+constexpr int ClientWidth = 389;
+constexpr int HeadingHeight = 104;
+constexpr int NotebookHeight = 132;
+
+QString fromBytes(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Paths are bytes; what a label shows is their decoding in the file-name encoding.
+QString pathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QFont sansFont(int pixelHeight, bool bold = false)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, int pixelHeight = 11,
+                  bool bold = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setFont(sansFont(pixelHeight, bold));
+    return label;
+}
+
+// A picture button: never takes the focus, a 16 × 16 glyph with its greyed copy.
+QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& text, const QString& picture,
+                             QRect geometry)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(16, 16));
+    if (!picture.isEmpty())
+        button->setIcon(glyph(picture));
+    if (!text.isEmpty()) {
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    return button;
+}
+
+// Moves the progress bar after each file, while the handler holds the event loop.
+class ProgressListener : public core::RunListener {
+public:
+    explicit ProgressListener(QProgressBar& bar) : m_bar(bar) {}
+    void progress(int percent) override
+    {
+        m_bar.setValue(percent);
+        m_bar.repaint();
+    }
+
+private:
+    QProgressBar& m_bar;
+};
+
+} // namespace
+
+TForm1::TForm1(core::Commun& commun, MeasureSetup setup, QWidget* parent)
+    : QMainWindow(parent), m_commun(commun), m_setup(std::move(setup)),
+      m_measurement(m_setup.lister, m_setup.reader, m_setup.clock)
+{
+    if (!m_setup.mountPointOf)
+        m_setup.mountPointOf = platform::mountPointOf;
+
+    setObjectName("Form1");
+    setWindowTitle("Kalderyn");
+    setFont(sansFont(11));
+
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(ClientWidth, HeadingHeight + NotebookHeight);
+    setCentralWidget(client);
+
+    buildHeading(client);
+
+    Notebook1 = new QStackedWidget(client);
+    Notebook1->setObjectName("Notebook1");
+    Notebook1->setGeometry(0, HeadingHeight, ClientWidth, NotebookHeight);
+    const char* pageNames[] = {"Début", "calcul", "Fin"};
+    for (const char* pageName : pageNames) {
+        auto* page = new QWidget(Notebook1);
+        page->setObjectName(QString::fromUtf8(pageName));
+        Notebook1->addWidget(page);
+    }
+    buildPage0(Notebook1->widget(0));
+    buildPage1(Notebook1->widget(1));
+    buildPage2(Notebook1->widget(2));
+    buildMenu();
+
+    // Fixed size: the client area and the menu bar, nothing to resize.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(10);
+
+    // Every handler's error goes to the error report and the program goes on.
+    const auto handler = [this](void (TForm1::*method)()) {
+        return [this, method] { reportErrors([this, method] { (this->*method)(); }); };
+    };
+    // A radio button's click handler runs when it becomes checked, by the user or not.
+    connect(RadioButton1, &QRadioButton::toggled, this, [run = handler(&TForm1::RadioButton1Click)](bool checked) {
+        if (checked)
+            run();
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [run = handler(&TForm1::RadioButton2Click)](bool checked) {
+        if (checked)
+            run();
+    });
+    connect(SpeedButton1, &QToolButton::clicked, this, handler(&TForm1::SpeedButton1Click));
+    connect(SpeedButton3, &QToolButton::clicked, this, handler(&TForm1::SpeedButton3Click));
+    connect(SpeedButton4, &QToolButton::clicked, this, handler(&TForm1::SpeedButton4Click));
+    connect(SpeedButton5, &QToolButton::clicked, this, handler(&TForm1::SpeedButton5Click));
+    connect(SpeedButton6, &QToolButton::clicked, this, handler(&TForm1::SpeedButton6Click));
+    connect(SpeedButton9, &QToolButton::clicked, this, handler(&TForm1::SpeedButton9Click));
+    connect(Image1, &ClickableImage::clicked, this, handler(&TForm1::Image1Click));
+    connect(Quitter1, &QAction::triggered, this, handler(&TForm1::Quitter1Click));
+    connect(Franais1, &QAction::triggered, this, handler(&TForm1::Franais1Click));
+    connect(English1, &QAction::triggered, this, handler(&TForm1::English1Click));
+    connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
+
+    FormCreate();
+    Timer1->start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildHeading(QWidget* client)
+{
+    Label13 = makeLabel(client, "Label13", QString::fromUtf8("Cet utilitaire estime la vitesse"), QRect(80, 0, 278, 20),
+                        16, true);
+    Label14 =
+        makeLabel(client, "Label14", QString::fromUtf8("de votre lecteur de CDROM"), QRect(80, 24, 278, 20), 16, true);
+    Label6 = makeLabel(client, "Label6", QString::fromUtf8("Test n° 1"), QRect(160, 56, 160, 17), 13, true);
+
+    SpeedButton5 = makeSpeedButton(client, "SpeedButton5", {}, pictures::Question, QRect(360, 8, 25, 25));
+    SpeedButton5->setToolTip("infos");
+    SpeedButton6 = makeSpeedButton(client, "SpeedButton6", {}, pictures::Door, QRect(360, 40, 25, 25));
+    SpeedButton6->setToolTip("quitter");
+    // The language toggle takes a flag from one of the two holders once a language is set.
+    SpeedButton9 = makeSpeedButton(client, "SpeedButton9", {}, {}, QRect(360, 72, 25, 25));
+    SpeedButton7 = makeSpeedButton(client, "SpeedButton7", {}, pictures::FlagFr, QRect(328, 72, 25, 25));
+    SpeedButton7->setEnabled(false);
+    SpeedButton7->setVisible(false);
+    SpeedButton8 = makeSpeedButton(client, "SpeedButton8", {}, pictures::FlagUk, QRect(296, 72, 25, 25));
+    SpeedButton8->setEnabled(false);
+    SpeedButton8->setVisible(false);
+}
+
+void TForm1::buildPage0(QWidget* page)
+{
+    SpeedButton1 = makeSpeedButton(page, "SpeedButton1", "&Commencer", pictures::Clock, QRect(48, 16, 105, 25));
+
+    Image1 = new ClickableImage(page);
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(16, 56, 162, 43);
+    Image1->setPixmap(picture(pictures::Logo, QSize(162, 43), devicePixelRatio()));
+    Image1->setToolTip("connexion au site MORVANTIS");
+
+    Label10 = makeLabel(page, "Label10", QString::fromUtf8(KALDERYN_WEBSITE_ADDRESS), QRect(0, 104, 194, 16));
+    Label10->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    GroupBox1 = new QGroupBox(QString::fromUtf8("Fichiers de test"), page);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(200, 16, 177, 105);
+
+    RadioButton1 = new QRadioButton(QString::fromUtf8("Répertoire par défaut"), GroupBox1);
+    RadioButton1->setObjectName("RadioButton1");
+    RadioButton1->setGeometry(8, 18, 165, 17);
+    RadioButton1->setToolTip(QString::fromUtf8("répertoire utilisateur lorsque cet utilitaire est lancé depuis un CD"));
+    RadioButton1->setChecked(true);
+
+    Label11 = makeLabel(GroupBox1, "Label11", QStringLiteral("./media/"), QRect(26, 36, 140, 14));
+
+    RadioButton2 = new QRadioButton(QString::fromUtf8("Changer d'unité"), GroupBox1);
+    RadioButton2->setObjectName("RadioButton2");
+    RadioButton2->setGeometry(8, 56, 132, 17);
+    RadioButton2->setToolTip(QString::fromUtf8("sélectionner l'unité à tester"));
+
+    SpeedButton4 = makeSpeedButton(GroupBox1, "SpeedButton4", {}, pictures::FolderTree, QRect(144, 52, 25, 25));
+    SpeedButton4->setEnabled(false);
+
+    Label12 = makeLabel(GroupBox1, "Label12", NoDrive, QRect(26, 80, 145, 14));
+    Label12->setEnabled(false);
+}
+
+void TForm1::buildPage1(QWidget* page)
+{
+    Label2 = makeLabel(page, "Label2", QString::fromUtf8("Veuillez patienter ..."), QRect(70, 34, 249, 18), 13, true);
+    Label2->setAlignment(Qt::AlignCenter);
+
+    ProgressBar1 = new QProgressBar(page);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setGeometry(70, 64, 249, 16);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+}
+
+void TForm1::buildPage2(QWidget* page)
+{
+    Label1 = makeLabel(page, "Label1", QString::fromUtf8("Résultat :"), QRect(8, 12, 84, 20), 16);
+    Label3 = makeLabel(page, "Label3", QStringLiteral("0 k/s"), QRect(92, 12, 134, 20), 16);
+    Label4 = makeLabel(page, "Label4", QString::fromUtf8("Vitesse :"), QRect(8, 42, 84, 20), 16);
+    Label5 = makeLabel(page, "Label5", QStringLiteral("X n"), QRect(92, 42, 134, 20), 16);
+
+    SpeedButton3 = makeSpeedButton(page, "SpeedButton3", "&Recommencer", pictures::Clock, QRect(8, 88, 105, 25));
+
+    Label7 = makeLabel(page, "Label7", QString::fromUtf8("Tests précédants :"), QRect(228, 6, 150, 17), 13);
+    Label7->setEnabled(false);
+
+    ListBox1 = new QListWidget(page);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setGeometry(228, 26, 81, 57);
+    ListBox1->setFont(sansFont(13));
+    ListBox1->setEnabled(false);
+
+    Label8 = makeLabel(page, "Label8", QString::fromUtf8("Moyenne :"), QRect(228, 94, 80, 17), 13);
+    Label8->setEnabled(false);
+    Label9 = makeLabel(page, "Label9", QStringLiteral("- - . - -"), QRect(306, 94, 80, 17), 13, true);
+    Label9->setEnabled(false);
+}
+
+void TForm1::buildMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+
+    Quitter1 = MainMenu1->addAction("&Quitter");
+    Quitter1->setObjectName("Quitter1");
+
+    Langue1 = MainMenu1->addMenu("Langue");
+    Langue1->setObjectName("Langue1");
+    Franais1 = Langue1->addAction(QString::fromUtf8("Français"));
+    Franais1->setObjectName("Franais1");
+    Franais1->setCheckable(true);
+    Franais1->setChecked(true);
+    English1 = Langue1->addAction("&English");
+    English1->setObjectName("English1");
+    English1->setCheckable(true);
+}
+
+void TForm1::setForms(TForm2* form2, TForm3* form3)
+{
+    m_form2 = form2;
+    m_form3 = form3;
+}
+
+std::string TForm1::programFolder() const
+{
+    const auto slash = m_setup.executablePath.rfind('/');
+    return slash == std::string::npos ? std::string() : m_setup.executablePath.substr(0, slash + 1);
+}
+
+void TForm1::FormCreate()
+{
+    // Out of sight until the start-up presentation places the window.
+    move(x(), -200);
+
+    core::ClearTestFiles(m_commun.TestFiles);
+
+    // The folder exists when it can be listed: a listing always holds "." and "..".
+    const bool mediaFound = !m_setup.lister.list(core::folderMask(programFolder() + "media")).empty();
+    if (!mediaFound) {
+        // Checking the other choice is what unchecks this one in an exclusive group.
+        RadioButton2->setChecked(true);
+        RadioButton1->setChecked(false);
+        RadioButton1->setEnabled(false);
+        Label11->setEnabled(false);
+        SpeedButton1->setEnabled(false);
+        Label12->setEnabled(true);
+        SpeedButton4->setEnabled(true);
+    }
+
+    Notebook1->setCurrentIndex(0);
+    TestNumber = 1;
+}
+
+void TForm1::RadioButton1Click()
+{
+    Label11->setEnabled(true);
+    SpeedButton1->setEnabled(true);
+    Label12->setEnabled(false);
+    SpeedButton4->setEnabled(false);
+}
+
+void TForm1::RadioButton2Click()
+{
+    Label11->setEnabled(false);
+    if (Label12->text() == NoDrive)
+        SpeedButton1->setEnabled(false);
+    Label12->setEnabled(true);
+    SpeedButton4->setEnabled(true);
+}
+
+void TForm1::SpeedButton1Click()
+{
+    ProgressBar1->setValue(0);
+    ProgressBar1->repaint();
+    m_measurement.FilesDone = 0;
+
+    // "Veuillez patienter" must be on screen before the reading holds the loop.
+    Notebook1->setCurrentIndex(1);
+    Notebook1->repaint();
+
+    ProgressListener listener(*ProgressBar1);
+    core::RunResult result;
+    try {
+        if (RadioButton1->isChecked()) {
+            MediaMask = core::folderMask(programFolder() + "media");
+            m_measurement.FileTotal = m_measurement.CountFiles(MediaMask);
+            result = m_measurement.ReadFiles(MediaMask, listener);
+        } else {
+            result = m_measurement.ReadFilesbis(m_commun.TestFiles, listener);
+        }
+    } catch (...) {
+        // The error report shows what happened; the user must be able to start again.
+        returnFromFailedRun();
+        throw;
+    }
+
+    if (!result.timed()) {
+        returnFromFailedRun();
+        showRunMessage(result);
+        return;
+    }
+
+    const long double factor = core::factorOf(result.speed);
+    Label3->setText(fromBytes(core::speedText(result.speed)));
+    Label5->setText(fromBytes(core::factorLabelText(core::factorText(factor, m_setup.decimalSeparator))));
+    Notebook1->setCurrentIndex(2);
+    m_hasResult = true;
+    if (TestNumber >= 2)
+        Moyenne();
+}
+
+void TForm1::returnFromFailedRun()
+{
+    Notebook1->setCurrentIndex(m_hasResult ? 2 : 0);
+}
+
+void TForm1::showRunMessage(const core::RunResult& result)
+{
+    const QString text =
+        result.bytes == 0
+            ? QString::fromUtf8("Aucun octet n'a pu être lu dans les fichiers de test : la vitesse ne peut être "
+                                "calculée.")
+            : QString::fromUtf8("Les fichiers de test ont été lus trop vite pour que la lecture puisse être "
+                                "chronométrée : la vitesse ne peut être calculée.");
+    QMessageBox box(QMessageBox::Information, "Information", text, QMessageBox::Ok, this);
+    box.setObjectName("RunMessage");
+    box.exec();
+}
+
+void TForm1::SpeedButton3Click()
+{
+    ++TestNumber;
+    Label6->setText(fromBytes(core::testNumberText(TestNumber)));
+    ListBox1->setEnabled(true);
+    Label7->setEnabled(true);
+    ListBox1->addItem(fromBytes(core::factorFromLabel(Label5->text().toStdString())));
+    Notebook1->setCurrentIndex(0);
+    repaint();
+    SpeedButton1Click();
+}
+
+void TForm1::Moyenne()
+{
+    std::vector<std::string> history;
+    history.reserve(static_cast<std::size_t>(ListBox1->count()));
+    for (int row = 0; row < ListBox1->count(); ++row)
+        history.push_back(ListBox1->item(row)->text().toStdString());
+    const std::string current = core::factorFromLabel(Label5->text().toStdString());
+    Label9->setText(fromBytes(core::averageText(history, current, TestNumber, m_setup.decimalSeparator)));
+    Label8->setEnabled(true);
+    Label9->setEnabled(true);
+}
+
+void TForm1::SpeedButton4Click()
+{
+    if (m_form2)
+        m_form2->exec();
+    for (int slot = core::TestFilesSlots::First; slot <= core::TestFilesSlots::Last; ++slot) {
+        const std::string& path = m_commun.TestFiles[slot];
+        if (path.empty())
+            continue;
+        SpeedButton1->setEnabled(true);
+        // The volume stands where the drive letter did; a file that can no longer be
+        // examined still names its folder rather than leaving "no drive chosen".
+        std::string volume = m_setup.mountPointOf(path);
+        if (volume.empty())
+            volume = path.substr(0, path.rfind('/') + 1);
+        Label12->setText(pathText(volume));
+        return;
+    }
+}
+
+void TForm1::SpeedButton5Click()
+{
+    if (!m_form3)
+        return;
+    m_form3->Notebook1->setCurrentIndex(0);
+    m_form3->show();
+    m_form3->raise();
+    m_form3->activateWindow();
+}
+
+void TForm1::SpeedButton6Click()
+{
+    close();
+}
+
+void TForm1::Quitter1Click()
+{
+    close();
+}
+
+void TForm1::SpeedButton9Click() {}
+
+void TForm1::Franais1Click() {}
+
+void TForm1::English1Click() {}
+
+void TForm1::Image1Click()
+{
+    if (m_form3)
+        m_form3->Image1Click();
+}
+
+void TForm1::Timer1Timer()
+{
+    // A message box shown while the windows are still being made runs the event loop:
+    // wait for the information window rather than skip it.
+    if (!m_form3)
+        return;
+    Timer1->stop();
+    hide();
+    m_form3->exec();
+
+    centreOnScreen();
+    const QSize before = frameGeometry().size();
+    show();
+    // Before the first show the frame is not known and the outer size is the window's
+    // own; once shown the system may have told it, and the window is placed again.
+    if (frameGeometry().size() != before)
+        centreOnScreen();
+}
+
+void TForm1::centreOnScreen()
+{
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = where ? where->geometry() : QRect(0, 0, 0, 0);
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    // The main window's close ends the program, whatever other window is open; exit()
+    // rather than quit() so that no other window can refuse it.
+    if (event->isAccepted())
+        QCoreApplication::exit(0);
+}
+
+} // namespace kalderyn::ui

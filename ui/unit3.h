@@ -5,23 +5,99 @@
 
 #include <QDialog>
 
+#include <string>
+
+class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
+class QToolButton;
+
+namespace kalderyn::platform {
+class BrowserSource;
+class Launcher;
+} // namespace kalderyn::platform
 
 namespace kalderyn::ui {
+
+class ClickableImage;
+class TForm1;
+class TForm2;
+
+// Where the window finds the browser and how it starts it: the platform's in the
+// program, fakes in the tests.
+struct LinkSetup {
+    platform::BrowserSource& browser;
+    platform::Launcher& launcher;
+};
 
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(core::Commun& commun, QWidget* parent = nullptr);
+    // Created last: its creation reaches into the main window (and, for the
+    // languages, the search window), which must exist already.
+    TForm3(core::Commun& commun, TForm1* form1, TForm2* form2, LinkSetup link, QWidget* parent = nullptr);
 
     // Pages 0 "Défaut", 1, 2 and 3 (language choice).
     QStackedWidget* Notebook1 = nullptr;
 
+    // Page 0.
+    ClickableImage* Image1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+
+    // Page 1: the licence, French and English.
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+
+    // Page 2: the manual, French and English.
+    QPlainTextEdit* Memo2 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+
+    // Page 3: the first-start language choice.
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+
+    // The browser's open command, empty when none was found; read once, at creation.
+    std::string BrowserCommand;
+
+    // The maker's web site, opened by the logos.
+    static const std::string WebSiteAddress;
+
+public slots:
+    void FormCreate();
+    void Button2Click();
+    void Button3Click();
+    void Button5Click();
+    void Button6Click();
+    void Button8Click();
     // The web-site link; the main window's logo calls it too.
     void Image1Click();
+    // Starts the program of a command line; a failure is shown with its code.
+    void LanceExe(const std::string& commandLine);
+
+protected:
+    // No close box, and Escape does not close either: the "&OK" buttons are the way out.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void buildPage0(QWidget* page);
+    void buildPage1(QWidget* page);
+    void buildPage2(QWidget* page);
+    void buildPage3(QWidget* page);
+    QPushButton* button(QWidget* page, const char* name, const QString& caption, int left);
+    QPlainTextEdit* memo(QWidget* page, const char* name, const QString& resource);
+    void showPage(int index);
+    void lookUpBrowser();
+
     core::Commun& m_commun;
+    TForm1* m_form1;
+    TForm2* m_form2;
+    LinkSetup m_link;
 };
 
 } // namespace kalderyn::ui
