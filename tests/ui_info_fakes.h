@@ -1,0 +1,72 @@
+// A browser source and a launcher that only record, for the information window's
+// tests, and a helper that deals with the next modal box.
+#pragma once
+
+#include "platform/browser.h"
+#include "platform/launcher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalderyn::fakes {
+
+class FakeBrowserSource : public platform::BrowserSource {
+public:
+    std::string openCommand() override
+    {
+        ++calls;
+        if (fails)
+            throw platform::BrowserLookupError("no Exec");
+        return command;
+    }
+    std::string command;
+    bool fails = false;
+    int calls = 0;
+};
+
+class FakeLauncher : public platform::Launcher {
+public:
+    struct Call {
+        std::string program;
+        std::string parameters;
+        std::string folder;
+    };
+    int launch(const std::string& program, const std::string& parameters, const std::string& folder) override
+    {
+        calls.push_back({program, parameters, folder});
+        return result;
+    }
+    std::vector<Call> calls;
+    int result = 42;
+};
+
+// Calls look() with the next modal window other than except once it shows, then
+// closes it with reject(). Gives up after timeoutMs, closing whatever is modal.
+inline void whenModal(std::function<void(QWidget*)> look, QWidget* except = nullptr, int timeoutMs = 5000)
+{
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool found = modal && modal != except;
+        if (!found && clock->elapsed() < timeoutMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (found)
+            look(modal);
+        if (modal && modal->isVisible())
+            modal->close();
+    });
+    timer->start(10);
+}
+
+} // namespace kalderyn::fakes
