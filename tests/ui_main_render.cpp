@@ -1,0 +1,112 @@
+// Writes every page of the main window, and the drawn pictures, to PNG files so that
+// they can be looked at: ui_main_render <folder>. Fails when a picture cannot be made.
+#include "fakes/fakeclock.h"
+#include "fakes/fakefilesystem.h"
+#include "ui/errorreport.h"
+#include "ui/pictures.h"
+#include "ui/unit1.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+#include <memory>
+
+using namespace kalderyn;
+
+namespace {
+
+bool save(const QPixmap& pixmap, const QString& path, QSize expected)
+{
+    if (pixmap.isNull() || (expected.isValid() && pixmap.size() != expected) || !pixmap.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// The window over a fake media folder that reads at speed Ko/s.
+struct Window {
+    fakes::FakeClock clock;
+    fakes::FakeFileSystem fs{&clock};
+    core::Commun commun;
+    std::unique_ptr<ui::TForm1> form;
+
+    explicit Window(bool withMedia)
+    {
+        if (withMedia)
+            fs.addFile("/opt/kalderyn/media/piste01.dat", 300000, 1000);
+        form = std::make_unique<ui::TForm1>(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.', {}});
+        form->Timer1->stop();
+        form->show();
+    }
+    void run(int speed)
+    {
+        fs.remove("/opt/kalderyn/media/piste01.dat");
+        fs.addFile("/opt/kalderyn/media/piste01.dat", static_cast<std::uint64_t>(speed) * 1000, 1000);
+        // The first test starts, the next ones restart from the result page.
+        if (form->Notebook1->currentIndex() == 2)
+            form->SpeedButton3Click();
+        else
+            form->SpeedButton1Click();
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    ui::ReportingApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    if (!QDir().mkpath(folder))
+        return 1;
+    bool ok = true;
+
+    {
+        Window window(true);
+        const QSize size = window.form->size();
+        ok &= save(window.form->grab(), folder + "/main_page0.png", size);
+
+        window.form->Notebook1->setCurrentIndex(1);
+        window.form->ProgressBar1->setValue(40);
+        ok &= save(window.form->grab(), folder + "/main_page1.png", size);
+
+        window.run(300);
+        ok &= save(window.form->grab(), folder + "/main_page2_first.png", size);
+        window.run(315);
+        window.run(345);
+        ok &= save(window.form->grab(), folder + "/main_page2_third.png", size);
+    }
+    {
+        Window window(false);
+        ok &= save(window.form->grab(), folder + "/main_page0_nomedia.png", window.form->size());
+    }
+
+    // Every picture, normal and greyed, four times its size.
+    const QStringList glyphs = {ui::pictures::Clock,      ui::pictures::Question, ui::pictures::Door,
+                                ui::pictures::FolderTree, ui::pictures::Cdrom,    ui::pictures::FlagFr,
+                                ui::pictures::FlagUk};
+    QPixmap sheet(static_cast<int>(glyphs.size()) * 72 + 8, 2 * 72 + 8 + 4 * 43 + 8 + 139 + 8);
+    sheet.fill(QColor(0xd4, 0xd0, 0xc8));
+    {
+        QPainter painter(&sheet);
+        for (int i = 0; i < glyphs.size(); ++i) {
+            const QPixmap normal = ui::picture(glyphs[i], QSize(64, 64));
+            ok &= !normal.isNull();
+            painter.drawPixmap(8 + i * 72, 8, normal);
+            painter.drawPixmap(8 + i * 72, 80, ui::greyed(normal));
+        }
+        painter.drawPixmap(8, 152, ui::picture(ui::pictures::Logo, QSize(4 * 162, 4 * 43)));
+        painter.drawPixmap(8, 152 + 4 * 43 + 8, ui::picture(ui::pictures::Logo, QSize(320, 139)));
+        painter.drawPixmap(336, 152 + 4 * 43 + 8, ui::picture(ui::pictures::AppIcon, QSize(128, 128)));
+    }
+    ok &= save(sheet, folder + "/pictures.png", {});
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,645 @@
+// The main window as a user drives it: the source choice, tests with their results,
+// history and average, failed runs, the start-up presentation and the ways out.
+#include "core/errors.h"
+#include "fakes/fakeclock.h"
+#include "fakes/fakefilesystem.h"
+#include "platform/browser.h"
+#include "platform/launcher.h"
+#include "ui/errorreport.h"
+#include "ui/pictures.h"
+#include "ui/unit1.h"
+#include "ui/unit3.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace kalderyn;
+
+namespace {
+
+const std::string Executable = "/opt/kalderyn/kalderyn";
+const std::string MediaFile = "/opt/kalderyn/media/piste01.dat";
+
+// A reader over the fake tree that can lose a file between listing and opening, and
+// lets a test look at the window at the moment a file is opened.
+class WatchedReader : public core::FileReader {
+public:
+    explicit WatchedReader(core::FileReader& inner) : m_inner(inner) {}
+    std::unique_ptr<core::OpenFile> open(const std::string& path) override
+    {
+        if (onOpen)
+            onOpen(path);
+        if (path == vanished)
+            throw core::IoError("Fichier introuvable", path);
+        return m_inner.open(path);
+    }
+    std::string vanished;
+    std::function<void(const std::string&)> onOpen;
+
+private:
+    core::FileReader& m_inner;
+};
+
+struct NoBrowser : platform::BrowserSource {
+    std::string command;
+    std::string openCommand() override { return command; }
+};
+
+struct RecordingLauncher : platform::Launcher {
+    std::vector<std::string> launched; // program + " | " + parameters
+    int launch(const std::string& program, const std::string& parameters, const std::string&) override
+    {
+        launched.push_back(program + " | " + parameters);
+        return 42;
+    }
+};
+
+// The main window over a fake tree with a media folder beside the executable.
+struct Rig {
+    fakes::FakeClock clock;
+    fakes::FakeFileSystem fs{&clock};
+    WatchedReader reader{fs};
+    core::Commun commun;
+    std::unique_ptr<ui::TForm1> form;
+
+    void create(const std::string& executable = Executable, char separator = '.')
+    {
+        form = std::make_unique<ui::TForm1>(
+            commun, ui::MeasureSetup{fs, reader, clock, executable, separator, [](const std::string& path) {
+                                         return path.starts_with("/disc/") ? std::string("/disc") : std::string();
+                                     }});
+        form->Timer1->stop();
+        form->show();
+    }
+    // One media file read in 1000 ms at speed Ko/s.
+    void setMediaSpeed(int speed)
+    {
+        fs.remove(MediaFile);
+        fs.addFile(MediaFile, static_cast<std::uint64_t>(speed) * 1000, 1000);
+    }
+    int page() const { return form->Notebook1->currentIndex(); }
+    QStringList history() const
+    {
+        QStringList items;
+        for (int row = 0; row < form->ListBox1->count(); ++row)
+            items << form->ListBox1->item(row)->text();
+        return items;
+    }
+};
+
+// Closes every modal window that comes up, keeping what the message boxes said.
+class ModalWatcher : public QObject {
+public:
+    struct Seen {
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+    };
+    explicit ModalWatcher(std::function<void(QWidget*)> beforeClose = {}) : m_beforeClose(std::move(beforeClose))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+        m_timer.start(10);
+    }
+    std::vector<Seen> seen;
+    int others = 0; // modal windows that are not message boxes
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (m_beforeClose)
+            m_beforeClose(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back({box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+            box->done(QMessageBox::Ok);
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            ++others;
+            dialog->done(QDialog::Accepted);
+        }
+    }
+    QTimer m_timer;
+    std::function<void(QWidget*)> m_beforeClose;
+};
+
+void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Radio buttons answer a click on their indicator, not anywhere in their frame.
+void clickRadio(QRadioButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void designedControls_data();
+    void designedControls();
+    void start_data();
+    void start();
+    void sourceChoice();
+    void threeTests_data();
+    void threeTests();
+    void chosenFiles();
+    void driveChoiceWithoutFiles();
+    void failedRun_data();
+    void failedRun();
+    void runWithoutTime_data();
+    void runWithoutTime();
+    void errorReportNeverPilesUp();
+    void escapedErrorReachesTheReport();
+    void startupPresentation();
+    void infoButtonAndLogo();
+    void quit_data();
+    void quit();
+};
+
+void MainWindowTest::designedControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("enabled");
+
+    const auto row = [](const char* name, const char* text, const char* hint, QRect geometry, int pixelSize,
+                        bool enabled) {
+        QTest::newRow(name) << QString(name) << QString::fromUtf8(text) << QString::fromUtf8(hint) << geometry
+                            << pixelSize << enabled;
+    };
+    const QRect any;
+    row("Label13", "Cet utilitaire estime la vitesse", "", any, 16, true);
+    row("Label14", "de votre lecteur de CDROM", "", any, 16, true);
+    row("Label6", "Test n° 1", "", any, 13, true);
+    row("SpeedButton5", "", "infos", QRect(360, 8, 25, 25), 11, true);
+    row("SpeedButton6", "", "quitter", QRect(360, 40, 25, 25), 11, true);
+    row("SpeedButton9", "", "", QRect(360, 72, 25, 25), 11, true);
+    row("SpeedButton1", "&Commencer", "", QRect(48, 16, 105, 25), 11, true);
+    row("Image1", "", "connexion au site MORVANTIS", QRect(16, 56, 162, 43), 11, true);
+    row("Label10", KALDERYN_WEBSITE_ADDRESS, "", any, 11, true);
+    row("GroupBox1", "", "", QRect(200, 16, 177, 105), 11, true);
+    row("RadioButton1", "Répertoire par défaut", "répertoire utilisateur lorsque cet utilitaire est lancé depuis un CD",
+        any, 11, true);
+    row("RadioButton2", "Changer d'unité", "sélectionner l'unité à tester", any, 11, true);
+    row("Label12", "?:\\", "", any, 11, false);
+    row("SpeedButton4", "", "", QRect(144, 52, 25, 25), 11, false);
+    row("Label2", "Veuillez patienter ...", "", any, 13, true);
+    row("Label1", "Résultat :", "", any, 16, true);
+    row("Label3", "0 k/s", "", any, 16, true);
+    row("Label4", "Vitesse :", "", any, 16, true);
+    row("Label5", "X n", "", any, 16, true);
+    row("SpeedButton3", "&Recommencer", "", QRect(8, 88, 105, 25), 11, true);
+    row("Label7", "Tests précédants :", "", any, 13, false);
+    row("ListBox1", "", "", QRect(228, 26, 81, 57), 13, false);
+    row("Label8", "Moyenne :", "", any, 13, false);
+    row("Label9", "- - . - -", "", any, 13, false);
+}
+
+void MainWindowTest::designedControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(QRect, geometry);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, enabled);
+
+    Rig rig;
+    rig.fs.addFile(MediaFile, 1000, 10);
+    rig.create();
+    auto* control = rig.form->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    if (auto* label = qobject_cast<QLabel*>(control))
+        QCOMPARE(label->text(), text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QCOMPARE(button->text(), text);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        QCOMPARE(group->title(), QString::fromUtf8("Fichiers de test"));
+    QCOMPARE(control->toolTip(), hint);
+    if (!geometry.isNull())
+        QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font().pixelSize(), pixelSize);
+    QCOMPARE(control->isEnabled(), enabled);
+}
+
+void MainWindowTest::start_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("mediaFolder");
+    QTest::addColumn<bool>("defaultSource");
+
+    const auto row = [](const char* name, const char* executable, const char* mediaFolder, bool defaultSource) {
+        QTest::newRow(name) << QString(executable) << QString(mediaFolder) << defaultSource;
+    };
+    row("media beside the executable", "/opt/kalderyn/kalderyn", "/opt/kalderyn/media", true);
+    row("no media folder", "/opt/kalderyn/kalderyn", "", false);
+    row("media is a file", "/opt/kalderyn/kalderyn", "", false);
+    row("executable at a volume root", "/kalderyn", "/media", true);
+}
+
+void MainWindowTest::start()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, mediaFolder);
+    QFETCH(bool, defaultSource);
+
+    Rig rig;
+    if (!mediaFolder.isEmpty())
+        rig.fs.addFile(mediaFolder.toStdString() + "/a.dat", 1000, 10);
+    if (QByteArray(QTest::currentDataTag()) == "media is a file")
+        rig.fs.addFile("/opt/kalderyn/media", 1000, 10);
+    rig.commun.TestFiles[2] = "/left/over.dat";
+    rig.create(executable.toStdString());
+    ui::TForm1& f = *rig.form;
+
+    QCOMPARE(f.y(), -200);
+    QCOMPARE(f.minimumSize(), f.maximumSize()); // fixed size
+    QCOMPARE(f.centralWidget()->size(), QSize(389, 236));
+    QCOMPARE(f.Notebook1->geometry(), QRect(0, 104, 389, 132));
+    QCOMPARE(rig.commun.TestFiles.filled(), 0);
+    QCOMPARE(rig.page(), 0);
+    QCOMPARE(f.TestNumber, 1);
+    QCOMPARE(f.RadioButton1->isChecked(), defaultSource);
+    QCOMPARE(f.RadioButton1->isEnabled(), defaultSource);
+    QCOMPARE(f.Label11->isEnabled(), defaultSource);
+    QCOMPARE(f.SpeedButton1->isEnabled(), defaultSource);
+    QCOMPARE(f.RadioButton2->isChecked(), !defaultSource);
+    QCOMPARE(f.Label12->isEnabled(), !defaultSource);
+    QCOMPARE(f.SpeedButton4->isEnabled(), !defaultSource);
+    QCOMPARE(f.Label12->text(), ui::TForm1::NoDrive);
+}
+
+void MainWindowTest::sourceChoice()
+{
+    Rig rig;
+    rig.fs.addFile(MediaFile, 1000, 10);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+
+    clickRadio(f.RadioButton2);
+    QVERIFY(f.RadioButton2->isChecked());
+    QVERIFY(!f.Label11->isEnabled());
+    QVERIFY(!f.SpeedButton1->isEnabled()); // no drive chosen yet
+    QVERIFY(f.Label12->isEnabled());
+    QVERIFY(f.SpeedButton4->isEnabled());
+
+    clickRadio(f.RadioButton1);
+    QVERIFY(f.RadioButton1->isChecked());
+    QVERIFY(f.Label11->isEnabled());
+    QVERIFY(f.SpeedButton1->isEnabled());
+    QVERIFY(!f.Label12->isEnabled());
+    QVERIFY(!f.SpeedButton4->isEnabled());
+
+    // Once a drive has been chosen, going back to it keeps the start button.
+    f.Label12->setText("/disc");
+    clickRadio(f.RadioButton2);
+    QVERIFY(f.SpeedButton1->isEnabled());
+    QVERIFY(f.SpeedButton4->isEnabled());
+}
+
+void MainWindowTest::threeTests_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::newRow("point") << '.';
+    QTest::newRow("comma") << ',';
+}
+
+void MainWindowTest::threeTests()
+{
+    QFETCH(char, separator);
+    const auto local = [separator](const char* text) { return QString(text).replace('.', QChar(separator)); };
+
+    Rig rig;
+    rig.setMediaSpeed(300);
+    rig.create(Executable, separator);
+    ui::TForm1& f = *rig.form;
+
+    // What the window shows when the reading begins.
+    QStringList atFirstOpen;
+    rig.reader.onOpen = [&](const std::string&) {
+        if (atFirstOpen.isEmpty())
+            atFirstOpen << QString::number(rig.page()) << QString::number(f.ProgressBar1->value()) << f.Label6->text()
+                        << rig.history().join(' ');
+    };
+
+    click(f.SpeedButton1);
+    QCOMPARE(atFirstOpen, QStringList({"1", "0", QString::fromUtf8("Test n° 1"), ""}));
+    QCOMPARE(rig.page(), 2);
+    QCOMPARE(f.ProgressBar1->value(), 100);
+    QCOMPARE(f.Label3->text(), QString("300 Ko / s"));
+    QCOMPARE(f.Label5->text(), local("X 2.00"));
+    QCOMPARE(f.Label6->text(), QString::fromUtf8("Test n° 1"));
+    QCOMPARE(f.Label9->text(), QString("- - . - -")); // no average for a single test
+    QVERIFY(!f.Label8->isEnabled());
+    QVERIFY(!f.Label9->isEnabled());
+    QVERIFY(!f.ListBox1->isEnabled());
+
+    atFirstOpen.clear();
+    rig.setMediaSpeed(315);
+    click(f.SpeedButton3);
+    // The restart counts and files the test before the second run reads anything.
+    QCOMPARE(atFirstOpen, QStringList({"1", "0", QString::fromUtf8("Test n° 2"), local("2.00")}));
+    QCOMPARE(f.Label5->text(), local("X 2.10"));
+    QVERIFY(f.Label8->isEnabled());
+    QVERIFY(f.Label9->isEnabled());
+    QVERIFY(f.ListBox1->isEnabled());
+    QVERIFY(f.Label7->isEnabled());
+
+    rig.setMediaSpeed(345);
+    click(f.SpeedButton3);
+    QCOMPARE(rig.page(), 2);
+    QCOMPARE(f.Label6->text(), QString::fromUtf8("Test n° 3"));
+    QCOMPARE(rig.history(), QStringList({local("2.00"), local("2.10")}));
+    QCOMPARE(f.Label3->text(), QString("345 Ko / s"));
+    QCOMPARE(f.Label5->text(), local("X 2.30"));
+    QCOMPARE(f.Label9->text(), local("2.13"));
+    QCOMPARE(f.MediaMask, std::string("/opt/kalderyn/media/*.*"));
+}
+
+void MainWindowTest::chosenFiles()
+{
+    Rig rig; // no media folder: the other drive is the only source
+    rig.fs.addFile("/disc/films/grand.dat", 450000, 1000);
+    rig.fs.addFile("/disc/petit.dat", 150000, 500);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    QVERIFY(!f.SpeedButton1->isEnabled());
+
+    // What the search window's commit leaves: classes 3 and 4 found.
+    rig.commun.TestFiles[3] = "/disc/films/grand.dat";
+    rig.commun.TestFiles[4] = "/disc/petit.dat";
+    click(f.SpeedButton4);
+    QCOMPARE(f.Label12->text(), QString("/disc"));
+    QVERIFY(f.SpeedButton1->isEnabled());
+
+    rig.fs.opened.clear();
+    click(f.SpeedButton1);
+    QCOMPARE(rig.fs.opened, std::vector<std::string>({"/disc/films/grand.dat", "/disc/petit.dat"}));
+    QCOMPARE(f.Label3->text(), QString("400 Ko / s")); // 600000 bytes in 1500 ms
+    QCOMPARE(rig.page(), 2);
+}
+
+void MainWindowTest::driveChoiceWithoutFiles()
+{
+    Rig rig;
+    rig.create();
+    ui::TForm1& f = *rig.form;
+
+    click(f.SpeedButton4);
+    QCOMPARE(f.Label12->text(), ui::TForm1::NoDrive);
+    QVERIFY(!f.SpeedButton1->isEnabled());
+
+    // A chosen file whose volume can no longer be examined still names where it was.
+    rig.commun.TestFiles[1] = "/gone/away/file.dat";
+    click(f.SpeedButton4);
+    QCOMPARE(f.Label12->text(), QString("/gone/away/"));
+    QVERIFY(f.SpeedButton1->isEnabled());
+}
+
+void MainWindowTest::failedRun_data()
+{
+    QTest::addColumn<bool>("afterAResult");
+    QTest::newRow("first test") << false;
+    QTest::newRow("restart after a result") << true;
+}
+
+void MainWindowTest::failedRun()
+{
+    QFETCH(bool, afterAResult);
+
+    Rig rig;
+    rig.setMediaSpeed(300);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    if (afterAResult) {
+        click(f.SpeedButton1);
+        QCOMPARE(f.Label5->text(), QString("X 2.00"));
+    }
+
+    // The file is listed, then gone when it is opened.
+    rig.reader.vanished = MediaFile;
+    {
+        ModalWatcher watcher;
+        click(afterAResult ? f.SpeedButton3 : f.SpeedButton1);
+        QCOMPARE(watcher.seen.size(), std::size_t(1));
+        QVERIFY2(watcher.seen[0].text.contains("Fichier introuvable"), qPrintable(watcher.seen[0].text));
+        QVERIFY(watcher.seen[0].text.contains(QString::fromStdString(MediaFile)));
+    }
+    QCOMPARE(rig.page(), afterAResult ? 2 : 0);
+    QCOMPARE(f.Label5->text(), afterAResult ? QString("X 2.00") : QString("X n"));
+    QCOMPARE(f.Label3->text(), afterAResult ? QString("300 Ko / s") : QString("0 k/s"));
+    if (afterAResult) { // the failed restart has counted the test and filed the result
+        QCOMPARE(f.Label6->text(), QString::fromUtf8("Test n° 2"));
+        QCOMPARE(rig.history(), QStringList({"2.00"}));
+    }
+
+    // The program goes on: the next run reads again.
+    rig.reader.vanished.clear();
+    rig.setMediaSpeed(450);
+    click(afterAResult ? f.SpeedButton3 : f.SpeedButton1);
+    QCOMPARE(rig.page(), 2);
+    QCOMPARE(f.Label5->text(), QString("X 3.00"));
+}
+
+void MainWindowTest::runWithoutTime_data()
+{
+    QTest::addColumn<bool>("emptyFolder");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("read within one tick") << false << "trop vite";
+    QTest::newRow("empty media folder") << true << "Aucun octet";
+}
+
+void MainWindowTest::runWithoutTime()
+{
+    QFETCH(bool, emptyFolder);
+    QFETCH(QString, says);
+
+    Rig rig;
+    if (emptyFolder)
+        rig.fs.addDir("/opt/kalderyn/media");
+    else
+        rig.fs.addFile(MediaFile, 300000, 0);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    QVERIFY(f.SpeedButton1->isEnabled());
+
+    ModalWatcher watcher;
+    click(f.SpeedButton1);
+    QCOMPARE(watcher.seen.size(), std::size_t(1));
+    QVERIFY2(watcher.seen[0].text.contains(says), qPrintable(watcher.seen[0].text));
+    QCOMPARE(watcher.seen[0].icon, QMessageBox::Information);
+    QCOMPARE(watcher.seen[0].buttons, 1);
+    QCOMPARE(rig.page(), 0);
+    QCOMPARE(f.Label5->text(), QString("X n"));
+}
+
+void MainWindowTest::errorReportNeverPilesUp()
+{
+    int boxesWhileShown = 0;
+    ModalWatcher watcher([&](QWidget* modal) {
+        // A second error while the first is on screen must not open a second box.
+        ui::showErrorReport("second");
+        boxesWhileShown = QApplication::activeModalWidget() == modal ? 1 : 2;
+    });
+    ui::reportErrors([] { throw core::IoError("Accès au fichier refusé", "/x"); });
+    QCOMPARE(watcher.seen.size(), std::size_t(1));
+    QCOMPARE(watcher.seen[0].text, QString::fromUtf8("Accès au fichier refusé : /x"));
+    QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxesWhileShown, 1);
+
+    // The guard is down again afterwards.
+    ui::reportErrors([] { throw 7; });
+    QCOMPARE(watcher.seen.size(), std::size_t(2));
+    QCOMPARE(watcher.seen[1].text, QString("Erreur inconnue"));
+}
+
+void MainWindowTest::escapedErrorReachesTheReport()
+{
+    // An object whose own event handler throws, with no wrapper of ours around it.
+    struct Thrower : QObject {
+        bool event(QEvent* event) override
+        {
+            if (event->type() == QEvent::User)
+                throw core::ConvertError("pas un nombre");
+            return QObject::event(event);
+        }
+    } thrower;
+
+    ModalWatcher watcher;
+    QEvent event(QEvent::User);
+    QVERIFY(!QCoreApplication::sendEvent(&thrower, &event));
+    QCOMPARE(watcher.seen.size(), std::size_t(1));
+    QCOMPARE(watcher.seen[0].text, QString("pas un nombre"));
+}
+
+void MainWindowTest::startupPresentation()
+{
+    Rig rig;
+    rig.fs.addFile(MediaFile, 1000, 10);
+    rig.form =
+        std::make_unique<ui::TForm1>(rig.commun, ui::MeasureSetup{rig.fs, rig.reader, rig.clock, Executable, '.', {}});
+    ui::TForm1& f = *rig.form;
+    NoBrowser browser;
+    RecordingLauncher launcher;
+    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher});
+    f.setForms(nullptr, &form3);
+    QVERIFY(!f.isVisible());
+    QVERIFY(f.Timer1->isActive());
+    QCOMPARE(f.Timer1->interval(), 10);
+
+    QString seenWhileModal;
+    ModalWatcher watcher([&](QWidget* modal) {
+        if (modal == &form3)
+            seenWhileModal = f.isVisible() ? "main window visible" : "main window hidden";
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(f.isVisible(), 5000);
+    QCOMPARE(seenWhileModal, QString("main window hidden"));
+    QCOMPARE(watcher.others, 1);
+    QVERIFY(!f.Timer1->isActive());
+
+    const QRect screen = f.screen()->geometry();
+    const QSize outer = f.frameGeometry().size();
+    QCOMPARE(f.pos(), QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+}
+
+void MainWindowTest::infoButtonAndLogo()
+{
+    Rig rig;
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    NoBrowser browser;
+    browser.command = "/usr/bin/navigateur --new-window \"%1\"";
+    RecordingLauncher launcher;
+    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher});
+    f.setForms(nullptr, &form3);
+
+    form3.Notebook1->setCurrentIndex(2);
+    click(f.SpeedButton5);
+    QVERIFY(form3.isVisible());
+    QVERIFY(!form3.isModal());
+    QCOMPARE(form3.Notebook1->currentIndex(), 0);
+
+    QTest::mouseClick(f.Image1, Qt::LeftButton);
+    QCOMPARE(launcher.launched.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(launcher.launched[0]).endsWith(QString::fromUtf8(KALDERYN_WEBSITE_ADDRESS)));
+    form3.hide();
+}
+
+void MainWindowTest::quit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit button") << "SpeedButton6";
+    QTest::newRow("menu Quitter") << "Quitter1";
+    QTest::newRow("window close") << "close";
+    QTest::newRow("close while the information window is open") << "close with Form3";
+}
+
+void MainWindowTest::quit()
+{
+    QFETCH(QString, how);
+
+    Rig rig;
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    NoBrowser browser;
+    RecordingLauncher launcher;
+    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher});
+    f.setForms(nullptr, &form3);
+    if (how == "close with Form3") {
+        click(f.SpeedButton5);
+        QVERIFY(form3.isVisible());
+    }
+
+    QTimer::singleShot(0, &f, [&] {
+        if (how == "SpeedButton6")
+            click(f.SpeedButton6);
+        else if (how == "Quitter1")
+            f.Quitter1->trigger();
+        else
+            f.close();
+    });
+    QTimer failsafe; // never hang
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    failsafe.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!f.isVisible());
+    form3.hide();
+}
+
+int main(int argc, char* argv[])
+{
+    // Settings written by the information window stay in a folder of their own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+
+    ui::ReportingApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ui_main_window.moc"

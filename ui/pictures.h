@@ -1,0 +1,50 @@
+// The program's pictures: button glyphs with their greyed copies, the logos, and a
+// picture that can be clicked.
+#pragma once
+
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+
+namespace kalderyn::ui {
+
+// Resource paths of the drawn pictures.
+namespace pictures {
+inline const QString Clock = QStringLiteral(":/pictures/clock.svg");
+inline const QString Question = QStringLiteral(":/pictures/question.svg");
+inline const QString Door = QStringLiteral(":/pictures/door.svg");
+inline const QString FolderTree = QStringLiteral(":/pictures/foldertree.svg");
+inline const QString Cdrom = QStringLiteral(":/pictures/cdrom.svg");
+inline const QString FlagFr = QStringLiteral(":/pictures/flag_fr.svg");
+inline const QString FlagUk = QStringLiteral(":/pictures/flag_uk.svg");
+inline const QString Logo = QStringLiteral(":/pictures/logo.svg");
+inline const QString AppIcon = QStringLiteral(":/pictures/kalderyn.svg");
+} // namespace pictures
+
+// The SVG resource drawn at size (logical pixels) for a screen of the given pixel ratio,
+// its proportions kept and centred; a null pixmap when the resource cannot be read.
+QPixmap picture(const QString& resource, QSize size, qreal devicePixelRatio = 1.0);
+
+// A button glyph: the normal picture and the greyed one shown while the button is
+// disabled, as the two halves of an old two-image glyph were.
+QIcon glyph(const QString& resource, QSize size = QSize(16, 16));
+
+// The greyed copy of a picture: grey levels lightened, transparency kept.
+QPixmap greyed(const QPixmap& normal);
+
+// A picture that reports a left click, as the logos act as links.
+class ClickableImage : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+} // namespace kalderyn::ui
