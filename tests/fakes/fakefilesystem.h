@@ -38,9 +38,8 @@ public:
         ++listCalls;
         listed.push_back(mask);
         if (mask.ends_with("/*.*")) {
-            std::string folder = mask.substr(0, mask.size() - 4);
-            if (folder.empty())
-                folder = "/";
+            // "/*.*" names the root; any other folder drops its "/*.*".
+            const std::string folder = mask.size() == 4 ? std::string(1, '/') : mask.substr(0, mask.size() - 4);
             auto it = m_dirs.find(folder);
             if (it == m_dirs.end())
                 return {};
