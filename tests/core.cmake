@@ -9,3 +9,9 @@ add_executable(core_tests
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(core_tests PRIVATE core GTest::gtest_main)
 gtest_discover_tests(core_tests TEST_PREFIX "core." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# The browser link's command line.
+add_executable(core_cmdline_tests core_cmdline.cpp)
+target_include_directories(core_cmdline_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(core_cmdline_tests PRIVATE core GTest::gtest_main)
+gtest_discover_tests(core_cmdline_tests TEST_PREFIX "core." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -11,3 +11,9 @@ target_link_libraries(platform_tests PRIVATE platform GTest::gtest_main)
 target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_FILE:platform_openprobe>")
 add_dependencies(platform_tests platform_openprobe)
 gtest_discover_tests(platform_tests TEST_PREFIX "platform." PROPERTIES TIMEOUT 60)
+
+# The browser look-up and the launcher.
+add_executable(platform_browser_tests platform_browser.cpp)
+target_include_directories(platform_browser_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(platform_browser_tests PRIVATE platform GTest::gtest_main)
+gtest_discover_tests(platform_browser_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

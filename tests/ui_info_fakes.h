@@ -6,6 +6,8 @@
 #include "platform/launcher.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -67,6 +69,18 @@ inline void whenModal(std::function<void(QWidget*)> look, QWidget* except = null
             modal->close();
     });
     timer->start(10);
+}
+
+// Points HOME and XDG_CONFIG_HOME at home and saves French as the chosen language
+// there, so that nothing of the real user's settings is read or written.
+inline bool useHomeWithFrenchChosen(const QString& home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    if (!QDir().mkpath(home + "/config/kalderyn"))
+        return false;
+    QFile ini(home + "/config/kalderyn/qvo.ini");
+    return ini.open(QIODevice::WriteOnly) && ini.write("[KALDERYN]\nLANG=FR\n") > 0;
 }
 
 } // namespace kalderyn::fakes

@@ -91,12 +91,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        QVERIFY(QDir().mkpath(m_home.path() + "/config/kalderyn"));
-        QFile ini(m_home.path() + "/config/kalderyn/qvo.ini");
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[KALDERYN]\nLANG=FR\n");
+        QVERIFY(kalderyn::fakes::useHomeWithFrenchChosen(m_home.path()));
     }
 
     void init()

@@ -62,12 +62,7 @@ private slots:
     {
         // Whatever the window reads of the user's settings comes from here: French chosen.
         QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-        QVERIFY(QDir().mkpath(m_home.path() + "/config/kalderyn"));
-        QFile ini(m_home.path() + "/config/kalderyn/qvo.ini");
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[KALDERYN]\nLANG=FR\n");
+        QVERIFY(kalderyn::fakes::useHomeWithFrenchChosen(m_home.path()));
     }
 
     void init()
