@@ -7,5 +7,6 @@ foreach(name ui_info_window ui_info_presentation)
     # No .ui forms here; "ui_*.h" names are ours, not uic's.
     set_target_properties(${name}_tests PROPERTIES AUTOUIC OFF)
     add_test(NAME ${name} COMMAND ${name}_tests)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 60
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS_DIR=${CMAKE_BINARY_DIR}/shots")
 endforeach()

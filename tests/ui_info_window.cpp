@@ -349,14 +349,14 @@ private slots:
         QCOMPARE(int(m_launcher.calls.size()), 2);
     }
 
-    // Every page drawn as it shows; KALDERYN_GRAB_DIR keeps the pictures for a look.
+    // Every page drawn as it shows; KALDERYN_SHOTS_DIR keeps the pictures for a look.
     void pagesRender()
     {
         m_browser.command = "/usr/bin/browser \"%1\"";
         auto form = makeForm3();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        const QString dir = qEnvironmentVariable("KALDERYN_GRAB_DIR");
+        const QString dir = qEnvironmentVariable("KALDERYN_SHOTS_DIR");
         const auto grabPage = [&](int page, const QString& name) {
             form->Notebook1->setCurrentIndex(page);
             const QImage image = form->grab().toImage();
@@ -364,7 +364,7 @@ private slots:
             // The black notebook shows at the bottom-right corner of every page.
             QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(Qt::black));
             if (!dir.isEmpty())
-                QVERIFY(image.save(QString("%1/form3_%2.png").arg(dir, name)));
+                QVERIFY(QDir().mkpath(dir) && image.save(QString("%1/form3_%2.png").arg(dir, name)));
         };
         for (int page = 0; page < 4; ++page)
             grabPage(page, QString("page%1").arg(page));
