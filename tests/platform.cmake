@@ -3,7 +3,7 @@
 # Reads or lists one path and prints the outcome; run as an unprivileged user by the
 # permission test, since root reads whatever the permission bits say.
 add_executable(platform_openprobe platform_openprobe.cpp)
-target_link_libraries(platform_openprobe PRIVATE platform)
+target_link_libraries(platform_openprobe PRIVATE platform_posix)
 
 add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_support.h)
 target_include_directories(platform_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
