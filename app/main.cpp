@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
     platform::MountedVolumes volumes;
-    platform::XdgBrowserSource browser;
+    platform::GioBrowserSource browser;
     platform::ProcessLauncher launcher;
 
     // In this order: the information window reaches into the two others when created.

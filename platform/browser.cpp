@@ -1,12 +1,11 @@
 #include "browser.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QStringList>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 
-#include <optional>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kalderyn::platform {
@@ -15,46 +14,12 @@ namespace {
 
 const std::string Placeholder = "\"%1\"";
 
-// The escapes every string value of a desktop entry may hold. Others are left for
-// the Exec quoting rules, which run afterwards.
-std::string unescapeValue(const std::string& value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-        case 's':
-            out += ' ';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        default:
-            out += '\\';
-            out += value[i];
-        }
-    }
-    return out;
-}
-
 struct ExecArgument {
     std::string text;
     bool quoted = false;
 };
 
-// Splits an Exec line into arguments: spaces separate; inside double quotes a
+// Splits a command line into arguments: spaces separate; inside double quotes a
 // backslash escapes '"', '`', '$' and '\'.
 std::vector<ExecArgument> splitExec(const std::string& exec)
 {
@@ -77,7 +42,7 @@ std::vector<ExecArgument> splitExec(const std::string& exec)
             inQuotes = true;
             inArgument = true;
             current.quoted = true;
-        } else if (c == ' ' || c == '\t') {
+        } else if (c == ' ' || c == '\t' || c == '\n') {
             if (inArgument)
                 arguments.push_back(std::move(current));
             current = {};
@@ -92,168 +57,116 @@ std::vector<ExecArgument> splitExec(const std::string& exec)
     return arguments;
 }
 
-struct Expanded {
+struct Word {
     std::string text;
     bool hasPlaceholder = false;
-    bool onlyFieldCodes = true;
+    bool keepWhenEmpty = false;
 };
 
-Expanded expandFieldCodes(const std::string& argument)
+// One argument with its field codes expanded; %i splits it in two ("--icon", the
+// icon), so it may give several words.
+std::vector<Word> expandFieldCodes(const ExecArgument& argument, const DesktopEntryFields& fields)
 {
-    Expanded out;
-    for (std::size_t i = 0; i < argument.size(); ++i) {
-        if (argument[i] != '%' || i + 1 == argument.size()) {
-            out.text += argument[i];
-            out.onlyFieldCodes = false;
+    std::vector<Word> words;
+    Word current;
+    bool onlyFieldCodes = true;
+    const std::string& text = argument.text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 == text.size()) {
+            current.text += text[i];
+            onlyFieldCodes = false;
             continue;
         }
-        const char code = argument[++i];
-        if (code == '%') {
-            out.text += '%';
-            out.onlyFieldCodes = false;
-        } else if (code == 'u' || code == 'U' || code == 'f' || code == 'F') {
-            out.text += Placeholder;
-            out.hasPlaceholder = true;
-            out.onlyFieldCodes = false;
-        }
-        // Every other field code (%i, %c, %k, the deprecated ones) is dropped.
-    }
-    return out;
-}
-
-// The value of key in group of an INI-like file (desktop entry, mimeapps.list),
-// nullopt when absent or unreadable.
-std::optional<std::string> iniValue(const QString& path, const std::string& group, const std::string& key)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        std::string line = file.readLine().toStdString();
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        const auto first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
-        if (line[first] == '[') {
-            const auto close = line.find(']', first);
-            inGroup = close != std::string::npos && line.substr(first + 1, close - first - 1) == group;
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const auto equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        std::string name = line.substr(first, equals - first);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-            name.pop_back();
-        if (name != key)
-            continue;
-        const auto valueStart = line.find_first_not_of(" \t", equals + 1);
-        return valueStart == std::string::npos ? std::string() : line.substr(valueStart);
-    }
-    return std::nullopt;
-}
-
-QString envOr(const char* name, const QString& fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
-QStringList envList(const char* name, const QString& fallback)
-{
-    return envOr(name, fallback).split(':', Qt::SkipEmptyParts);
-}
-
-QStringList applicationDirs()
-{
-    QStringList dirs{envOr("XDG_DATA_HOME", QDir::homePath() + "/.local/share") + "/applications"};
-    for (const QString& dir : envList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
-        dirs << dir + "/applications";
-    return dirs;
-}
-
-// mimeapps.list files in the order they take precedence, desktop-specific ones
-// before the general one in each folder.
-QStringList mimeappsFiles()
-{
-    QStringList folders{envOr("XDG_CONFIG_HOME", QDir::homePath() + "/.config")};
-    folders << envList("XDG_CONFIG_DIRS", "/etc/xdg");
-    for (const QString& dir : applicationDirs())
-        folders << dir;
-    QStringList desktops;
-    for (const QString& desktop : envList("XDG_CURRENT_DESKTOP", QString()))
-        desktops << desktop.toLower();
-    QStringList files;
-    for (const QString& folder : folders) {
-        for (const QString& desktop : desktops)
-            files << folder + '/' + desktop + "-mimeapps.list";
-        files << folder + "/mimeapps.list";
-    }
-    return files;
-}
-
-// The file of a desktop ID: "a-b.desktop" may live as applications/a-b.desktop or
-// applications/a/b.desktop.
-QString desktopFile(const QString& id)
-{
-    if (id.isEmpty() || id.contains('/'))
-        return {};
-    QStringList candidates{id};
-    QString nested = id;
-    for (qsizetype dash = nested.indexOf('-'); dash >= 0; dash = nested.indexOf('-', dash + 1)) {
-        nested[dash] = '/';
-        candidates << nested;
-    }
-    for (const QString& dir : applicationDirs())
-        for (const QString& candidate : candidates)
-            if (QFileInfo(dir + '/' + candidate).isFile())
-                return dir + '/' + candidate;
-    return {};
-}
-
-QString defaultHandler(const std::string& mimeType)
-{
-    for (const QString& list : mimeappsFiles()) {
-        const auto ids = iniValue(list, "Default Applications", mimeType);
-        if (!ids)
-            continue;
-        for (const QString& id : QString::fromStdString(*ids).split(';', Qt::SkipEmptyParts)) {
-            const QString file = desktopFile(id.trimmed());
-            if (!file.isEmpty())
-                return file;
+        switch (text[++i]) {
+        case '%':
+            current.text += '%';
+            onlyFieldCodes = false;
+            break;
+        case 'u':
+        case 'U':
+        case 'f':
+        case 'F':
+            current.text += Placeholder;
+            current.hasPlaceholder = true;
+            break;
+        case 'c':
+            current.text += fields.name;
+            break;
+        case 'k':
+            current.text += fields.location;
+            break;
+        case 'i':
+            if (!fields.icon.empty()) {
+                current.text += "--icon";
+                words.push_back(std::move(current));
+                current = {};
+                current.text = fields.icon;
+            }
+            break;
+        default:
+            // The deprecated codes (%d, %D, %n, %N, %v, %m) expand to nothing.
+            break;
         }
     }
-    return {};
+    // A literal "" stays an empty argument; field codes that gave nothing leave none.
+    current.keepWhenEmpty = argument.quoted && onlyFieldCodes && text.empty();
+    words.push_back(std::move(current));
+    return words;
 }
 
-std::string quotedIfSpaced(const std::string& text)
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using AppInfoPtr = std::unique_ptr<GAppInfo, ObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+using OwnedText = std::unique_ptr<char, GFree>;
+
+std::string text(const char* value)
 {
-    return text.find(' ') == std::string::npos ? text : '"' + text + '"';
+    return value ? std::string(value) : std::string();
+}
+
+DesktopEntryFields fieldsOf(GAppInfo* info)
+{
+    DesktopEntryFields fields;
+    fields.name = text(g_app_info_get_name(info));
+    if (G_IS_DESKTOP_APP_INFO(info)) {
+        GDesktopAppInfo* entry = G_DESKTOP_APP_INFO(info);
+        fields.location = text(g_desktop_app_info_get_filename(entry));
+        const OwnedText icon(g_desktop_app_info_get_string(entry, "Icon"));
+        fields.icon = text(icon.get());
+    }
+    return fields;
+}
+
+std::string quotedIfSpaced(const std::string& value)
+{
+    return value.find(' ') == std::string::npos ? value : '"' + value + '"';
 }
 
 } // namespace
 
-std::string commandFromExec(const std::string& exec)
+std::string commandFromExec(const std::string& exec, const DesktopEntryFields& fields)
 {
     std::string command;
     bool hasPlaceholder = false;
-    for (const ExecArgument& argument : splitExec(unescapeValue(exec))) {
-        Expanded expanded = expandFieldCodes(argument.text);
-        if (expanded.onlyFieldCodes && !argument.quoted && !argument.text.empty())
-            continue;
-        hasPlaceholder = hasPlaceholder || expanded.hasPlaceholder;
-        if (!command.empty())
-            command += ' ';
-        if (expanded.hasPlaceholder)
-            command += expanded.text;
-        else if (expanded.text.empty() || expanded.text.find(' ') != std::string::npos)
-            command += '"' + expanded.text + '"';
-        else
-            command += expanded.text;
+    for (const ExecArgument& argument : splitExec(exec)) {
+        for (const Word& word : expandFieldCodes(argument, fields)) {
+            if (word.text.empty() && !word.keepWhenEmpty)
+                continue;
+            hasPlaceholder = hasPlaceholder || word.hasPlaceholder;
+            if (!command.empty())
+                command += ' ';
+            if (word.hasPlaceholder)
+                command += word.text;
+            else if (word.text.empty() || word.text.find(' ') != std::string::npos)
+                command += '"' + word.text + '"';
+            else
+                command += word.text;
+        }
     }
     if (command.empty())
         return {};
@@ -262,30 +175,34 @@ std::string commandFromExec(const std::string& exec)
     return command;
 }
 
-std::string XdgBrowserSource::openCommand()
+std::string GioBrowserSource::openCommand()
 {
-    for (const char* mimeType : {"x-scheme-handler/http", "text/html"}) {
-        const QString entry = defaultHandler(mimeType);
-        if (entry.isEmpty())
-            continue;
-        const auto exec = iniValue(entry, "Desktop Entry", "Exec");
-        if (!exec || exec->empty())
-            throw BrowserLookupError("no Exec line in " + QFile::encodeName(entry).toStdString());
-        return commandFromExec(*exec);
+    AppInfoPtr info(g_app_info_get_default_for_uri_scheme("http"));
+    if (!info)
+        info.reset(g_app_info_get_default_for_type("text/html", FALSE));
+    if (info) {
+        // Already unescaped: what is left are the command line's own quoting rules.
+        const char* commandLine = g_app_info_get_commandline(info.get());
+        if (!commandLine || !*commandLine)
+            throw BrowserLookupError("no command line for " + text(g_app_info_get_id(info.get())));
+        return commandFromExec(commandLine, fieldsOf(info.get()));
     }
 
-    const QStringList browsers = qEnvironmentVariable("BROWSER").split(':', Qt::SkipEmptyParts);
-    if (!browsers.isEmpty()) {
-        const std::string browser = browsers.front().toStdString();
+    // $BROWSER is a list separated by ':'; its first program is taken.
+    const std::string browsers = text(std::getenv("BROWSER"));
+    const auto first = browsers.find_first_not_of(':');
+    const std::string browser =
+        first == std::string::npos ? std::string() : browsers.substr(first, browsers.find(':', first) - first);
+    if (!browser.empty()) {
         const auto placeholder = browser.find("%s");
         if (placeholder != std::string::npos)
             return browser.substr(0, placeholder) + Placeholder + browser.substr(placeholder + 2);
         return browser + ' ' + Placeholder;
     }
 
-    const QString fallback = QStandardPaths::findExecutable("x-www-browser");
-    if (!fallback.isEmpty())
-        return quotedIfSpaced(QFile::encodeName(fallback).toStdString()) + ' ' + Placeholder;
+    const OwnedText fallback(g_find_program_in_path("x-www-browser"));
+    if (fallback)
+        return quotedIfSpaced(fallback.get()) + ' ' + Placeholder;
     return {};
 }
 

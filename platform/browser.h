@@ -8,7 +8,7 @@
 
 namespace kalderyn::platform {
 
-// The default handler's desktop entry cannot give a command (it has no Exec).
+// The default handler cannot give a command (its desktop entry has no Exec).
 class BrowserLookupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -21,18 +21,28 @@ public:
     virtual std::string openCommand() = 0;
 };
 
-// Reads the freedesktop.org files itself (mimeapps.list and desktop entries, under
-// the XDG folders of the environment at the time of the call), so the answer does
-// not depend on which desktop tools happen to be installed.
-class XdgBrowserSource : public BrowserSource {
+// Asks GIO for the default handler of http addresses, then of text/html, so the
+// answer is the one every other program on the desktop gets: it follows the
+// mimeapps.list files (desktop-specific ones first), mimeinfo.cache and
+// defaults.list, finds entries in vendor sub-folders and skips entries whose
+// program is gone. GIO reads the XDG folders once per process.
+class GioBrowserSource : public BrowserSource {
 public:
     std::string openCommand() override;
 };
 
-// An Exec value of a desktop entry (still with its string escapes) as an open
-// command: arguments unquoted, the URL and file field codes turned into "%1" in
-// quotes, other field codes dropped, arguments with spaces quoted again. A
-// placeholder is appended when the entry has none.
-std::string commandFromExec(const std::string& exec);
+// What a desktop entry gives its field codes besides the address.
+struct DesktopEntryFields {
+    std::string name;     // %c: the translated Name
+    std::string location; // %k: the desktop file's path
+    std::string icon;     // %i: "--icon" and the Icon value, nothing when empty
+};
+
+// A command line of a desktop entry (its Exec value, string escapes already
+// undone) as an open command: arguments unquoted, the URL and file field codes
+// turned into "%1" in quotes, %c, %k and %i expanded from fields, the deprecated
+// codes dropped, arguments with spaces quoted again. A placeholder is appended
+// when the line has none.
+std::string commandFromExec(const std::string& exec, const DesktopEntryFields& fields = {});
 
 } // namespace kalderyn::platform

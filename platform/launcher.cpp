@@ -2,12 +2,15 @@
 
 #include "core/cmdline.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QUrl>
 
 namespace kalderyn::platform {
 
@@ -23,10 +26,14 @@ QString decoded(const std::string& bytes)
 int ProcessLauncher::launch(const std::string& program, const std::string& parameters, const std::string& folder)
 {
     if (core::isUrl(program)) {
-        const QString opener = QStandardPaths::findExecutable("xdg-open");
-        if (opener.isEmpty())
+        // The desktop's own opener (portal, desktop session or xdg-open, whichever
+        // is there); it needs the window system, so a program without one fails.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return core::LaunchOtherError;
-        return QProcess::startDetached(opener, {decoded(program)}) ? core::LaunchSucceeded : core::LaunchOtherError;
+        const QUrl url(QString::fromUtf8(program), QUrl::TolerantMode);
+        if (!url.isValid())
+            return core::LaunchOtherError;
+        return QDesktopServices::openUrl(url) ? core::LaunchSucceeded : core::LaunchOtherError;
     }
 
     const QString workDir = decoded(folder);
