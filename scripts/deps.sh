@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libglib2.0-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core util-linux locales
+    clang libclang-rt-14-dev
 )
 
 missing=()
