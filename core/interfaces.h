@@ -1,6 +1,6 @@
 // What the core needs of the world: a directory listing, file reading, a
-// millisecond tick and somewhere to report progress. The platform layer
-// implements them; the tests use fakes.
+// millisecond tick (with the nanoseconds it comes from) and somewhere to report
+// progress. The platform layer implements them; the tests use fakes.
 #pragma once
 
 #include <cstddef>
@@ -59,11 +59,20 @@ public:
     virtual std::unique_ptr<OpenFile> open(const std::string& path) = 0;
 };
 
+// One reading of the clock. The tick is derived from the same reading as the
+// nanoseconds, so a file timed by both is timed over the same two instants.
+struct ClockReading {
+    std::uint32_t tick = 0;  // what GetTickCount gives at that instant, ms
+    std::uint64_t ns = 0;    // the monotonic clock the tick comes from, ns
+    std::uint64_t cpuNs = 0; // processor time (user + system) the process has used, ns
+};
+
 // The system's millisecond counter: 32 bits, wrapping.
 class TickClock {
 public:
     virtual ~TickClock() = default;
     virtual std::uint32_t GetTickCount() = 0;
+    virtual ClockReading reading() = 0;
 };
 
 // One file of a run, as it was timed.

@@ -5,7 +5,7 @@
 add_executable(platform_openprobe platform_openprobe.cpp)
 target_link_libraries(platform_openprobe PRIVATE platform_posix)
 
-add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_support.h)
+add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_blockdevice.cpp platform_support.h)
 target_include_directories(platform_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(platform_tests PRIVATE platform GTest::gtest_main)
 target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_FILE:platform_openprobe>")

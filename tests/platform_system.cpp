@@ -43,6 +43,29 @@ TEST(MonotonicTickClock, CountsMillisecondsOfTheMonotonicClock)
     EXPECT_LE(static_cast<std::uint32_t>(after - t1), static_cast<std::uint32_t>(after - before));
 }
 
+TEST(MonotonicTickClock, ReadingDerivesTheTickFromItsOwnNanoseconds)
+{
+    MonotonicTickClock clock;
+    const core::ClockReading first = clock.reading();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Processor time the second reading must see, spent without sleeping.
+    const std::uint64_t cpuStart = processCpuNs();
+    volatile std::uint64_t sink = 0;
+    while (processCpuNs() - cpuStart < 2000000u)
+        sink = sink + 1;
+    const core::ClockReading second = clock.reading();
+
+    for (const core::ClockReading& r : {first, second})
+        EXPECT_EQ(r.tick, static_cast<std::uint32_t>(r.ns / 1000000u));
+    EXPECT_GE(second.ns - first.ns, 5000000u);
+    EXPECT_GE(second.cpuNs - first.cpuNs, 2000000u);
+    // Both ends of a file's timing come from these readings: the tick difference is the
+    // nanosecond difference cut to whole milliseconds, give or take the one boundary.
+    const std::uint64_t wholeMs = (second.ns - first.ns) / 1000000u;
+    const std::uint32_t ticks = second.tick - first.tick;
+    EXPECT_TRUE(ticks == wholeMs || ticks == wholeMs + 1) << ticks << " ticks for " << wholeMs << " ms";
+}
+
 // Builds the few locales the test needs into a folder of its own (LOCPATH), since a build
 // machine often has none but C installed.
 class LocaleSeparator : public testing::Test {

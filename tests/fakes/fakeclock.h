@@ -1,4 +1,5 @@
-// A millisecond tick that moves only when told to.
+// A clock that moves only when told to: the millisecond tick, the nanoseconds it is
+// derived from, and the processor time.
 #pragma once
 
 #include "core/interfaces.h"
@@ -13,9 +14,24 @@ public:
         ++calls;
         return now;
     }
-    void advance(std::uint32_t ms) { now += ms; } // wraps like the real counter
+    core::ClockReading reading() override
+    {
+        ++calls;
+        return core::ClockReading{now, nanos, cpuNanos};
+    }
+    void advance(std::uint32_t ms) { advanceNs(std::uint64_t{ms} * 1000000u); }
+    // The tick moves by the whole milliseconds the nanoseconds cross; it wraps like the real counter.
+    void advanceNs(std::uint64_t ns)
+    {
+        const std::uint64_t before = nanos;
+        nanos += ns;
+        now += static_cast<std::uint32_t>(nanos / 1000000u - before / 1000000u);
+    }
+    void advanceCpuNs(std::uint64_t ns) { cpuNanos += ns; }
 
     std::uint32_t now;
+    std::uint64_t nanos = 0;
+    std::uint64_t cpuNanos = 0;
     int calls = 0;
 };
 
