@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName("Kalderyn");
     QApplication::setApplicationVersion("2.1");
     QApplication::setOrganizationName("MORVANTIS");
+    // Ties the windows to the installed desktop entry (its name and icon in docks).
+    QGuiApplication::setDesktopFileName(KALDERYN_APP_ID);
     QApplication::setWindowIcon(QIcon(ui::pictures::AppIcon));
     // The main window's close ends the program; the windows hidden and shown on the
     // way (the information window before the main one) must not.

@@ -106,7 +106,7 @@ Options parseOptions(const std::vector<std::string>& args)
 std::string usageText()
 {
     return "Usage: kalderyn-cli [--folder DIR | --search PATH] [--tests N] [--lang fr|en] [--json]\n"
-           "       kalderyn-cli --help | --version\n";
+           "   or: kalderyn-cli --help | --version\n";
 }
 
 std::string helpText()

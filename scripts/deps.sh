@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-dejavu-core util-linux locales
     clang libclang-rt-14-dev
+    help2man desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

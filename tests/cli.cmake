@@ -11,3 +11,8 @@ target_link_libraries(cli_run_tests PRIVATE Qt6::Core GTest::gtest)
 target_compile_definitions(cli_run_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
 add_dependencies(cli_run_tests kalderyn-cli)
 gtest_discover_tests(cli_run_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# The bash completion against the options the built program lists.
+add_test(NAME cli.completion
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_completion.sh $<TARGET_FILE:kalderyn-cli>
+            ${PROJECT_SOURCE_DIR}/resources/completion/kalderyn-cli.bash)
