@@ -5,6 +5,7 @@
 #include "platform/filereader.h"
 #include "platform/launcher.h"
 #include "platform/mounts.h"
+#include "platform/settingsfile.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
 #include "platform/volumes.h"
@@ -43,11 +44,12 @@ int main(int argc, char* argv[])
     platform::MountedVolumes volumes;
     platform::GioBrowserSource browser;
     platform::ProcessLauncher launcher;
+    platform::SettingsFile settings(platform::SettingsFile::defaultPath());
 
     // In this order: the information window reaches into the two others when created.
-    ui::TForm1 Form1(commun, {lister, reader, clock, executable, decimalSeparator, {}});
+    ui::TForm1 Form1(commun, {lister, reader, clock, executable, decimalSeparator, {}}, settings);
     ui::TForm2 Form2(commun, lister, volumes);
-    ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher});
+    ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher}, settings);
     Form1.setForms(&Form2, &Form3);
 
     return app.exec();

@@ -6,6 +6,7 @@
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
 #include "platform/mounts.h"
+#include "platform/settings.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
 
@@ -86,6 +87,13 @@ int runCli(int argc, char** argv)
     if (options.version) {
         std::cout << "kalderyn-cli " KALDERYN_VERSION "\n";
         return cli::ExitMeasured;
+    }
+
+    // The window program's choice, read only; French when none was made.
+    if (!options.languageGiven) {
+        const std::string saved = platform::readProfileString(platform::settingsFilePath(), platform::SettingsSection,
+                                                              platform::LanguageKey, platform::NoSetting);
+        options.language = saved == "UK" ? core::English : core::French;
     }
 
     const char separator = platform::localeDecimalSeparator();

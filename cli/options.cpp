@@ -84,6 +84,7 @@ Options parseOptions(const std::vector<std::string>& args)
             if (langSeen)
                 throw UsageError("--lang given twice");
             langSeen = true;
+            options.languageGiven = true;
             const std::string lang = asciiLower(takeValue());
             if (lang == "fr")
                 options.language = 1;
@@ -131,8 +132,10 @@ Options:
   --tests N       N tests in a row (default 1), numbered; from the second on
                   the earlier factors and their average are shown.
                   --tests 0 with --search only searches
-  --lang fr|en    labels in French (default) or English; the program's own
-                  messages and errors stay French
+  --lang fr|en    labels in French or English (default: the language chosen
+                  in the window program, saved in ~/.config/kalderyn/qvo.ini
+                  or $XDG_CONFIG_HOME/kalderyn/qvo.ini; French when none);
+                  the program's own messages and errors stay French
   --json          one JSON document on standard output instead of the text
   --help          this text
   --version       the program's version

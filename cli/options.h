@@ -14,6 +14,7 @@ struct Options {
     std::string path; // the folder to measure or the place to search; exact bytes
     int tests = 1;    // tests in a row; 0 with a search only searches
     int language = 1; // 1 French, 2 English (the language table's columns)
+    bool languageGiven = false; // --lang given; else the window program's saved choice counts
     bool json = false;
     bool help = false;
     bool version = false;

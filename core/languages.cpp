@@ -60,6 +60,11 @@ const LanguageTableType& LanguageTable()
     return table;
 }
 
+void InitLanguageTable()
+{
+    LanguageTable();
+}
+
 std::string TranslateText(const std::string& text, int from, int to)
 {
     // Before any language is chosen there is no column to look in.

@@ -11,7 +11,11 @@ inline constexpr int LanguageRows = 32;
 // Column 1 French, column 2 English; texts in UTF-8.
 using LanguageTableType = std::array<std::array<std::string, 2>, LanguageRows>;
 
-// The table, filled once.
+// Fills the table. The program calls it once at start, before any switch; the
+// table is filled on first use anyway, so no order of calls can find it empty.
+void InitLanguageTable();
+
+// The table, filled once and never changed afterwards.
 const LanguageTableType& LanguageTable();
 
 // Looks text up in column `from` (ASCII letters compared without case) and returns

@@ -30,11 +30,15 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome runCli(const QString& program, const QStringList& args)
+// configHome: where the program looks for the window program's settings; by default
+// an empty folder, so that the user's own choice never counts.
+Outcome runCli(const QString& program, const QStringList& args, const QString& configHome = {})
 {
+    static const QTemporaryDir emptyConfig;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
+    env.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? emptyConfig.path() : configHome);
     process.setProcessEnvironment(env);
     process.start(program, args);
     Outcome run;
@@ -50,9 +54,9 @@ Outcome runCli(const QString& program, const QStringList& args)
     return run;
 }
 
-Outcome runCli(const QStringList& args)
+Outcome runCli(const QStringList& args, const QString& configHome = {})
 {
-    return runCli(QStringLiteral(KALDERYN_CLI_PATH), args);
+    return runCli(QStringLiteral(KALDERYN_CLI_PATH), args, configHome);
 }
 
 void writeFile(const std::string& path, std::size_t bytes)
@@ -311,6 +315,46 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
             EXPECT_FALSE(run.out.contains(c.outLacks)) << run.out.toStdString();
         }
         EXPECT_TRUE(run.err.contains(c.errHas)) << run.err.toStdString();
+    }
+}
+
+// Without --lang the labels are in the language the window program saved; the
+// settings file is only read.
+TEST_F(CliRun, SpeaksTheSavedLanguage)
+{
+    const QByteArray english = "File from 5 Mo to 20 Mo : not found";
+    const QByteArray french = "Fichier de 5 Mo \xC3\xA0 20 Mo : pas trouv\xC3\xA9";
+    const struct Case {
+        const char* name;
+        const char* saved; // nullptr: no file
+        QStringList lang;
+        QByteArray expected;
+    } cases[] = {
+        {"nothing saved", nullptr, {}, french},
+        {"English saved", "[KALDERYN]\r\nLANG=UK\r\n", {}, english},
+        {"French saved", "[kalderyn]\nlang = FR\n", {}, french},
+        {"lower-case uk is no choice", "[KALDERYN]\nLANG=uk\n", {}, french},
+        {"--lang wins", "[KALDERYN]\nLANG=UK\n", {"--lang", "fr"}, french},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir config;
+        ASSERT_TRUE(config.isValid());
+        const std::string file = config.path().toStdString() + "/kalderyn/qvo.ini";
+        if (c.saved) {
+            fs::create_directories(config.path().toStdString() + "/kalderyn");
+            std::ofstream(file, std::ios::binary) << c.saved;
+            fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        }
+        const Outcome run = runCli(QStringList{"--search", q(s_tree), "--tests", "0"} + c.lang, config.path());
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.expected)) << run.out.toStdString();
+        if (c.saved) {
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved) << "never written";
+        } else {
+            EXPECT_FALSE(fs::exists(config.path().toStdString() + "/kalderyn")) << "nothing made";
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/browser.h"
 #include "platform/launcher.h"
+#include "platform/settingsfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,12 @@ inline void whenModal(std::function<void(QWidget*)> look, QWidget* except = null
             modal->close();
     });
     timer->start(10);
+}
+
+// The settings file under a temporary home.
+inline std::string settingsPathIn(const QString& home)
+{
+    return QFile::encodeName(home + "/config/kalderyn/qvo.ini").toStdString();
 }
 
 // Points HOME and XDG_CONFIG_HOME at home and saves French as the chosen language

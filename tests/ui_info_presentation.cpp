@@ -61,6 +61,7 @@ private:
     NoVolumes m_volumes;
     fakes::FakeBrowserSource m_browser;
     fakes::FakeLauncher m_launcher;
+    std::unique_ptr<platform::SettingsFile> m_settings;
     std::unique_ptr<ui::TForm1> m_form1;
     std::unique_ptr<ui::TForm2> m_form2;
     std::unique_ptr<ui::TForm3> m_form3;
@@ -70,10 +71,11 @@ private:
     {
         m_form1 = std::make_unique<ui::TForm1>(m_commun,
                                                ui::MeasureSetup{m_fs, m_fs, m_clock, "/opt/kalderyn/kalderyn", '.',
-                                                                [](const std::string&) { return std::string("/"); }});
+                                                                [](const std::string&) { return std::string("/"); }},
+                                               *m_settings);
         m_form2 = std::make_unique<ui::TForm2>(m_commun, m_fs, m_volumes);
-        m_form3 =
-            std::make_unique<ui::TForm3>(m_commun, m_form1.get(), m_form2.get(), ui::LinkSetup{m_browser, m_launcher});
+        m_form3 = std::make_unique<ui::TForm3>(m_commun, m_form1.get(), m_form2.get(),
+                                               ui::LinkSetup{m_browser, m_launcher}, *m_settings);
         m_form1->setForms(m_form2.get(), m_form3.get());
     }
 
@@ -92,6 +94,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         QVERIFY(kalderyn::fakes::useHomeWithFrenchChosen(m_home.path()));
+        m_settings = std::make_unique<platform::SettingsFile>(kalderyn::fakes::settingsPathIn(m_home.path()));
     }
 
     void init()

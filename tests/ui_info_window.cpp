@@ -51,10 +51,12 @@ private:
     kalderyn::core::Commun m_commun;
     FakeBrowserSource m_browser;
     FakeLauncher m_launcher;
+    std::unique_ptr<kalderyn::platform::SettingsFile> m_settings;
 
     std::unique_ptr<TForm3> makeForm3()
     {
-        return std::make_unique<TForm3>(m_commun, nullptr, nullptr, kalderyn::ui::LinkSetup{m_browser, m_launcher});
+        return std::make_unique<TForm3>(m_commun, nullptr, nullptr, kalderyn::ui::LinkSetup{m_browser, m_launcher},
+                                        *m_settings);
     }
 
 private slots:
@@ -63,6 +65,7 @@ private slots:
         // Whatever the window reads of the user's settings comes from here: French chosen.
         QVERIFY(m_home.isValid());
         QVERIFY(kalderyn::fakes::useHomeWithFrenchChosen(m_home.path()));
+        m_settings = std::make_unique<kalderyn::platform::SettingsFile>(kalderyn::fakes::settingsPathIn(m_home.path()));
     }
 
     void init()

@@ -2,6 +2,7 @@
 // they can be looked at: ui_main_render <folder>. Fails when a picture cannot be made.
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
+#include "fakes/fakesettings.h"
 #include "ui/errorreport.h"
 #include "ui/pictures.h"
 #include "ui/unit1.h"
@@ -37,13 +38,15 @@ struct Window {
     fakes::FakeClock clock;
     fakes::FakeFileSystem fs{&clock};
     core::Commun commun;
+    fakes::MemorySettings settings;
     std::unique_ptr<ui::TForm1> form;
 
     explicit Window(bool withMedia)
     {
         if (withMedia)
             fs.addFile("/opt/kalderyn/media/piste01.dat", 300000, 1000);
-        form = std::make_unique<ui::TForm1>(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.', {}});
+        form = std::make_unique<ui::TForm1>(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.', {}},
+                                            settings);
         form->Timer1->stop();
         form->show();
     }

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
+#include "fakes/fakesettings.h"
 #include "platform/browser.h"
 #include "platform/launcher.h"
 #include "ui/errorreport.h"
@@ -74,14 +75,19 @@ struct Rig {
     fakes::FakeFileSystem fs{&clock};
     WatchedReader reader{fs};
     core::Commun commun;
+    fakes::MemorySettings settings;
     std::unique_ptr<ui::TForm1> form;
 
     void create(const std::string& executable = Executable, char separator = '.')
     {
-        form = std::make_unique<ui::TForm1>(
-            commun, ui::MeasureSetup{fs, reader, clock, executable, separator, [](const std::string& path) {
-                                         return path.starts_with("/disc/") ? std::string("/disc") : std::string();
-                                     }});
+        form = std::make_unique<ui::TForm1>(commun,
+                                            ui::MeasureSetup{fs, reader, clock, executable, separator,
+                                                             [](const std::string& path) {
+                                                                 return path.starts_with("/disc/")
+                                                                            ? std::string("/disc")
+                                                                            : std::string();
+                                                             }},
+                                            settings);
         form->Timer1->stop();
         form->show();
     }
@@ -538,12 +544,12 @@ void MainWindowTest::startupPresentation()
 {
     Rig rig;
     rig.fs.addFile(MediaFile, 1000, 10);
-    rig.form =
-        std::make_unique<ui::TForm1>(rig.commun, ui::MeasureSetup{rig.fs, rig.reader, rig.clock, Executable, '.', {}});
+    rig.form = std::make_unique<ui::TForm1>(
+        rig.commun, ui::MeasureSetup{rig.fs, rig.reader, rig.clock, Executable, '.', {}}, rig.settings);
     ui::TForm1& f = *rig.form;
     NoBrowser browser;
     RecordingLauncher launcher;
-    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher});
+    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher}, rig.settings);
     f.setForms(nullptr, &form3);
     QVERIFY(!f.isVisible());
     QVERIFY(f.Timer1->isActive());
@@ -572,7 +578,7 @@ void MainWindowTest::infoButtonAndLogo()
     NoBrowser browser;
     browser.command = "/usr/bin/navigateur --new-window \"%1\"";
     RecordingLauncher launcher;
-    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher});
+    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher}, rig.settings);
     f.setForms(nullptr, &form3);
 
     form3.Notebook1->setCurrentIndex(2);
@@ -605,7 +611,7 @@ void MainWindowTest::quit()
     ui::TForm1& f = *rig.form;
     NoBrowser browser;
     RecordingLauncher launcher;
-    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher});
+    ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher}, rig.settings);
     f.setForms(nullptr, &form3);
     if (how == "close with Form3") {
         click(f.SpeedButton5);

@@ -4,6 +4,7 @@
 #include "core/results.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
+#include "fakes/fakesettings.h"
 #include "fakes/fakevolumes.h"
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
@@ -506,9 +507,13 @@ protected:
     fakes::FakeVolumes volumes;
     core::Commun commun;
     // Stands in for the mount table: the disc is mounted on /media/cd, the rest is /.
-    ui::TForm1 form1{commun, {files, files, clock, "/opt/kalderyn/kalderyn", ',', [](const std::string& path) {
-                                  return path.starts_with("/media/cd/") ? std::string("/media/cd") : std::string("/");
-                              }}};
+    fakes::MemorySettings settings;
+    ui::TForm1 form1{commun,
+                     {files, files, clock, "/opt/kalderyn/kalderyn", ',',
+                      [](const std::string& path) {
+                          return path.starts_with("/media/cd/") ? std::string("/media/cd") : std::string("/");
+                      }},
+                     settings};
     ui::TForm2 form2{commun, files, volumes};
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/results.h"
 #include "errorreport.h"
+#include "languages.h"
 #include "pictures.h"
 #include "platform/mounts.h"
 #include "unit2.h"
@@ -101,8 +102,8 @@ private:
 
 } // namespace
 
-TForm1::TForm1(core::Commun& commun, MeasureSetup setup, QWidget* parent)
-    : QMainWindow(parent), m_commun(commun), m_setup(std::move(setup)),
+TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& settings, QWidget* parent)
+    : QMainWindow(parent), m_commun(commun), m_setup(std::move(setup)), m_settings(settings),
       m_measurement(m_setup.lister, m_setup.reader, m_setup.clock)
 {
     if (!m_setup.mountPointOf)
@@ -462,11 +463,34 @@ void TForm1::Quitter1Click()
     close();
 }
 
-void TForm1::SpeedButton9Click() {}
+void TForm1::takeFlag(const QToolButton* holder)
+{
+    SpeedButton9->setIcon(holder->icon());
+}
 
-void TForm1::Franais1Click() {}
+// The flag shows the language that pressing it switches to.
+void TForm1::SpeedButton9Click()
+{
+    if (m_commun.CurrentLanguage == core::French) {
+        m_commun.CurrentLanguage = core::English;
+        takeFlag(SpeedButton7);
+        English1Click();
+    } else {
+        m_commun.CurrentLanguage = core::French;
+        takeFlag(SpeedButton8);
+        Franais1Click();
+    }
+}
 
-void TForm1::English1Click() {}
+void TForm1::Franais1Click()
+{
+    LanguageCommand(m_commun, {this, m_form2, m_form3}, m_settings, core::French);
+}
+
+void TForm1::English1Click()
+{
+    LanguageCommand(m_commun, {this, m_form2, m_form3}, m_settings, core::English);
+}
 
 void TForm1::Image1Click()
 {

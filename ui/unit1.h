@@ -23,6 +23,10 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 
+namespace kalderyn::platform {
+class IniFile;
+}
+
 namespace kalderyn::ui {
 
 class ClickableImage;
@@ -46,7 +50,8 @@ struct MeasureSetup {
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(core::Commun& commun, MeasureSetup setup, QWidget* parent = nullptr);
+    // settings: where the language commands save the choice.
+    TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The two other windows, once they exist (they are created after this one).
@@ -107,6 +112,10 @@ public:
     // The text that means no drive has been chosen yet.
     static const QString NoDrive;
 
+    // The flag button takes a copy of the picture of holder (SpeedButton7, the French
+    // flag, or SpeedButton8, the British one).
+    void takeFlag(const QToolButton* holder);
+
 public slots:
     void FormCreate();
     void RadioButton1Click();
@@ -117,8 +126,9 @@ public slots:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void Quitter1Click();
-    // Language commands; the language switch fills them in.
+    // The flag button: switches to the other language (to French when none is set).
     void SpeedButton9Click();
+    // The "Langue" menu: switch, tick and save.
     void Franais1Click();
     void English1Click();
     void Image1Click();
@@ -143,6 +153,7 @@ private:
 
     core::Commun& m_commun;
     MeasureSetup m_setup;
+    platform::IniFile& m_settings;
     core::Measurement m_measurement;
     TForm2* m_form2 = nullptr;
     TForm3* m_form3 = nullptr;

@@ -1,9 +1,13 @@
 #include "unit3.h"
 
 #include "core/cmdline.h"
+#include "core/languages.h"
+#include "errorreport.h"
+#include "languages.h"
 #include "pictures.h"
 #include "platform/browser.h"
 #include "platform/launcher.h"
+#include "platform/settings.h"
 #include "unit1.h"
 
 #include <QFile>
@@ -43,9 +47,10 @@ QString resourceText(const QString& resource)
 
 } // namespace
 
-TForm3::TForm3(core::Commun& commun, TForm1* form1, TForm2* form2, LinkSetup link, QWidget* parent)
+TForm3::TForm3(core::Commun& commun, TForm1* form1, TForm2* form2, LinkSetup link, platform::IniFile& settings,
+               QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_commun(commun), m_form1(form1),
-      m_form2(form2), m_link(link)
+      m_form2(form2), m_link(link), m_settings(settings)
 {
     setObjectName("Form3");
     setWindowTitle("Informations");
@@ -158,13 +163,59 @@ void TForm3::buildPage3(QWidget* page)
     };
     SpeedButton1 = flagButton("SpeedButton1", "&Français", pictures::FlagFr, 40);
     SpeedButton2 = flagButton("SpeedButton2", "&English", pictures::FlagUk, 256);
+    // A choice that cannot be saved is reported; the switch has happened.
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { reportErrors([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { reportErrors([this] { SpeedButton2Click(); }); });
 }
 
 void TForm3::FormCreate()
 {
-    // The language table and the saved language come first, once they exist; with
-    // neither, the window stays on page 0.
+    core::InitLanguageTable();
+    restoreLanguage();
     lookUpBrowser();
+}
+
+void TForm3::restoreLanguage()
+{
+    // Only the exact values count: "uk" is no choice. Nothing is written here, and
+    // the "Langue" menu keeps its ticks until a language command runs.
+    const std::string saved =
+        m_settings.ReadString(platform::SettingsSection, platform::LanguageKey, platform::NoSetting);
+    if (saved == "UK") {
+        ApplyLanguage(m_commun, {m_form1, m_form2, this}, core::French, core::English);
+        if (m_form1)
+            m_form1->takeFlag(m_form1->SpeedButton7);
+        showPage(0);
+        m_commun.CurrentLanguage = core::English;
+    } else if (saved == "FR") {
+        // The texts are French as made.
+        if (m_form1)
+            m_form1->takeFlag(m_form1->SpeedButton8);
+        showPage(0);
+        m_commun.CurrentLanguage = core::French;
+    } else {
+        showPage(3);
+    }
+}
+
+// The first-start choice shows the chosen language's own flag on the flag button,
+// unlike every later switch, which shows the flag of the other language.
+void TForm3::SpeedButton1Click()
+{
+    m_commun.CurrentLanguage = core::French;
+    showPage(0);
+    if (m_form1)
+        m_form1->takeFlag(m_form1->SpeedButton7);
+    LanguageCommand(m_commun, {m_form1, m_form2, this}, m_settings, core::French);
+}
+
+void TForm3::SpeedButton2Click()
+{
+    m_commun.CurrentLanguage = core::English;
+    showPage(0);
+    if (m_form1)
+        m_form1->takeFlag(m_form1->SpeedButton8);
+    LanguageCommand(m_commun, {m_form1, m_form2, this}, m_settings, core::English);
 }
 
 void TForm3::lookUpBrowser()

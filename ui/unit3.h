@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace kalderyn::platform {
 class BrowserSource;
+class IniFile;
 class Launcher;
 } // namespace kalderyn::platform
 
@@ -34,8 +35,10 @@ class TForm3 : public QDialog {
     Q_OBJECT
 public:
     // Created last: its creation reaches into the main window (and, for the
-    // languages, the search window), which must exist already.
-    TForm3(core::Commun& commun, TForm1* form1, TForm2* form2, LinkSetup link, QWidget* parent = nullptr);
+    // languages, the search window), which must exist already; either may be null.
+    // settings: where the language is restored from and saved to.
+    TForm3(core::Commun& commun, TForm1* form1, TForm2* form2, LinkSetup link, platform::IniFile& settings,
+           QWidget* parent = nullptr);
 
     // Pages 0 "Défaut", 1, 2 and 3 (language choice).
     QStackedWidget* Notebook1 = nullptr;
@@ -75,6 +78,9 @@ public slots:
     void Button5Click();
     void Button6Click();
     void Button8Click();
+    // Page 3, the first-start choice: "&Français" and "&English".
+    void SpeedButton1Click();
+    void SpeedButton2Click();
     // The web-site link; the main window's logo calls it too.
     void Image1Click();
     // Starts the program of a command line; a failure is shown with its code.
@@ -92,12 +98,15 @@ private:
     QPushButton* button(QWidget* page, const char* name, const QString& caption, int left);
     QPlainTextEdit* memo(QWidget* page, const char* name, const QString& resource);
     void showPage(int index);
+    // The saved language, applied before anything is shown; page 3 when none.
+    void restoreLanguage();
     void lookUpBrowser();
 
     core::Commun& m_commun;
     TForm1* m_form1;
     TForm2* m_form2;
     LinkSetup m_link;
+    platform::IniFile& m_settings;
 };
 
 } // namespace kalderyn::ui

@@ -1,0 +1,111 @@
+#include "settings.h"
+
+#include "core/profile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalderyn::platform {
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// A path with "." and empty components dropped and ".." taken back where it can
+// be, without a trailing '/': what Qt makes of the home folder.
+std::string cleanPath(const std::string& path)
+{
+    const bool absolute = path.starts_with('/');
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        result += (i ? "/" : "") + parts[i];
+    return result.empty() ? std::string(".") : result;
+}
+
+} // namespace
+
+std::string settingsFilePath()
+{
+    std::string base = environment("XDG_CONFIG_HOME");
+    if (base.empty()) {
+        const std::string home = environment("HOME");
+        base = cleanPath(home.empty() ? std::string("/") : home) + "/.config";
+    }
+    return base + "/kalderyn/qvo.ini";
+}
+
+SettingsText readSettingsText(const std::string& path)
+{
+    SettingsText result;
+    // Non-blocking, so that a FIFO in the file's place cannot hold the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.status = errno == ENOENT ? SettingsText::Missing : SettingsText::Unusable;
+        return result;
+    }
+    struct stat info {};
+    result.status = SettingsText::Unusable;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) <= SettingsFileMaxBytes) {
+        std::string text;
+        char buffer[8192];
+        bool failed = false;
+        while (text.size() <= SettingsFileMaxBytes) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                failed = true;
+                break;
+            }
+            if (got == 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (!failed && text.size() <= SettingsFileMaxBytes) {
+            result.status = SettingsText::Read;
+            result.text = std::move(text);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::string readProfileString(const std::string& path, const std::string& section, const std::string& key,
+                              const std::string& defaultValue)
+{
+    const SettingsText file = readSettingsText(path);
+    return core::profileString(file.status == SettingsText::Read ? file.text : std::string(), section, key,
+                               defaultValue);
+}
+
+} // namespace kalderyn::platform

@@ -1,0 +1,68 @@
+// The settings file: where it lives, reading it without Qt (kalderyn-cli reads the
+// saved language too), and the interface through which the windows use it.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace kalderyn::platform {
+
+// The one setting: section "KALDERYN", key "LANG", "FR" or "UK".
+inline constexpr const char* SettingsSection = "KALDERYN";
+inline constexpr const char* LanguageKey = "LANG";
+inline constexpr const char* NoSetting = "ERROR";
+
+// A settings file larger than this is not ours: it reads as missing, and is not
+// rewritten.
+inline constexpr std::size_t SettingsFileMaxBytes = 64 * 1024;
+
+// $XDG_CONFIG_HOME/kalderyn/qvo.ini, else $HOME/.config/kalderyn/qvo.ini, by the rule
+// Qt's generic configuration location follows (HOME cleaned as a path, "/" when unset).
+std::string settingsFilePath();
+
+// What reading a settings file found.
+struct SettingsText {
+    enum Status {
+        Read,     // text holds the whole file
+        Missing,  // no file (or a link to none): an empty text
+        Unusable, // a folder or other non-file, unreadable, or too large
+    };
+    Status status = Missing;
+    std::string text;
+};
+
+// Reads the file at path (following links) without ever blocking on a FIFO or
+// reading more than SettingsFileMaxBytes + 1 bytes.
+SettingsText readSettingsText(const std::string& path);
+
+// The value of key in section of the file at path, or defaultValue when the file
+// is missing or unusable or lacks the key.
+std::string readProfileString(const std::string& path, const std::string& section, const std::string& key,
+                              const std::string& defaultValue);
+
+// A settings file could not be written; what() is the message the user sees.
+class IniWriteError : public std::runtime_error {
+public:
+    explicit IniWriteError(const std::string& path)
+        : std::runtime_error("Ne peut \xC3\xA9"
+                             "crire dans " +
+                             path)
+    {
+    }
+};
+
+// The settings file as the windows use it: the program's file, or one in a
+// temporary folder in the tests.
+class IniFile {
+public:
+    virtual ~IniFile() = default;
+    // Never fails: whatever cannot be read gives defaultValue.
+    virtual std::string ReadString(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue) = 0;
+    // Sets key in section and keeps everything else in the file. Throws IniWriteError,
+    // the file then being as it was.
+    virtual void WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
+};
+
+} // namespace kalderyn::platform
