@@ -1,5 +1,6 @@
 // The information window on its own: its make-up, its pages, the browser look-up
 // at creation and the link's whole command handling with a recording launcher.
+#include "ui/languages.h"
 #include "ui/pictures.h"
 #include "ui/unit3.h"
 #include "ui_info_fakes.h"
@@ -371,13 +372,11 @@ private slots:
         };
         for (int page = 0; page < 4; ++page)
             grabPage(page, QString("page%1").arg(page));
-        // The English memos, as the language switch shows them.
-        form->Memo1->hide();
-        form->Memo2->hide();
-        form->Memo3->show();
-        form->Memo4->show();
-        grabPage(1, "page1_en");
-        grabPage(2, "page2_en");
+        // In English: captions, hints and memos as the language switch leaves them.
+        kalderyn::ui::ApplyLanguage(m_commun, {nullptr, nullptr, form.get()}, 1, 2);
+        QCOMPARE(form->Button3->text(), QString("&Next >"));
+        for (int page = 0; page < 3; ++page)
+            grabPage(page, QString("page%1_en").arg(page));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakesettings.h"
 #include "ui/errorreport.h"
+#include "ui/languages.h"
 #include "ui/pictures.h"
 #include "ui/unit1.h"
 
@@ -72,24 +73,37 @@ int main(int argc, char* argv[])
         return 1;
     bool ok = true;
 
-    {
-        Window window(true);
-        const QSize size = window.form->size();
-        ok &= save(window.form->grab(), folder + "/main_page0.png", size);
+    // Each page in French with the British flag, then in English with the French one,
+    // as the flag button shows them after a start in that language.
+    for (const bool english : {false, true}) {
+        const QString suffix = english ? QStringLiteral("_en") : QString();
+        const auto inLanguage = [english](Window& window) {
+            ui::TForm1& f = *window.form;
+            if (english)
+                ui::ApplyLanguage(window.commun, {&f, nullptr, nullptr}, core::French, core::English);
+            f.takeFlag(english ? f.SpeedButton7 : f.SpeedButton8);
+        };
+        {
+            Window window(true);
+            inLanguage(window);
+            const QSize size = window.form->size();
+            ok &= save(window.form->grab(), folder + "/main_page0" + suffix + ".png", size);
 
-        window.form->Notebook1->setCurrentIndex(1);
-        window.form->ProgressBar1->setValue(40);
-        ok &= save(window.form->grab(), folder + "/main_page1.png", size);
+            window.form->Notebook1->setCurrentIndex(1);
+            window.form->ProgressBar1->setValue(40);
+            ok &= save(window.form->grab(), folder + "/main_page1" + suffix + ".png", size);
 
-        window.run(300);
-        ok &= save(window.form->grab(), folder + "/main_page2_first.png", size);
-        window.run(315);
-        window.run(345);
-        ok &= save(window.form->grab(), folder + "/main_page2_third.png", size);
-    }
-    {
-        Window window(false);
-        ok &= save(window.form->grab(), folder + "/main_page0_nomedia.png", window.form->size());
+            window.run(300);
+            ok &= save(window.form->grab(), folder + "/main_page2_first" + suffix + ".png", size);
+            window.run(315);
+            window.run(345);
+            ok &= save(window.form->grab(), folder + "/main_page2_third" + suffix + ".png", size);
+        }
+        {
+            Window window(false);
+            inLanguage(window);
+            ok &= save(window.form->grab(), folder + "/main_page0_nomedia" + suffix + ".png", window.form->size());
+        }
     }
 
     // Every picture, normal and greyed, four times its size.

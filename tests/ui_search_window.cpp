@@ -9,6 +9,7 @@
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
 #include "ui/drivecombobox.h"
+#include "ui/languages.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 
@@ -458,14 +459,23 @@ TEST_F(SearchWindow, Pictures)
     makeFile(a("Photos de vacances/video.avi"), Class4);
     showOn(driveA);
 
+    const ui::Forms forms{nullptr, form.get(), nullptr};
+    ui::ApplyLanguage(commun, forms, core::French, core::English);
+    const QImage beforeEnglish = form->grab().toImage();
+    ui::ApplyLanguage(commun, forms, core::English, core::French);
     const QImage before = form->grab().toImage();
     search();
     const QImage after = form->grab().toImage();
+    ui::ApplyLanguage(commun, forms, core::French, core::English);
+    const QImage afterEnglish = form->grab().toImage();
 
     EXPECT_EQ(before.size(), QSize(427, 349) * form->devicePixelRatio());
     EXPECT_NE(before, after);
+    EXPECT_NE(before, beforeEnglish);
     EXPECT_TRUE(before.save(shots + QStringLiteral("/search-before.png")));
     EXPECT_TRUE(after.save(shots + QStringLiteral("/search-after.png")));
+    EXPECT_TRUE(beforeEnglish.save(shots + QStringLiteral("/search-before_en.png")));
+    EXPECT_TRUE(afterEnglish.save(shots + QStringLiteral("/search-after_en.png")));
 }
 
 // The whole way from the main window: "Changer d'unité", the drive button, a search,
