@@ -68,8 +68,6 @@ void SettingsFile::WriteString(const std::string& section, const std::string& ke
     const QByteArray bytes = QByteArray::fromStdString(text);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw IniWriteError(m_path);
-    if (old.status == SettingsText::Read)
-        file.setPermissions(QFile::permissions(target));
     if (!file.commit())
         throw IniWriteError(m_path);
 }
