@@ -155,10 +155,16 @@ std::unique_ptr<core::OpenFile> PosixFileReader::open(const std::string& path)
         fail(errno, path);
 
     // Without this every run after the first would time the memory, not the drive. Dirty pages
-    // cannot be dropped, hence the flush first; both are best effort.
-    ::fdatasync(fd);
-    const bool advised = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    file->setCacheDropped(advised && noPageResident(fd, static_cast<std::uint64_t>(st.st_size)));
+    // cannot be dropped, so when some pages stay the file is flushed and dropped again; the flush
+    // is not made first every time because even on a clean file it makes the drive empty its
+    // write cache, which can cost several milliseconds per file. Both are best effort.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    bool dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && noPageResident(fd, size);
+    if (!dropped) {
+        ::fdatasync(fd);
+        dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && noPageResident(fd, size);
+    }
+    file->setCacheDropped(dropped);
     return file;
 }
 

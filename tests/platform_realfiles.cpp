@@ -373,20 +373,25 @@ TEST_F(RealFiles, OpeningDropsTheFileFromTheCache)
     if (std::find(std::begin(dropsCache), std::end(dropsCache), type) == std::end(dropsCache))
         GTEST_SKIP() << "file system type " << std::hex << type << " is not known to drop its cache";
 
-    const std::string p = write("cached.bin", 1 << 20);
-    {
-        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ::fsync(fd);
-        ::close(fd);
-    }
-    EXPECT_EQ(test::readWhole(p), test::pattern(1 << 20));
-    ASSERT_GT(test::residentPages(p), 0u) << "the file should be in the cache after being read";
+    // A clean file read before, and one just written whose pages are still dirty: those
+    // cannot be dropped before they are written back.
+    for (const bool dirty : {false, true}) {
+        SCOPED_TRACE(dirty ? "dirty pages" : "clean pages");
+        const std::string p = write(dirty ? "dirty.bin" : "cached.bin", 1 << 20);
+        if (!dirty) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ::fsync(fd);
+            ::close(fd);
+            EXPECT_EQ(test::readWhole(p), test::pattern(1 << 20));
+        }
+        ASSERT_GT(test::residentPages(p), 0u) << "the file should be in the cache";
 
-    auto file = m_reader.open(p);
-    EXPECT_TRUE(file->cacheDropped());
-    EXPECT_EQ(test::residentPages(p), 0u);
-    EXPECT_EQ(readAll(*file), test::pattern(1 << 20));
+        auto file = m_reader.open(p);
+        EXPECT_TRUE(file->cacheDropped());
+        EXPECT_EQ(test::residentPages(p), 0u);
+        EXPECT_EQ(readAll(*file), test::pattern(1 << 20));
+    }
 }
 
 TEST(RealFilesInMemory, CacheOfTmpfsCannotBeDropped)

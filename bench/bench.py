@@ -1,0 +1,492 @@
+#!/usr/bin/python3
+"""Kalderyn's benchmarks; bench/run.sh builds the programs and runs this.
+
+Every reading of a test file starts with that file's cached pages dropped, and the
+read-sector counter of the volume's block device is read around it, so that each
+figure can be checked against what the device really delivered.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+KIB = 1024
+MIB = 1024 * 1024
+
+# One file of each size class the search takes, and one large file.
+READ_CASES = [
+    ("300 KiB", 300 * KIB),
+    ("700 KiB", 700 * KIB),
+    ("3 MiB", 3 * MIB),
+    ("12 MiB", 12 * MIB),
+    ("512 MiB", 512 * MIB),
+]
+TREE_FOLDERS = 200
+TREE_FILES_PER_FOLDER = 1000  # with the folders, 200,200 entries
+PICK_SIZES = [300 * KIB, 700 * KIB, 3 * MIB, 12 * MIB]
+
+
+class Run:
+    def __init__(self, status, out, err, wall, cpu):
+        self.status, self.out, self.err = status, out, err
+        self.wall, self.cpu = wall, cpu
+
+
+def run(argv, env=None, quiet_stdout=False):
+    """Runs argv to its end: exit status, output, wall and CPU seconds (user + system)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL if quiet_stdout else out, stderr=err, env=env)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return Run(proc.returncode, out.read().decode(errors="replace"), err.read().decode(errors="replace"), wall,
+                   usage.ru_utime + usage.ru_stime)
+
+
+def peak_rss_kib(argv):
+    """Peak resident size of argv in KiB, from GNU time: the child's own rusage of a forked Python
+    process carries the parent's size from before the exec."""
+    result = run(["/usr/bin/time", "-f", "%M"] + argv, quiet_stdout=True)
+    return int(result.err.strip().splitlines()[-1])
+
+
+def median_range(values, fmt="{:.3f}"):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a"
+    return (fmt + " ({}–{})").format(statistics.median(values), fmt.format(min(values)), fmt.format(max(values)))
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+# --- the machine and its block device -------------------------------------------------
+
+def machine_lines(parent):
+    mem_kib = 0
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemTotal:"):
+                mem_kib = int(line.split()[1])
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    fstype = subprocess.run(["stat", "-f", "-c", "%T", parent], capture_output=True, text=True).stdout.strip()
+    fio = subprocess.run(["fio", "--version"], capture_output=True, text=True).stdout.strip() if shutil.which(
+        "fio") else "not installed"
+    return [
+        f"- date: {datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}",
+        f"- processors (nproc): {os.cpu_count()}, {cpu}",
+        f"- memory: {mem_kib / MIB:.1f} GiB",
+        f"- kernel: {platform.release()}",
+        f"- data folder: {parent} ({fstype})",
+        f"- fio: {fio}; dd: {subprocess.run(['dd', '--version'], capture_output=True, text=True).stdout.splitlines()[0]}",
+    ]
+
+
+def block_device_stat(path):
+    """The sysfs stat file of the block device behind path, or None."""
+    dev = os.stat(path).st_dev
+    number = f"{os.major(dev)}:{os.minor(dev)}"
+    own = f"/sys/dev/block/{number}/stat"
+    if os.major(dev) != 0 and os.path.exists(own):
+        return os.path.realpath(own)
+    with open("/proc/self/mountinfo") as f:  # btrfs and the like: the mount's source device
+        for line in f:
+            fields = line.split()
+            if len(fields) > 3 and fields[2] == number and " - " in line:
+                source = line.split(" - ", 1)[1].split()[1]
+                source = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), source)
+                try:
+                    st = os.stat(source)
+                except OSError:
+                    continue
+                if (st.st_mode & 0o170000) == 0o060000:
+                    alt = f"/sys/dev/block/{os.major(st.st_rdev)}:{os.minor(st.st_rdev)}/stat"
+                    if os.path.exists(alt):
+                        return os.path.realpath(alt)
+    return None
+
+
+class Device:
+    def __init__(self, stat_file):
+        self.stat_file = stat_file
+
+    def bytes_read(self):
+        if not self.stat_file:
+            return None
+        with open(self.stat_file) as f:
+            return int(f.read().split()[2]) * 512  # sectors read, always of 512 bytes
+
+
+def drop_cache(path):
+    """Writes back and drops the file's cached pages, so the next reading comes from the drive."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fdatasync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+def write_random(path, size):
+    with open(path, "wb") as f:
+        left = size
+        while left:
+            chunk = min(left, 4 * MIB)
+            f.write(os.urandom(chunk))
+            left -= chunk
+        f.flush()
+        os.fsync(f.fileno())
+
+
+# --- one reading by each tool --------------------------------------------------------
+
+class Reading:
+    """One tool's reading of one file: its figure in bytes per ms, process wall and CPU seconds."""
+
+    def __init__(self, speed, wall, cpu, exact=None, timed=True):
+        self.speed, self.wall, self.cpu = speed, wall, cpu
+        self.device_share, self.exact, self.timed = None, exact, timed
+
+
+def kalderyn_doc(result):
+    if result.status not in (0, 3):
+        sys.exit(f"kalderyn-cli failed ({result.status}): {result.err.strip()}")
+    return json.loads(result.out)
+
+
+def read_once(tool, args, folder, path, size, device):
+    drop_cache(path)
+    before = device.bytes_read()
+    if tool == "kalderyn":
+        result = run([args.cli, "--json", "--folder", folder])
+        test = kalderyn_doc(result)["tests"][0]
+        speed = test["speed"] if test["timed"] else None
+        exact = test.get("speed_exact")
+        reading = Reading(speed, result.wall, result.cpu, exact, test["timed"])
+    elif tool.startswith("dd"):
+        bs = "8192" if tool == "dd 8K" else "1M"
+        result = run(["dd", f"if={path}", "of=/dev/null", f"bs={bs}"])
+        match = re.search(r"copied, ([0-9.e+-]+) s", result.err)
+        if result.status != 0 or not match:
+            sys.exit(f"dd failed: {result.err.strip()}")
+        seconds = float(match.group(1))
+        reading = Reading(size / (seconds * 1000) if seconds > 0 else None, result.wall, result.cpu)
+    else:
+        result = run(["fio", "--name=read", f"--filename={path}", "--rw=read", "--bs=8k", "--ioengine=psync",
+                      "--invalidate=1", "--thread", "--output-format=json"])
+        if result.status != 0:
+            sys.exit(f"fio failed: {result.err.strip()}")
+        job = json.loads(result.out[result.out.index("{"):])["jobs"][0]["read"]
+        reading = Reading(job["bw_bytes"] / 1000, result.wall, result.cpu)
+    after = device.bytes_read()
+    if before is not None:
+        reading.device_share = (after - before) / size
+    return reading
+
+
+TOOLS = ["kalderyn", "dd 8K", "dd 1M", "fio"]
+
+
+def bench_read(args, work, device, out):
+    out.append("## Read path")
+    out.append("")
+    out.append(f"One file per folder, {args.rounds} rounds; in each round the four tools read the file in turn "
+               "(the order turns too), each after the file's cached pages were dropped. Speeds are bytes per ms "
+               "(the unit kalderyn calls Ko/s): kalderyn's own figure, dd's bytes over its own elapsed time, fio's "
+               "bandwidth. Ratios are taken within a round, then the median (min–max) over the rounds.")
+    out.append("")
+    cases = []
+    for label, size in READ_CASES:
+        folder = os.path.join(work, "read-" + label.replace(" ", ""))
+        os.mkdir(folder)
+        path = os.path.join(folder, "test.bin")
+        write_random(path, size)
+        cases.append((label, size, folder, path))
+
+    speed_rows, ratio_rows, honesty_rows, device_rows = [], [], [], []
+    for label, size, folder, path in cases:
+        rounds = []
+        for r in range(args.rounds):
+            order = TOOLS[r % 4:] + TOOLS[:r % 4]
+            rounds.append({tool: read_once(tool, args, folder, path, size, device) for tool in order})
+            print(f"  read {label}: round {r + 1}/{args.rounds}", file=sys.stderr)
+        k = [rd["kalderyn"] for rd in rounds]
+        untimed = sum(1 for x in k if not x.timed)
+        speed_rows.append(f"| {label} | {median_range([x.speed for x in k], '{:.0f}')} ({untimed} too fast) | "
+                          f"{median_range([x.exact for x in k], '{:.0f}')} | "
+                          + " | ".join(median_range([rd[t].speed for rd in rounds], "{:.0f}") for t in TOOLS[1:])
+                          + " |")
+        ratio_rows.append(f"| {label} | "
+                          + " | ".join(median_range([ratio(rd["kalderyn"].wall, rd[t].wall) for rd in rounds])
+                                       for t in TOOLS[1:]) + " | "
+                          + " | ".join(median_range([ratio(rd["kalderyn"].cpu, rd[t].cpu) for rd in rounds])
+                                       for t in TOOLS[1:]) + " |")
+
+        def honesty(figure):
+            return " | ".join(median_range([ratio(figure(rd), rd[t].speed) for rd in rounds])
+                              for t in ("fio", "dd 8K", "dd 1M"))
+
+        honesty_rows.append(f"| {label} | figure | {honesty(lambda rd: rd['kalderyn'].speed)} |")
+        honesty_rows.append(f"| {label} | exact | {honesty(lambda rd: rd['kalderyn'].exact)} |")
+        device_rows.append(f"| {label} | " + " | ".join(
+            median_range([rd[t].device_share for rd in rounds], "{:.3f}") for t in TOOLS) + " |")
+
+    out += ["### Speeds (bytes per ms)", "",
+            "| file | kalderyn figure | kalderyn exact (ns) | dd bs=8192 | dd bs=1M | fio psync 8k |",
+            "|---|---|---|---|---|---|"] + speed_rows + [""]
+    out += ["### Process cost: kalderyn-cli over each tool (whole process, start-up included)", "",
+            "| file | wall / dd 8K | wall / dd 1M | wall / fio | CPU / dd 8K | CPU / dd 1M | CPU / fio |",
+            "|---|---|---|---|---|---|---|"] + ratio_rows + [""]
+    out += ["### Honesty: kalderyn's speed over each yardstick", "",
+            "`figure` is the speed the program shows (millisecond tick); `exact` is the same reading timed in "
+            "nanoseconds (`speed_exact`, n/a where the program does not give it). 1.000 means the same speed.", "",
+            "| file | kalderyn | / fio | / dd 8K | / dd 1M |", "|---|---|---|---|---|"] + honesty_rows + [""]
+    out += ["### Device share: bytes the block device delivered over the file's bytes", "",
+            "| file | kalderyn | dd 8K | dd 1M | fio |", "|---|---|---|---|---|"] + device_rows + [""]
+    return cases
+
+
+def bench_spread(args, cases, out):
+    out += ["## Five tests in a row", "",
+            "`kalderyn-cli --tests 5` on one folder; each test drops the file's pages itself. Spread is "
+            "(max − min) / median.", "",
+            "| file | speeds (figure) | spread | speeds (exact) | spread |", "|---|---|---|---|---|"]
+    for label, size, folder, path in cases:
+        if label not in ("12 MiB", "512 MiB"):
+            continue
+        drop_cache(path)
+        doc = kalderyn_doc(run([args.cli, "--json", "--tests", "5", "--folder", folder]))
+        figures = [t["speed"] for t in doc["tests"] if t["timed"]]
+        exact = [t["speed_exact"] for t in doc["tests"] if t.get("speed_exact") is not None]
+
+        def spread(values):
+            return f"{(max(values) - min(values)) / statistics.median(values) * 100:.1f} %" if values else "n/a"
+
+        out.append(f"| {label} | {', '.join(str(v) for v in figures)} | {spread(figures)} | "
+                   f"{', '.join(f'{v:.0f}' for v in exact) or 'n/a'} | {spread(exact)} |")
+    out.append("")
+
+
+# --- the walk --------------------------------------------------------------------------
+
+def make_tree(work):
+    tree = os.path.join(work, "tree")
+    os.mkdir(tree)
+    for d in range(TREE_FOLDERS):
+        folder = os.path.join(tree, f"d{d:04d}")
+        os.mkdir(folder)
+        for n in range(TREE_FILES_PER_FOLDER):
+            os.close(os.open(os.path.join(folder, f"f{n:04d}"), os.O_WRONLY | os.O_CREAT, 0o644))
+    # The walk goes in the order the system lists folders: the first listed is entered first.
+    listed = os.listdir(tree)
+    early, last = os.path.join(tree, listed[0]), os.path.join(tree, listed[-1])
+    for i, size in enumerate(PICK_SIZES):
+        with open(os.path.join(last, f"pick{i}.bin"), "wb") as f:
+            f.truncate(size)  # the walk only looks at sizes
+    return tree, early, last
+
+
+def move_picks(source, target):
+    for i in range(len(PICK_SIZES)):
+        os.rename(os.path.join(source, f"pick{i}.bin"), os.path.join(target, f"pick{i}.bin"))
+
+
+def drop_all_caches():
+    try:
+        subprocess.run(["sync"], check=True)
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def bench_walk(args, work, out):
+    entries = TREE_FOLDERS * (TREE_FILES_PER_FOLDER + 1) + len(PICK_SIZES)
+    print(f"  making a tree of {entries} entries", file=sys.stderr)
+    tree, early, last = make_tree(work)
+    out += ["## Walk", "",
+            f"A tree of {entries:,} entries ({TREE_FOLDERS} folders of {TREE_FILES_PER_FOLDER} empty files, "
+            "and the four picks in the first or the last folder listed). `kalderyn-cli --search TREE --tests 0` "
+            "against `find TREE -xdev -printf '%s\\n'` (output to /dev/null). Warm: folder caches filled, "
+            f"{args.rounds} rounds alternating; cold: all caches dropped before each walk, 1 round.", "",
+            "| picks | caches | kalderyn wall s | find wall s | wall ratio | CPU ratio | picks found |",
+            "|---|---|---|---|---|---|---|"]
+    for name, folder in (("last", last), ("early", early)):
+        if folder != last:
+            move_picks(last, folder)
+        for caches in ("warm", "cold"):
+            if caches == "cold" and not os.access("/proc/sys/vm/drop_caches", os.W_OK):
+                out.append(f"| {name} | cold | n/a (drop_caches not writable) | | | | |")
+                continue
+            rounds = args.rounds if caches == "warm" else 1
+            k_runs, f_runs = [], []
+            if caches == "warm":
+                run(["find", tree, "-xdev", "-printf", "%s\n"], quiet_stdout=True)
+            for r in range(rounds):
+                for tool in (("k", "f") if r % 2 == 0 else ("f", "k")):
+                    if caches == "cold":
+                        drop_all_caches()
+                    if tool == "k":
+                        k_runs.append(run([args.cli, "--json", "--search", tree, "--tests", "0"]))
+                    else:
+                        f_runs.append(run(["find", tree, "-xdev", "-printf", "%s\n"], quiet_stdout=True))
+            found = kalderyn_doc(k_runs[-1])["search"]["FoundMask"]
+            out.append(f"| {name} | {caches} | {median_range([x.wall for x in k_runs])} | "
+                       f"{median_range([x.wall for x in f_runs])} | "
+                       f"{median_range([ratio(a.wall, b.wall) for a, b in zip(k_runs, f_runs)])} | "
+                       f"{median_range([ratio(a.cpu, b.cpu) for a, b in zip(k_runs, f_runs)])} | "
+                       f"FoundMask {found} |")
+            print(f"  walk, picks {name}, {caches}", file=sys.stderr)
+    out.append("")
+    out.append("The search window is not timed here: it searches mounted volumes chosen in its drive list, "
+               "not a folder.")
+    out.append("")
+    move_picks(early, last)  # the memory figure walks the whole tree
+    return tree
+
+
+def bench_memory(args, work, cases, tree, out):
+    folder8 = os.path.join(work, "read-8MiB")
+    os.mkdir(folder8)
+    write_random(os.path.join(folder8, "test.bin"), 8 * MIB)
+    rows = []
+    for label, folder in (("reading 8 MiB", folder8), ("reading 512 MiB", cases[-1][2])):
+        rss = []
+        for _ in range(3):
+            drop_cache(os.path.join(folder, "test.bin"))
+            rss.append(peak_rss_kib([args.cli, "--json", "--folder", folder]))
+        rows.append((label, rss))
+    rows.append(("searching 200,204 entries (picks last)",
+                 [peak_rss_kib([args.cli, "--json", "--search", tree, "--tests", "0"]) for _ in range(3)]))
+    peaks = [max(r) for _, r in rows if r]
+    flat = max(peaks) <= 1.25 * min(peaks)
+    out += ["## Memory", "", "Peak resident size of kalderyn-cli (KiB, GNU time's %M), 3 runs each.",
+            "", "| run | peak RSS KiB (median, min–max) |", "|---|---|"]
+    out += [f"| {label} | {median_range(rss, '{:.0f}')} |" for label, rss in rows]
+    out += ["", f"Flat: {'yes' if flat else 'NO'} (largest peak {max(peaks)} KiB, smallest {min(peaks)} KiB).", ""]
+
+
+# --- start-up under Xvfb ----------------------------------------------------------------
+
+def bench_startup(args, work, out):
+    out += ["## Start-up", ""]
+    try:
+        from Xlib import X, display as xdisplay
+    except ImportError:
+        out += ["Skipped: python3-xlib is not installed.", ""]
+        return
+    if not shutil.which("Xvfb"):
+        out += ["Skipped: Xvfb is not installed.", ""]
+        return
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
+                             "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = os.read(read_fd, 64).decode().strip()
+    os.close(read_fd)
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = dict(os.environ, DISPLAY=f":{number}", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               QT_QPA_PLATFORM="xcb")
+    try:
+        conn = xdisplay.Display(f":{number}")
+        root = conn.screen().root
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        conn.sync()
+
+        def time_to_map(program):
+            while conn.pending_events():
+                conn.next_event()
+            start = time.perf_counter()
+            proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            mapped = None
+            deadline = start + 30
+            while mapped is None and time.perf_counter() < deadline:
+                while conn.pending_events():
+                    if conn.next_event().type == X.MapNotify:
+                        mapped = time.perf_counter() - start
+                        break
+                if mapped is None:
+                    select.select([conn.fileno()], [], [], max(0.0, deadline - time.perf_counter()))
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+            return mapped
+
+        times = {"window": [], "label": []}
+        for r in range(args.rounds):
+            order = (("window", args.window), ("label", args.qtlabel))
+            for name, program in (order if r % 2 == 0 else order[::-1]):
+                times[name].append(time_to_map(program))
+            print(f"  start-up round {r + 1}/{args.rounds}", file=sys.stderr)
+        conn.close()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    ms = {k: [v * 1000 for v in vals if v is not None] for k, vals in times.items()}
+    out += [f"From the program's start to its first window mapped, under Xvfb, {args.rounds} rounds alternating.",
+            "", "| program | ms to first mapped window | ", "|---|---|",
+            f"| kalderyn (window program) | {median_range(ms['window'], '{:.0f}')} |",
+            f"| one-label Qt program | {median_range(ms['label'], '{:.0f}')} |",
+            f"| ratio | {median_range([ratio(a, b) for a, b in zip(times['window'], times['label'])])} |", ""]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--window", required=True)
+    parser.add_argument("--qtlabel", required=True)
+    parser.add_argument("--parent", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--results", required=True)
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="kalderyn-bench.", dir=args.parent)
+    try:
+        stat_file = block_device_stat(work)
+        device = Device(stat_file)
+        out = ["# Benchmark results", "", "Written by `bash bench/run.sh`; figures from one run.", ""]
+        out += machine_lines(args.parent)
+        out.append(f"- block device counter: {stat_file or 'none (no block device behind the data folder)'}")
+        out.append("")
+        started = time.perf_counter()
+        cases = bench_read(args, work, device, out)
+        bench_spread(args, cases, out)
+        tree = bench_walk(args, work, out)
+        bench_memory(args, work, cases, tree, out)
+        bench_startup(args, work, out)
+        out.append(f"Whole benchmark: {time.perf_counter() - started:.0f} s.")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    text = "\n".join(out) + "\n"
+    print(text)
+    with open(args.results, "w") as f:
+        f.write(text)
+    print(f"Written to {args.results}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Kalderyn's benchmarks in one command: the read path against dd and fio, the walk
+# against find, peak memory, and the window program's start-up against a one-label Qt
+# program. Builds in Release, makes its own data, prints the figures and writes them
+# to bench/RESULTS.md.
+#
+#   bash bench/run.sh [PARENT_DIR]
+#
+# PARENT_DIR (default /var/tmp) must be on the disk to measure, not on a memory volume.
+# ROUNDS (default 5) sets the rounds of each comparison; BENCH_RESULTS where the
+# results go (default bench/RESULTS.md). Dropping caches and installing the tools the
+# benchmark needs (fio, Xvfb, python3-xlib, GNU time) want root.
+set -euo pipefail
+export LC_ALL=C
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+parent="${1:-/var/tmp}"
+build="$repo/build-bench"
+
+die() { echo "run.sh: $*" >&2; exit 1; }
+[[ -d "$parent" ]] || die "no folder $parent"
+case "$(stat -f -c %T "$parent")" in
+    tmpfs | ramfs) die "$parent is a memory volume: pick a folder on the disk to measure" ;;
+esac
+
+# The tools only the benchmark uses; the build's own needs are scripts/deps.sh's.
+want=()
+command -v fio >/dev/null || want+=(fio)
+command -v Xvfb >/dev/null || want+=(xvfb)
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null || want+=(python3-xlib)
+[[ -x /usr/bin/time ]] || want+=(time)
+if ((${#want[@]})); then
+    if [[ $(id -u) -eq 0 ]]; then
+        echo "Installing: ${want[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${want[@]}" >/dev/null
+    else
+        echo "run.sh: not root, so not installing ${want[*]}; the parts that need them are skipped" >&2
+    fi
+fi
+[[ -x /usr/bin/python3 ]] || die "needs /usr/bin/python3"
+
+echo "Building in Release in $build..."
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDERYN_BUILD_TESTS=OFF \
+    -DKALDERYN_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kalderyn-cli kalderyn qtlabel >/dev/null
+
+exec /usr/bin/python3 "$repo/bench/bench.py" --cli "$build/cli/kalderyn-cli" --window "$build/app/kalderyn" \
+    --qtlabel "$build/bench/qtlabel" --parent "$parent" --rounds "${ROUNDS:-5}" \
+    --results "${BENCH_RESULTS:-$repo/bench/RESULTS.md}"
