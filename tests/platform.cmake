@@ -35,3 +35,10 @@ add_test(NAME platform.settings_as_user
     COMMAND sh -c "if [ \"$(id -u)\" -eq 0 ]; then exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; else exec \"$@\"; fi"
             sh $<TARGET_FILE:platform_settings_tests> --gtest_filter=SettingsAsUser.*)
 set_tests_properties(platform.settings platform.settings_as_user PROPERTIES TIMEOUT 60)
+
+# The reader and the runs over faultfs, a FUSE file system that misbehaves on purpose.
+add_executable(platform_fault_tests platform_faults.cpp fuse_support.h)
+target_include_directories(platform_fault_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(platform_fault_tests PRIVATE platform_posix GTest::gtest_main)
+kalderyn_use_faultfs(platform_fault_tests)
+gtest_discover_tests(platform_fault_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -1,0 +1,21 @@
+# faultfs, the FUSE filesystem that misbehaves on purpose (tests/fuse/faultfs.cpp), and
+# kalderyn_use_faultfs(<target>) for a test program that mounts it with tests/fuse_support.h.
+# Without libfuse3 the program is not built and those tests skip, saying so.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+    pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
+endif()
+
+if(FUSE3_FOUND)
+    add_executable(faultfs fuse/faultfs.cpp)
+    target_link_libraries(faultfs PRIVATE PkgConfig::FUSE3)
+else()
+    message(STATUS "libfuse3 not found: faultfs not built, its tests will skip")
+endif()
+
+function(kalderyn_use_faultfs target)
+    if(TARGET faultfs)
+        target_compile_definitions(${target} PRIVATE KALDERYN_FAULTFS="$<TARGET_FILE:faultfs>")
+        add_dependencies(${target} faultfs)
+    endif()
+endfunction()

@@ -1,0 +1,256 @@
+// faultfs: a small FUSE filesystem that misbehaves on purpose, for the tests.
+//
+//   faultfs <mountpoint> -f [-o option=value,...]
+//
+// Its root holds these entries (all read-only; names fixed):
+//   plain       a normal file: listed and served at plain_size bytes
+//   endless     listed at endless_size bytes, serves bytes for ever (reads never return 0)
+//   shrinking   listed at shrink_listed bytes, serves only shrink_served bytes, then ends
+//   eio         listed at eio_size bytes; serves the bytes before eio_offset, then every read
+//               from eio_offset on fails with EIO
+//   vanishing   listed at vanish_size bytes; every open fails with ENOENT, as if it was
+//               removed between the listing and the open
+//   unlistable/ a folder: it can be examined, but opening or listing it fails with EIO
+//   slow        listed and served at slow_size bytes; each read waits slow_ms milliseconds
+//
+// Options (with -o, defaults in brackets):
+//   files=a:b:c        only these entries are in the root [all of them]
+//   plain_size=N [262144]  endless_size=N [1048576]  shrink_listed=N [2097152]
+//   shrink_served=N [102400]  eio_size=N [1048576]  eio_offset=N [65536]
+//   vanish_size=N [262144]  slow_size=N [262144]  slow_ms=N [20]
+// Every other option goes to FUSE (allow_other lets an unprivileged user in when root mounts).
+//
+// Every file is opened with direct_io, so each read reaches this program and the kernel
+// neither caches nor clamps at the listed size. The bytes served are (offset * 7) % 251.
+#define FUSE_USE_VERSION 31
+
+#include <fuse.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Config {
+    char* files = nullptr;
+    unsigned long plain_size = 262144;
+    unsigned long endless_size = 1048576;
+    unsigned long shrink_listed = 2097152;
+    unsigned long shrink_served = 102400;
+    unsigned long eio_size = 1048576;
+    unsigned long eio_offset = 65536;
+    unsigned long vanish_size = 262144;
+    unsigned long slow_size = 262144;
+    unsigned long slow_ms = 20;
+};
+
+Config config;
+
+#define FAULTFS_OPT(t, p) {t, offsetof(Config, p), 0}
+const struct fuse_opt options[] = {
+    FAULTFS_OPT("files=%s", files),
+    FAULTFS_OPT("plain_size=%lu", plain_size),
+    FAULTFS_OPT("endless_size=%lu", endless_size),
+    FAULTFS_OPT("shrink_listed=%lu", shrink_listed),
+    FAULTFS_OPT("shrink_served=%lu", shrink_served),
+    FAULTFS_OPT("eio_size=%lu", eio_size),
+    FAULTFS_OPT("eio_offset=%lu", eio_offset),
+    FAULTFS_OPT("vanish_size=%lu", vanish_size),
+    FAULTFS_OPT("slow_size=%lu", slow_size),
+    FAULTFS_OPT("slow_ms=%lu", slow_ms),
+    FUSE_OPT_END,
+};
+
+enum class Kind { None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, Slow };
+
+struct Entry {
+    const char* name;
+    Kind kind;
+};
+
+const Entry entries[] = {
+    {"plain", Kind::Plain},         {"endless", Kind::Endless},     {"shrinking", Kind::Shrinking},
+    {"eio", Kind::Eio},             {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
+    {"slow", Kind::Slow},
+};
+
+bool present(const char* name)
+{
+    if (!config.files)
+        return true;
+    const std::string list = std::string(":") + config.files + ":";
+    return list.find(std::string(":") + name + ":") != std::string::npos;
+}
+
+Kind kindOf(const char* path)
+{
+    if (path[0] != '/')
+        return Kind::None;
+    for (const Entry& entry : entries)
+        if (std::strcmp(path + 1, entry.name) == 0 && present(entry.name))
+            return entry.kind;
+    return Kind::None;
+}
+
+// The size a file is listed with.
+off_t listedSize(Kind kind)
+{
+    switch (kind) {
+    case Kind::Plain:
+        return static_cast<off_t>(config.plain_size);
+    case Kind::Endless:
+        return static_cast<off_t>(config.endless_size);
+    case Kind::Shrinking:
+        return static_cast<off_t>(config.shrink_listed);
+    case Kind::Eio:
+        return static_cast<off_t>(config.eio_size);
+    case Kind::Vanishing:
+        return static_cast<off_t>(config.vanish_size);
+    case Kind::Slow:
+        return static_cast<off_t>(config.slow_size);
+    default:
+        return 0;
+    }
+}
+
+// Where a file's data ends; -1 for never.
+off_t servedEnd(Kind kind)
+{
+    switch (kind) {
+    case Kind::Endless:
+        return -1;
+    case Kind::Shrinking:
+        return static_cast<off_t>(config.shrink_served);
+    default:
+        return listedSize(kind);
+    }
+}
+
+int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
+{
+    std::memset(st, 0, sizeof *st);
+    st->st_uid = ::getuid();
+    st->st_gid = ::getgid();
+    st->st_nlink = 1;
+    st->st_mtime = st->st_atime = st->st_ctime = std::time(nullptr);
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    const Kind kind = kindOf(path);
+    if (kind == Kind::None)
+        return -ENOENT;
+    if (kind == Kind::Unlistable) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    st->st_mode = S_IFREG | 0444;
+    st->st_size = listedSize(kind);
+    return 0;
+}
+
+int fsOpendir(const char* path, struct fuse_file_info*)
+{
+    if (std::strcmp(path, "/") == 0)
+        return 0;
+    return kindOf(path) == Kind::Unlistable ? -EIO : -ENOTDIR;
+}
+
+int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
+              enum fuse_readdir_flags)
+{
+    if (std::strcmp(path, "/") != 0)
+        return -EIO;
+    fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    for (const Entry& entry : entries)
+        if (present(entry.name))
+            fill(buffer, entry.name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    return 0;
+}
+
+int fsOpen(const char* path, struct fuse_file_info* fi)
+{
+    const Kind kind = kindOf(path);
+    if (kind == Kind::None || kind == Kind::Vanishing)
+        return -ENOENT;
+    if (kind == Kind::Unlistable)
+        return -EISDIR;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    fi->direct_io = 1;
+    fi->keep_cache = 0;
+    return 0;
+}
+
+int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info*)
+{
+    const Kind kind = kindOf(path);
+    if (kind == Kind::None)
+        return -ENOENT;
+    if (kind == Kind::Slow && config.slow_ms > 0) {
+        struct timespec wait {
+            static_cast<time_t>(config.slow_ms / 1000), static_cast<long>((config.slow_ms % 1000) * 1000000)
+        };
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+    }
+    off_t end = servedEnd(kind);
+    if (kind == Kind::Eio) {
+        // The bytes before eio_offset come; the read that starts there fails.
+        if (static_cast<unsigned long>(offset) >= config.eio_offset)
+            return -EIO;
+        end = std::min(end, static_cast<off_t>(config.eio_offset));
+    }
+    if (end >= 0) {
+        if (offset >= end)
+            return 0;
+        if (static_cast<off_t>(size) > end - offset)
+            size = static_cast<size_t>(end - offset);
+    }
+    for (size_t i = 0; i < size; ++i)
+        buffer[i] = static_cast<char>(((static_cast<unsigned long long>(offset) + i) * 7) % 251);
+    return static_cast<int>(size);
+}
+
+void* fsInit(struct fuse_conn_info*, struct fuse_config* cfg)
+{
+    cfg->direct_io = 1;
+    cfg->kernel_cache = 0;
+    cfg->attr_timeout = 0;
+    cfg->entry_timeout = 0;
+    cfg->negative_timeout = 0;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
+    if (fuse_opt_parse(&args, &config, options, nullptr) == -1)
+        return 1;
+
+    struct fuse_operations operations {};
+    operations.getattr = fsGetattr;
+    operations.opendir = fsOpendir;
+    operations.readdir = fsReaddir;
+    operations.open = fsOpen;
+    operations.read = fsRead;
+    operations.init = fsInit;
+
+    const int status = fuse_main(args.argc, args.argv, &operations, nullptr);
+    fuse_opt_free_args(&args);
+    return status;
+}
