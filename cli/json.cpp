@@ -9,8 +9,9 @@ bool isContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// Length of the well-formed UTF-8 sequence at pos, 0 when the byte there starts none.
-std::size_t sequenceLength(std::string_view text, std::size_t pos)
+} // namespace
+
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos)
 {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = at(pos);
@@ -46,6 +47,8 @@ std::size_t sequenceLength(std::string_view text, std::size_t pos)
     return length;
 }
 
+namespace {
+
 constexpr char hexDigits[] = "0123456789abcdef";
 
 } // namespace
@@ -53,7 +56,7 @@ constexpr char hexDigits[] = "0123456789abcdef";
 bool isValidUtf8(std::string_view text)
 {
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = sequenceLength(text, pos);
+        const std::size_t length = utf8SequenceLength(text, pos);
         if (length == 0)
             return false;
         pos += length;
@@ -67,10 +70,21 @@ std::string jsonString(std::string_view text)
     out.reserve(text.size() + 2);
     out += '"';
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = sequenceLength(text, pos);
+        const std::size_t length = utf8SequenceLength(text, pos);
         if (length == 0) {
             out += "\\ufffd";
             ++pos;
+            continue;
+        }
+        if (length == 2 && static_cast<unsigned char>(text[pos]) == 0xC2 &&
+            static_cast<unsigned char>(text[pos + 1]) <= 0x9F) {
+            // A C1 control (U+0080 to U+009F): escaped, so that no terminal showing the
+            // document takes it for a command.
+            const auto c1 = static_cast<unsigned char>(text[pos + 1]);
+            out += "\\u00";
+            out += hexDigits[c1 >> 4];
+            out += hexDigits[c1 & 0x0F];
+            pos += length;
             continue;
         }
         if (length > 1) {
@@ -102,7 +116,7 @@ std::string jsonString(std::string_view text)
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 || c == 0x7F) {
                 out += "\\u00";
                 out += hexDigits[c >> 4];
                 out += hexDigits[c & 0x0F];

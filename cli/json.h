@@ -2,12 +2,16 @@
 // failed run never leaves half of one on standard output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kalderyn::cli {
+
+// Length of the well-formed UTF-8 sequence that starts at text[pos], 0 when none does.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
 
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view text);

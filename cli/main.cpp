@@ -1,6 +1,7 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
 #include "options.h"
 #include "session.h"
+#include "terminaltext.h"
 
 #include "core/commun.h"
 #include "platform/dirlister.h"
@@ -30,15 +31,7 @@ bool isFolder(const std::string& path)
 // the user would be told that nothing could be timed.
 std::string folderProblem(const std::string& path)
 {
-    if (!isFolder(path))
-        return "Chemin d'accès introuvable";
-    std::error_code ec;
-    std::filesystem::directory_iterator it(path, ec);
-    if (ec == std::errc::permission_denied)
-        return "Accès au fichier refusé";
-    if (ec)
-        return "Erreur d'entrée/sortie";
-    return {};
+    return platform::folderProblem(path);
 }
 
 // The window program's choice of test source: the folder media beside the program
@@ -53,7 +46,7 @@ bool resolveDefaultSource(cli::Options& options)
             options.source = cli::Options::Source::Folder;
             options.path = media;
             std::cerr << (english ? "Test folder beside the program: " : "Dossier de test à côté du programme : ")
-                      << media << '\n';
+                      << cli::terminalText(media) << '\n';
             return true;
         }
     }
@@ -67,7 +60,7 @@ bool resolveDefaultSource(cli::Options& options)
     std::cerr << (english ? "No media folder beside the program: searching "
                           : "Pas de dossier media à côté du "
                             "programme : recherche sur ")
-              << mountPoint << '\n';
+              << cli::terminalText(mountPoint) << '\n';
     return true;
 }
 
@@ -77,7 +70,8 @@ int runCli(int argc, char** argv)
     try {
         options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const cli::UsageError& e) {
-        std::cerr << "kalderyn-cli: " << e.what() << '\n' << cli::usageText() << "More: kalderyn-cli --help\n";
+        std::cerr << "kalderyn-cli: " << cli::terminalText(e.what()) << '\n'
+                  << cli::usageText() << "More: kalderyn-cli --help\n";
         return cli::ExitBadArguments;
     }
     if (options.help) {
@@ -116,7 +110,7 @@ int main(int argc, char** argv)
     try {
         status = runCli(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        std::cerr << cli::terminalText(e.what()) << '\n';
         return cli::ExitIoError;
     }
     // A result that could not be written is not a result.

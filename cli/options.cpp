@@ -113,16 +113,18 @@ std::string usageText()
 std::string helpText()
 {
     return usageText() + R"(
-Measures how fast a drive reads: test files are read to their end in 8192-byte
-blocks, their cached pages dropped first, and timed with a millisecond tick.
-Speed = total bytes / total ms, shown in Ko / s; the X factor is speed / 150.
+Measures how fast a drive reads: test files are read to their end, or to the
+size they were listed with when that comes first, in 8192-byte blocks, their
+cached pages dropped first, and timed with a millisecond tick.
+Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 150.
 
 Test files:
   --folder DIR    every entry directly in DIR (DIR should hold plain files only:
                   a sub-folder ends the run with an input/output error)
   --search PATH   walk PATH (a mount point or any folder) for one file per size
                   class (200 Ko-500 Ko, 500 Ko-1 Mo, 1 Mo-5 Mo, 5 Mo-20 Mo;
-                  hidden and system files are never taken), print the picks,
+                  hidden and system files and links are never taken, and the
+                  walk never leaves the volume), print the picks,
                   then measure the files found
   neither         the folder 'media' beside the program when there is one,
                   else --search on the mount point of the current folder;
@@ -144,8 +146,9 @@ JSON document: "source" and "path"; with a search, "search" holds "FoundMask"
 (bits 1, 2, 4, 8 for the classes found), "message" and four "picks" (path or
 null); "tests" lists each test with "number", "timed", "bytes", "ms", "speed"
 (Ko / s), "speed_text", "factor" and "average" (texts with a '.' whatever the
-locale; average null on the first test) and its "files" (each "path", "bytes",
-"ms", "cache_dropped"); "average" is the last average or null. A path that is
+locale; average null on the first test) and its "files" (each "path", "bytes"
+read, "ms", "cache_dropped", and "listed_bytes" when the file gave other than
+the size it was listed with); "average" is the last average or null. A path that is
 not valid UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact
 bytes, in hexadecimal, in an extra "path_bytes".
 
@@ -156,7 +159,8 @@ Exit status:
   0  measured (or only searched)
   1  input/output error (the text is on standard error; no JSON is printed)
   2  bad arguments
-  3  too fast to time, or nothing to read: no speed could be computed. With
+  3  too fast to time, or nothing to read (no file, or no byte in them): no
+     speed could be computed. With
      --json the document is still printed, the last test with "timed": false
 )";
 }

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "json.h"
+#include "terminaltext.h"
 
 #include "core/commun.h"
 #include "core/errors.h"
@@ -31,19 +32,6 @@ constexpr int progressWidth = 30;       // characters of the bar
 constexpr std::size_t folderWidth = 60; // bytes of the folder shown while searching
 constexpr std::uint32_t folderRedrawMs = 100;
 
-// A file name can hold any byte but '/' and NUL: keep control characters from
-// reaching the terminal, where they could move the cursor or worse.
-std::string printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
 // The end of text in at most width bytes, cut on a character boundary.
 std::string tail(const std::string& text, std::size_t width)
 {
@@ -71,11 +59,11 @@ int Session::run()
         return runAll();
     } catch (const core::IoError& e) {
         clearStatusLine();
-        m_err << e.what() << '\n';
+        m_err << terminalText(e.what()) << '\n'; // the path, and maybe a system's text
         return ExitIoError;
     } catch (const core::ConvertError& e) {
         clearStatusLine();
-        m_err << e.what() << '\n';
+        m_err << terminalText(e.what()) << '\n';
         return ExitIoError;
     }
 }
@@ -132,6 +120,9 @@ int Session::runAll()
         if (last.files.empty())
             m_err << (english ? "No file to read: nothing was measured.\n"
                               : "Aucun fichier à lire : rien n'a été mesuré.\n");
+        else if (last.result.nothingRead())
+            m_err << (english ? "No byte could be read from the test files: nothing was measured.\n"
+                              : "Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.\n");
         else
             m_err << (english ? "Test n° " + std::to_string(last.number) +
                                     ": the files were read too fast to be timed. Pick larger files or a slower "
@@ -188,7 +179,7 @@ void Session::printSearch() const
     for (int sizeClass = core::TestFilesSlots::First; sizeClass <= core::TestFilesSlots::Last; ++sizeClass) {
         const std::string& pick = m_picks[sizeClass];
         m_out << label(classHeadings[static_cast<std::size_t>(sizeClass - 1)]) << " : "
-              << (pick.empty() ? label(notFoundText) : printable(pick)) << '\n';
+              << (pick.empty() ? label(notFoundText) : terminalText(pick)) << '\n';
     }
     m_out << (m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage) << '\n';
 }
@@ -281,7 +272,11 @@ std::string Session::jsonDocument() const
             json.beginObject();
             json.path("path", file.path);
             json.key("bytes");
-            json.value(file.bytes);
+            json.value(file.bytes); // read, the figure the speed is made of
+            if (file.listedBytes != file.bytes) {
+                json.key("listed_bytes");
+                json.value(file.listedBytes);
+            }
             json.key("ms");
             json.value(static_cast<std::uint64_t>(file.ms));
             json.key("cache_dropped");
@@ -325,7 +320,7 @@ void Session::folderEntered(const std::string& folder)
     if (m_statusLineShown && now - m_lastFolderDraw < folderRedrawMs)
         return;
     m_lastFolderDraw = now;
-    m_err << "\r\033[K" << label("Recherche :") << ' ' << tail(printable(folder), folderWidth) << std::flush;
+    m_err << "\r\033[K" << label("Recherche :") << ' ' << tail(terminalText(folder), folderWidth) << std::flush;
     m_statusLineShown = true;
 }
 

@@ -38,6 +38,9 @@ class DirectoryLister {
 public:
     virtual ~DirectoryLister() = default;
     virtual std::vector<DirEntry> list(const std::string& mask) = 0;
+    // The one entry at path, whatever its name holds (a file named "*.*" is that file,
+    // not its folder); empty when there is none.
+    virtual std::vector<DirEntry> lookUp(const std::string& path) = 0;
 };
 
 // One open test file. Failures throw IoError.
@@ -78,9 +81,10 @@ public:
 // One file of a run, as it was timed.
 struct FileTiming {
     std::string path;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;       // bytes actually read, never more than listedBytes
     std::uint32_t ms = 0;
     bool cacheDropped = false;
+    std::uint64_t listedBytes = 0; // the size the file was listed with
 };
 
 // Receives what a run shows while it goes on.

@@ -35,26 +35,35 @@ int Measurement::CountFiles(const std::string& mask)
     for (const DirEntry& entry : m_lister.list(mask)) {
         if (isDotEntry(entry))
             continue;
-        if (entry.attr & faDirectory)
-            count += CountFiles(maskFolder(mask) + entry.name + "/*.*");
-        else
+        if (entry.attr & faDirectory) {
+            // A folder carrying the reparse bit is another volume's root: not ours to walk.
+            if (!(entry.attr & faReparsePoint))
+                count += CountFiles(maskFolder(mask) + entry.name + "/*.*");
+        } else {
             ++count;
+        }
     }
     return count;
 }
 
-std::uint32_t Measurement::TimeFileRead(const std::string& path, FileTiming* timing)
+std::uint32_t Measurement::TimeFileRead(const std::string& path, std::uint64_t listedSize, FileTiming* timing)
 {
     // A failing read or close throws; the open file's destructor then releases it.
     const std::unique_ptr<OpenFile> file = m_reader.open(path);
     const std::uint32_t start = m_clock.GetTickCount(); // after the open: opening is not timed
     std::uint64_t bytesRead = 0;
-    while (const std::size_t count = file->read(m_buffer))
-        bytesRead += count;
+    // Each request asks for no more than is left of the listed size; the first one is
+    // made even for an empty file, so every file costs at least one read.
+    std::size_t count;
+    do {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), listedSize - bytesRead));
+        count = file->read(std::span<std::byte>(m_buffer.data(), wanted));
+        bytesRead += std::min<std::uint64_t>(count, wanted);
+    } while (count != 0 && bytesRead < listedSize);
     file->close();
     const std::uint32_t ms = m_clock.GetTickCount() - start; // modulo 2^32: right across one wrap
     if (timing)
-        *timing = FileTiming{path, bytesRead, ms, file->cacheDropped()};
+        *timing = FileTiming{path, bytesRead, ms, file->cacheDropped(), listedSize};
     return ms;
 }
 
@@ -68,9 +77,8 @@ RunResult Measurement::ReadFiles(const std::string& mask, RunListener& listener)
         // Every other entry is read, hidden or not; a folder fails to open and
         // ends the run with the reader's error.
         FileTiming timing;
-        result.ms += TimeFileRead(prefix + entry.name, &timing);
-        result.bytes += entry.size;
-        timing.bytes = entry.size;
+        result.ms += TimeFileRead(prefix + entry.name, entry.size, &timing);
+        result.bytes += timing.bytes;
         listener.fileTimed(timing);
         fileDone(listener);
     }
@@ -88,14 +96,13 @@ RunResult Measurement::ReadFilesbis(const TestFilesSlots& files, RunListener& li
         const std::string& path = files[slot];
         if (path.empty())
             continue;
-        // The size comes from the listing, as in a folder run; a file gone since
-        // the search lists nothing and then fails to open.
-        const std::vector<DirEntry> found = m_lister.list(path);
+        // The listed size comes from a look-up of that exact file; a file gone since
+        // the search is not found and then fails to open.
+        const std::vector<DirEntry> found = m_lister.lookUp(path);
         const std::uint64_t size = found.empty() ? 0 : found.front().size;
         FileTiming timing;
-        result.ms += TimeFileRead(path, &timing);
-        result.bytes += size;
-        timing.bytes = size;
+        result.ms += TimeFileRead(path, size, &timing);
+        result.bytes += timing.bytes;
         listener.fileTimed(timing);
         fileDone(listener);
     }

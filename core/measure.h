@@ -15,13 +15,16 @@ inline constexpr std::size_t ReadBlockSize = 8192; // bytes
 
 // Outcome of a run over the test files.
 struct RunResult {
-    std::uint64_t bytes = 0; // total size of the files read
+    std::uint64_t bytes = 0; // total of the bytes actually read
     std::uint64_t ms = 0;    // total of the per-file times
     std::int64_t speed = 0;  // bytes per ms ("Ko / s"); meaningful only when timed()
 
-    // False when every read finished within one tick, or nothing was read: no
-    // speed can honestly be computed from a zero time.
-    bool timed() const { return ms != 0; }
+    // A speed exists only when bytes were read in a measurable time: false when
+    // nothing was read (no file, or only empty ones), or when every read finished
+    // within one tick.
+    bool timed() const { return ms != 0 && bytes != 0; }
+    // No byte was read at all: nothing to measure, whatever the time.
+    bool nothingRead() const { return bytes == 0; }
 };
 
 // Speed of bytes read in ms milliseconds: both sums stored as 6-byte reals,
@@ -33,21 +36,26 @@ public:
     Measurement(DirectoryLister& lister, FileReader& reader, TickClock& clock);
 
     // Number of non-folder entries below the folder of mask, sub-folders included.
+    // Only plain folders of the same volume are entered: never a link, never the
+    // root of another volume mounted below.
     int CountFiles(const std::string& mask);
 
-    // Milliseconds spent reading path to its end and closing it (not opening).
-    // Fills timing when given, with the bytes actually read. Throws IoError.
-    std::uint32_t TimeFileRead(const std::string& path, FileTiming* timing = nullptr);
+    // Milliseconds spent reading path and closing it (not opening). The file is read
+    // to its end or to listedSize bytes, whichever comes first: bytes beyond the
+    // size it was listed with are never counted, so a file that never ends is not
+    // read for ever. Fills timing when given, with the bytes actually read. Throws
+    // IoError.
+    std::uint32_t TimeFileRead(const std::string& path, std::uint64_t listedSize, FileTiming* timing = nullptr);
 
     // A run over every entry directly in the folder of mask. Expects FileTotal set
     // by the caller (from CountFiles) and FilesDone at 0. Each file goes to
-    // listener.fileTimed with its listed size, the figure the speed is made of,
-    // then listener.progress with the share done, never above 100.
+    // listener.fileTimed with the bytes read from it, the figure the speed is made
+    // of, then listener.progress with the share done, never above 100.
     RunResult ReadFiles(const std::string& mask, RunListener& listener);
 
     // A run over the non-empty slots of files, in slot order; sets FileTotal and
-    // FilesDone itself. Each size comes from listing that exact file (0 when it is
-    // gone; opening it then fails). Reports as ReadFiles does.
+    // FilesDone itself. Each listed size comes from looking that exact file up (0
+    // when it is gone; opening it then fails). Reports as ReadFiles does.
     RunResult ReadFilesbis(const TestFilesSlots& files, RunListener& listener);
 
     int FileTotal = 0;

@@ -33,7 +33,9 @@ void FileSearch::searchfiles(const std::string& mask, SearchListener& listener)
             searchfiles(folder + entry.name + "/*.*", listener);
             continue;
         }
-        if (entry.attr & (faSysFile | faHidden))
+        // Neither hidden nor system files are taken, nor a link: its target may lie
+        // on another volume, and the figure would then be that volume's.
+        if (entry.attr & (faSysFile | faHidden | faReparsePoint))
             continue;
         const int sizeClass = SizeClass(entry.size);
         if (sizeClass == 0 || (FoundMask & classBit(sizeClass)))

@@ -31,7 +31,8 @@ public:
     explicit FileSearch(DirectoryLister& lister);
 
     // Walks the folder of mask ("<folder>/*.*") depth-first, staying on its volume,
-    // taking the first listed file of each class not yet in FoundMask.
+    // taking the first listed file of each class not yet in FoundMask; hidden and
+    // system files and links are never taken.
     void searchfiles(const std::string& mask, SearchListener& listener);
 
     int FoundMask = 0;

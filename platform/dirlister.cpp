@@ -1,5 +1,7 @@
 #include "dirlister.h"
 
+#include "filereader.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,7 +116,10 @@ bool describe(int folderFd, dev_t folderDev, const std::string& name, unsigned c
 
 } // namespace
 
-std::vector<core::DirEntry> PosixDirectoryLister::list(const std::string& mask)
+namespace {
+
+// The whole folder when wholeFolder, else the one entry of that name.
+std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder)
 {
     std::vector<core::DirEntry> entries;
 
@@ -122,7 +127,6 @@ std::vector<core::DirEntry> PosixDirectoryLister::list(const std::string& mask)
     const std::string last = slash == std::string::npos ? mask : mask.substr(slash + 1);
     std::string folder = slash == std::string::npos ? std::string(".") : mask.substr(0, slash + 1);
 
-    const bool wholeFolder = last == listAll;
     if (!wholeFolder && last.empty())
         return entries;
 
@@ -153,6 +157,48 @@ std::vector<core::DirEntry> PosixDirectoryLister::list(const std::string& mask)
             entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+} // namespace
+
+std::vector<core::DirEntry> PosixDirectoryLister::list(const std::string& mask)
+{
+    const std::size_t slash = mask.rfind('/');
+    return listIn(mask, mask.substr(slash == std::string::npos ? 0 : slash + 1) == listAll);
+}
+
+std::vector<core::DirEntry> PosixDirectoryLister::lookUp(const std::string& path)
+{
+    return listIn(path, false);
+}
+
+} // namespace kalderyn::platform
+
+namespace kalderyn::platform {
+
+std::string folderProblem(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return PathNotFoundText;
+        case ELOOP:
+            return TooManyLinksText;
+        case EACCES:
+            return FolderAccessDeniedText;
+        default:
+            return ioErrorText(errno);
+        }
+    }
+    if (!S_ISDIR(st.st_mode))
+        return NotAFolderText;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return errno == EACCES ? std::string(FolderAccessDeniedText) : ioErrorText(errno);
+    ::closedir(dir);
+    return {};
 }
 
 } // namespace kalderyn::platform

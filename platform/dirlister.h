@@ -6,9 +6,15 @@
 
 namespace kalderyn::platform {
 
+// Why path is not a folder that can be listed, as the French text to show with it
+// ("Chemin d'accès introuvable", "Trop de niveaux de liens symboliques", "Accès au
+// dossier refusé", "Ce n'est pas un dossier"); empty when it can be listed.
+std::string folderProblem(const std::string& path);
+
 class PosixDirectoryLister : public core::DirectoryLister {
 public:
     std::vector<core::DirEntry> list(const std::string& mask) override;
+    std::vector<core::DirEntry> lookUp(const std::string& path) override;
 };
 
 } // namespace kalderyn::platform

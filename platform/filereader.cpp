@@ -14,16 +14,15 @@
 
 namespace kalderyn::platform {
 
-namespace {
-
-// The run-time's French text for a system error number.
 std::string ioErrorText(int error)
 {
     switch (error) {
     case ENOENT:
         return "Fichier introuvable";
     case ENOTDIR:
-        return "Chemin d'accès introuvable";
+        return PathNotFoundText;
+    case ELOOP: // a link loop, or a chain of links too long to follow
+        return TooManyLinksText;
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -43,6 +42,8 @@ std::string ioErrorText(int error)
         return "Erreur d'entrée/sortie n° " + std::to_string(error);
     }
 }
+
+namespace {
 
 // What is shown when the path names something other than a regular file (a folder, a FIFO,
 // a device): it cannot be read as a test file.

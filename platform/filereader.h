@@ -4,7 +4,18 @@
 
 #include "core/interfaces.h"
 
+#include <string>
+
 namespace kalderyn::platform {
+
+// The French text of the program's errors for a system error number.
+std::string ioErrorText(int error);
+
+// Texts of the failures a path can meet on its way.
+inline constexpr const char* PathNotFoundText = "Chemin d'accès introuvable";
+inline constexpr const char* TooManyLinksText = "Trop de niveaux de liens symboliques";
+inline constexpr const char* NotAFolderText = "Ce n'est pas un dossier";
+inline constexpr const char* FolderAccessDeniedText = "Accès au dossier refusé";
 
 class PosixFileReader : public core::FileReader {
 public:

@@ -123,6 +123,16 @@ protected:
         writeFile(s_tree + "/three.bin", 2 * 1024 * 1024);
         writeFile(s_tree + "/small.bin", 200 * 1024 - 1);
 
+        s_empties = root + "/empties";
+        fs::create_directories(s_empties);
+        writeFile(s_empties + "/a", 0);
+        writeFile(s_empties + "/b", 0);
+
+        s_loops = root + "/loops";
+        fs::create_directories(s_loops);
+        fs::create_symlink("loop", s_loops + "/loop");
+        writeFile(root + "/plain.bin", 100);
+
         s_nested = root + "/nested";
         fs::create_directories(s_nested + "/inner");
         writeFile(s_nested + "/a.bin", 4096);
@@ -139,6 +149,8 @@ protected:
     static std::map<std::string, std::uint64_t> s_folderFiles;
     static std::string s_tree;
     static std::string s_nested;
+    static std::string s_empties;
+    static std::string s_loops;
 };
 
 QTemporaryDir* CliRun::s_dir = nullptr;
@@ -146,6 +158,8 @@ std::string CliRun::s_folder;
 std::map<std::string, std::uint64_t> CliRun::s_folderFiles;
 std::string CliRun::s_tree;
 std::string CliRun::s_nested;
+std::string CliRun::s_empties;
+std::string CliRun::s_loops;
 
 QString q(const std::string& path)
 {
@@ -287,6 +301,24 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         {"missing folder", {"--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
         {"missing folder, json", {"--json", "--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
         {"missing search place", {"--search", q(missing), "--tests", "0"}, 1, nullptr, "introuvable"},
+        {"folder given a file",
+         {"--folder", q(s_dir->path().toStdString() + "/plain.bin")},
+         1,
+         nullptr,
+         "Ce n'est pas un dossier : "},
+        {"folder given a link loop",
+         {"--folder", q(s_loops + "/loop")},
+         1,
+         nullptr,
+         "Trop de niveaux de liens symboliques : "},
+        {"a link loop in the folder",
+         {"--folder", q(s_loops)},
+         1,
+         nullptr,
+         "Trop de niveaux de liens symboliques : "},
+        // Empty files read in some milliseconds are nothing to read, not 0 Ko / s.
+        {"folder of empty files", {"--folder", q(s_empties)}, 3, "", "Aucun octet n'a pu être lu", "Ko / s"},
+        {"folder of empty files, json", {"--json", "--folder", q(s_empties)}, 3, "\"timed\": false", "Aucun octet"},
         // ReadFiles meets the sub-folder as an entry it cannot read: no half document.
         {"sub-folder in the folder, json", {"--json", "--folder", q(s_nested)}, 1, nullptr, "/inner"},
         {"search only",

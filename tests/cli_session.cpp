@@ -2,6 +2,8 @@
 // the texts of both outputs, and the runs that give no speed.
 #include "cli/json.h"
 #include "cli/session.h"
+#include "cli/terminaltext.h"
+#include "core/errors.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
 
@@ -183,21 +185,23 @@ TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
 {
     const struct Case {
         const char* name;
-        bool withFile;
+        std::vector<std::uint64_t> sizes; // the files of /m
         std::vector<std::uint32_t> times;
         int testsDone;
         const char* sentence;
     } cases[] = {
-        {"first test too fast", true, {0}, 1, "trop vite"},
-        {"second test too fast", true, {2000, 0}, 2, "trop vite"},
-        {"empty folder", false, {}, 1, "Aucun fichier"},
+        {"first test too fast", {3000000}, {0}, 1, "trop vite"},
+        {"second test too fast", {3000000}, {2000, 0}, 2, "trop vite"},
+        {"empty folder", {}, {}, 1, "Aucun fichier"},
+        // Zero bytes over 150 ms is no speed of 0 Ko / s: there was nothing to read.
+        {"empty files read in measurable time", {0, 0}, {100, 50}, 1, "Aucun octet n'a pu être lu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fakes::FakeFileSystem files;
         files.addDir("/m");
-        if (c.withFile)
-            files.addFile("/m/a.bin", 3000000);
+        for (std::size_t i = 0; i < c.sizes.size(); ++i)
+            files.addFile("/m/f" + std::to_string(i), c.sizes[i]);
         for (const bool json : {false, true}) {
             cli::Options options = folderOptions(3);
             options.json = json;
@@ -208,6 +212,9 @@ TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
                 EXPECT_EQ(outcome.out.find("Test n° " + std::to_string(c.testsDone)), std::string::npos)
                     << "the untimed test shows no result\n"
                     << outcome.out;
+                if (c.testsDone == 1) {
+                    EXPECT_EQ(outcome.out.find("Ko / s"), std::string::npos) << outcome.out;
+                }
                 continue;
             }
             const QJsonArray tests = parseDocument(outcome.out)["tests"].toArray();
@@ -217,6 +224,107 @@ TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
             EXPECT_TRUE(last["speed"].isNull());
             EXPECT_TRUE(last["factor"].isNull());
         }
+    }
+}
+
+// Each file's bytes are those read; where the file gave other than its listed size,
+// "listed_bytes" says what it was listed with, and the speed is made of what came.
+TEST(CliSessionJson, FilesGiveTheBytesReadAndTheirListedSizeWhereDifferent)
+{
+    fakes::FakeFileSystem files;
+    files.addFile("/m/a-shrunk", 2 * 1024 * 1024);
+    files.serve("/m/a-shrunk", 100 * 1024);
+    files.addFile("/m/b-endless", 64 * 1024);
+    files.serve("/m/b-endless", fakes::FakeFileSystem::never);
+    files.addFile("/m/c-plain", 50 * 1024);
+    cli::Options options = folderOptions(1);
+    options.json = true;
+    const Outcome outcome = runSession(options, '.', files, {500, 300, 200});
+    ASSERT_EQ(outcome.status, cli::ExitMeasured) << outcome.err;
+
+    const QJsonObject test = parseDocument(outcome.out)["tests"][0].toObject();
+    EXPECT_EQ(test["bytes"].toInteger(), (100 + 64 + 50) * 1024);
+    EXPECT_EQ(test["speed"].toInt(), 219); // 219 136 B in 1000 ms, not the listed 2 MiB
+    const struct {
+        const char* path;
+        qint64 bytes;
+        qint64 listed; // 0: no "listed_bytes"
+    } expected[] = {
+        {"/m/a-shrunk", 100 * 1024, 2 * 1024 * 1024},
+        {"/m/b-endless", 64 * 1024, 0},
+        {"/m/c-plain", 50 * 1024, 0},
+    };
+    const QJsonArray fileList = test["files"].toArray();
+    ASSERT_EQ(fileList.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].path);
+        const QJsonObject file = fileList[i].toObject();
+        EXPECT_EQ(file["path"].toString(), expected[i].path);
+        EXPECT_EQ(file["bytes"].toInteger(), expected[i].bytes);
+        EXPECT_EQ(file.contains("listed_bytes"), expected[i].listed != 0);
+        if (expected[i].listed != 0) {
+            EXPECT_EQ(file["listed_bytes"].toInteger(), expected[i].listed);
+        }
+    }
+}
+
+// No control character from a name reaches the terminal, on either stream: not
+// ESC or BEL (C0), not DEL, not U+009B (C1) nor its lone byte.
+TEST(CliSessionTerminal, NamesReachNeitherStreamWithTheirControls)
+{
+    const std::string controls[] = {"\x1b", "\x07", "\x7f", "\xc2\x9b", "\x9b"};
+    const std::string name = "x\x1b[2J\x07y\x7fz\xc2\x9b" "31m\x9b\x0d" "E\xcc\x81\xc3\xa9";
+    const std::string kept = "\xcc\x81\xc3\xa9"; // combining accent and a letter are no controls
+
+    fakes::FakeFileSystem files;
+    files.addFile("/d/" + name, 300 * 1024);
+    cli::Options options;
+    options.source = cli::Options::Source::Search;
+    options.path = "/d";
+    // The search prints the pick on standard output; the read then fails on it and
+    // the error goes to standard error.
+    files.addDir("/d/" + name + "-dir");
+    class FailingReader : public core::FileReader {
+    public:
+        std::unique_ptr<core::OpenFile> open(const std::string& path) override
+        {
+            throw core::IoError("Erreur d'entrée/sortie", path);
+        }
+    } failing;
+    fakes::FakeClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Session session(options, '.', cli::Services{files, failing, clock, {}}, out, err, true);
+    EXPECT_EQ(session.run(), cli::ExitIoError);
+
+    for (const auto& [stream, text] : {std::pair{"stdout", out.str()}, std::pair{"stderr", err.str()}}) {
+        SCOPED_TRACE(stream);
+        EXPECT_NE(text.find("x?[2J?y?z?31m??E" + kept), std::string::npos) << text;
+        for (const std::string& control : controls) {
+            // The status line's own "\r\033[K" is the program's, not the name's.
+            std::string rest = text;
+            for (std::size_t at; (at = rest.find("\r\x1b[K")) != std::string::npos;)
+                rest.erase(at, 4);
+            EXPECT_EQ(rest.find(control), std::string::npos) << "control " << cli::hexBytes(control);
+        }
+    }
+}
+
+TEST(CliTerminalText, ReplacesC0DelC1AndBrokenUtf8)
+{
+    const struct Case {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"plain \xc3\xa9t\xc3\xa9", "plain \xc3\xa9t\xc3\xa9"},
+        {std::string("\x00\x01\x1f\x7f", 4), "????"},
+        {"\xc2\x80\xc2\x9b\xc2\x9f\xc2\xa0", "???\xc2\xa0"}, // U+00A0 is no control
+        {"\x9b\xe9", "??"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(cli::hexBytes(c.input));
+        EXPECT_EQ(cli::terminalText(c.input), c.expected);
     }
 }
 

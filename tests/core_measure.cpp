@@ -61,6 +61,19 @@ TEST_F(MeasureTest, CountFilesCountsHiddenFilesAndSubFolders)
     EXPECT_EQ(measurement.CountFiles("/app/missing/*.*"), 0);
 }
 
+// The count never leaves the volume nor follows a link, as the search does not.
+TEST_F(MeasureTest, CountFilesEntersNoLinkAndNoOtherVolume)
+{
+    fs.addFile("/app/media/a", 10);
+    fs.addDir("/app/media/mounted", faDirectory | faReparsePoint); // another volume's root
+    fs.addFile("/app/media/mounted/x", 10);
+    fs.addFile("/app/media/mounted/y", 10);
+    fs.addFile("/app/media/link", 0, 0, faReparsePoint); // a link: an entry like a file
+    fs.addFile("/app/media/plain/b", 10);
+    EXPECT_EQ(measurement.CountFiles("/app/media/*.*"), 3);
+    EXPECT_EQ(std::count(fs.listed.begin(), fs.listed.end(), "/app/media/mounted/*.*"), 0);
+}
+
 TEST_F(MeasureTest, ReadFilesReadsEveryEntryAndReportsEachFile)
 {
     fs.addFile("/app/media/big", 3'000'000, 1200);
@@ -109,14 +122,99 @@ TEST_F(MeasureTest, ARunWithoutElapsedTimeIsNotTimed)
     measurement.FileTotal = 2;
     const RunResult fast = measurement.ReadFiles("/fast/*.*", listener);
     EXPECT_FALSE(fast.timed());
+    EXPECT_FALSE(fast.nothingRead());
     EXPECT_EQ(fast.bytes, 4096u);
     EXPECT_EQ(fast.speed, 0);
 
     const RunResult empty = measurement.ReadFiles("/empty/*.*", listener);
     EXPECT_FALSE(empty.timed());
+    EXPECT_TRUE(empty.nothingRead());
     const RunResult noSlots = measurement.ReadFilesbis(TestFilesSlots{}, listener);
     EXPECT_FALSE(noSlots.timed());
+    EXPECT_TRUE(noSlots.nothingRead());
     EXPECT_EQ(listener.percents, (std::vector<int>{50, 100}));
+}
+
+// Zero bytes over some milliseconds is no speed of 0: nothing was there to read.
+TEST_F(MeasureTest, EmptyFilesReadInMeasurableTimeAreNothingToRead)
+{
+    fs.addFile("/empties/a", 0, 40);
+    fs.addFile("/empties/b", 0, 30);
+    measurement.FileTotal = measurement.CountFiles("/empties/*.*");
+    TestFilesSlots slots;
+    slots[2] = "/empties/b";
+    for (const bool folderRun : {true, false}) {
+        SCOPED_TRACE(folderRun ? "folder run" : "chosen files");
+        measurement.FilesDone = 0;
+        const RunResult result =
+            folderRun ? measurement.ReadFiles("/empties/*.*", listener) : measurement.ReadFilesbis(slots, listener);
+        EXPECT_GT(result.ms, 0u);
+        EXPECT_EQ(result.bytes, 0u);
+        EXPECT_TRUE(result.nothingRead());
+        EXPECT_FALSE(result.timed());
+    }
+}
+
+// A file is read to its end or to the size it was listed with, whichever comes first,
+// and the figure is made of the bytes that really came.
+TEST_F(MeasureTest, TheListedSizeBoundsTheReadAndTheBytesReadMakeTheFigure)
+{
+    struct Case {
+        const char* what;
+        std::uint64_t listed;
+        std::uint64_t served;
+        std::uint64_t read; // expected
+        std::int64_t speed; // over 1000 ms
+    } const cases[] = {
+        {"a normal file", 300 * 1024, 300 * 1024, 300 * 1024, 307},
+        {"a file that never ends", 300 * 1024, FakeFileSystem::never, 300 * 1024, 307},
+        {"a file that shrank after the listing", 2 * 1024 * 1024, 100 * 1024, 100 * 1024, 102},
+        {"a file that grew after the listing", 8192, 3 * 8192, 8192, 8},
+        {"a file that shrank to nothing", 4096, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool folderRun : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (folderRun ? ", folder run" : ", chosen file"));
+            FakeClock runClock;
+            FakeFileSystem tree{&runClock};
+            Measurement run{tree, tree, runClock};
+            RecordingListener seen;
+            tree.addFile("/cd/f", c.listed, 1000);
+            tree.serve("/cd/f", c.served);
+            TestFilesSlots slots;
+            slots[1] = "/cd/f";
+            run.FileTotal = 1;
+            const RunResult result = folderRun ? run.ReadFiles("/cd/*.*", seen) : run.ReadFilesbis(slots, seen);
+
+            EXPECT_EQ(tree.bytesServed, c.read); // nothing beyond the listed size is asked for
+            EXPECT_EQ(result.bytes, c.read);
+            ASSERT_EQ(seen.timings.size(), 1u);
+            EXPECT_EQ(seen.timings[0].bytes, c.read);
+            EXPECT_EQ(seen.timings[0].listedBytes, c.listed);
+            EXPECT_EQ(result.timed(), c.read != 0);
+            EXPECT_EQ(result.speed, c.speed);
+        }
+    }
+}
+
+// A picked file is looked up by its exact name, whatever characters it holds.
+TEST_F(MeasureTest, ReadFilesbisLooksAPickedFileUpByItsExactName)
+{
+    for (const std::string name : {"*.*", "*", "?.bin", "a b"}) {
+        SCOPED_TRACE(name);
+        FakeClock runClock;
+        FakeFileSystem tree{&runClock};
+        Measurement run{tree, tree, runClock};
+        RecordingListener seen;
+        tree.addFile("/cd/other", 900 * 1024, 0);
+        tree.addFile("/cd/" + name, 300 * 1024, 100);
+        TestFilesSlots slots;
+        slots[1] = "/cd/" + name;
+        const RunResult result = run.ReadFilesbis(slots, seen);
+        EXPECT_EQ(tree.lookedUp, (std::vector<std::string>{"/cd/" + name}));
+        EXPECT_EQ(result.bytes, 300u * 1024);
+        EXPECT_EQ(result.speed, 3072);
+    }
 }
 
 TEST_F(MeasureTest, PercentageStaysWithinTheWholeWhenTheCountIsStale)
@@ -147,7 +245,7 @@ TEST_F(MeasureTest, ReadFilesbisReadsFilledSlotsInOrderAndStartsAfresh)
 
     const RunResult two = measurement.ReadFilesbis(files, listener);
     EXPECT_EQ(fs.opened, (std::vector<std::string>{"/cd/one", "/cd/three"}));
-    EXPECT_EQ(fs.listed, fs.opened); // each size comes from a look-up of that file
+    EXPECT_EQ(fs.lookedUp, fs.opened); // each size comes from a look-up of that file
     EXPECT_EQ(listener.percents, (std::vector<int>{50, 100}));
     EXPECT_EQ(two.bytes, 2300u * 1024);
     EXPECT_EQ(two.speed, 11776); // 2 355 200 B in 200 ms
@@ -167,7 +265,7 @@ TEST_F(MeasureTest, ReadFilesbisFailsOnAFileGoneSinceTheSearch)
     files[1] = "/cd/one";
     files[2] = "/cd/gone";
     EXPECT_THROW(measurement.ReadFilesbis(files, listener), IoError);
-    EXPECT_EQ(fs.listed, (std::vector<std::string>{"/cd/one", "/cd/gone"}));
+    EXPECT_EQ(fs.lookedUp, (std::vector<std::string>{"/cd/one", "/cd/gone"}));
     EXPECT_EQ(listener.percents, (std::vector<int>{50}));
 }
 
@@ -242,13 +340,15 @@ TEST(TimeFileRead, TimesReadingAndClosingAcrossAWrap)
         Measurement measurement(fs, reader, clock);
 
         FileTiming timing;
-        EXPECT_EQ(measurement.TimeFileRead("/d/f", &timing), 3 * 100u + 40u); // not the 700 of the open
+        EXPECT_EQ(measurement.TimeFileRead("/d/f", 20'000, &timing), 3 * 100u + 40u); // not the 700 of the open
         EXPECT_EQ(clock.calls, 2);
-        EXPECT_EQ(reader.delivered, (std::vector<std::size_t>{8192, 8192, 3616, 0}));
-        EXPECT_EQ(reader.requested, (std::vector<std::size_t>(4, ReadBlockSize)));
-        EXPECT_EQ(std::count(reader.buffers.begin(), reader.buffers.end(), reader.buffers.front()), 4);
+        // The listed size is reached: no further read is asked for.
+        EXPECT_EQ(reader.delivered, (std::vector<std::size_t>{8192, 8192, 3616}));
+        EXPECT_EQ(reader.requested, (std::vector<std::size_t>{ReadBlockSize, ReadBlockSize, 3616}));
+        EXPECT_EQ(std::count(reader.buffers.begin(), reader.buffers.end(), reader.buffers.front()), 3);
         EXPECT_EQ(timing.path, "/d/f");
         EXPECT_EQ(timing.bytes, 20'000u);
+        EXPECT_EQ(timing.listedBytes, 20'000u);
         EXPECT_EQ(timing.ms, 340u);
         EXPECT_FALSE(timing.cacheDropped);
         EXPECT_TRUE(reader.released);
@@ -262,7 +362,7 @@ TEST(TimeFileRead, AnEmptyFileCostsOneReadAndTheClose)
     ScriptedReader reader(clock);
     reader.closeMs = 16;
     Measurement measurement(fs, reader, clock);
-    EXPECT_EQ(measurement.TimeFileRead("/d/empty"), 16u);
+    EXPECT_EQ(measurement.TimeFileRead("/d/empty", 0), 16u);
     EXPECT_EQ(reader.delivered, (std::vector<std::size_t>{0}));
 }
 
@@ -277,7 +377,7 @@ TEST(TimeFileRead, AFailingReadOrCloseEndsItAndReleasesTheFile)
         reader.failRead = failOnRead;
         reader.failClose = !failOnRead;
         Measurement measurement(fs, reader, clock);
-        EXPECT_THROW(measurement.TimeFileRead("/d/bad"), IoError);
+        EXPECT_THROW(measurement.TimeFileRead("/d/bad", 10), IoError);
         EXPECT_TRUE(reader.released);
         EXPECT_EQ(clock.calls, 1);
     }

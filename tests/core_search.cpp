@@ -88,10 +88,11 @@ TEST_F(SearchTest, OnlyPlainFoldersAreEntered)
     EXPECT_EQ(fs.listed, (std::vector<std::string>{"/cd/*.*", "/cd/plain/*.*"}));
 }
 
-TEST_F(SearchTest, HiddenAndSystemFilesAreNotTaken)
+TEST_F(SearchTest, HiddenSystemAndLinkedFilesAreNotTaken)
 {
     fs.addFile("/.one", 300 * Ko, 0, faHidden | faArchive);
     fs.addFile("/two", 600 * Ko, 0, faSysFile);
+    fs.addFile("/four-link", 6000 * Ko, 0, faReparsePoint); // a link to a file, maybe on another volume
     fs.addFile("/three", 2000 * Ko, 0, faReadOnly | faArchive);
 
     search.searchfiles("/*.*", listener); // a root: paths joined without a doubled separator

@@ -298,7 +298,7 @@ TEST_F(RealFiles, RefusesWhatCannotBeReadWithTheRunTimeText)
         {"vanished file", path("gone.bin"), "Fichier introuvable"},
         {"path through a file", path("plain.bin/x"), "Chemin d'accès introuvable"},
         {"name too long", path(std::string(300, 'n')), "Nom de fichier incorrect"},
-        {"link loop", path("self"), "Erreur d'entrée/sortie n° " + std::to_string(ELOOP)},
+        {"link loop", path("self"), "Trop de niveaux de liens symboliques"},
     };
 
     alarm(20); // a FIFO opened for blocking would wait for a writer forever

@@ -26,6 +26,10 @@ public:
         m_files[path] = {bytes, ms};
     }
     void addDir(const std::string& path, std::uint32_t attr = core::faDirectory) { add(path, 0, attr); }
+    // Makes a file serve other than its listed size: fewer bytes (it shrank after the
+    // listing) or more (endless for served = never).
+    static constexpr std::uint64_t never = ~std::uint64_t{0};
+    void serve(const std::string& path, std::uint64_t served) { m_files.at(path).bytes = served; }
     void remove(const std::string& path)
     {
         auto& entries = m_dirs[parentOf(path)];
@@ -47,11 +51,17 @@ public:
             all.insert(all.end(), it->second.begin(), it->second.end());
             return all;
         }
-        auto it = m_dirs.find(parentOf(mask));
+        return lookUp(mask);
+    }
+
+    std::vector<core::DirEntry> lookUp(const std::string& path) override
+    {
+        lookedUp.push_back(path);
+        auto it = m_dirs.find(parentOf(path));
         if (it == m_dirs.end())
             return {};
         for (const auto& e : it->second)
-            if (e.name == nameOf(mask))
+            if (e.name == nameOf(path))
                 return {e};
         return {};
     }
@@ -65,11 +75,13 @@ public:
                 throw core::IoError("Accès au fichier refusé", path);
             throw core::IoError("Fichier introuvable", path);
         }
-        return std::make_unique<File>(it->second, m_clock);
+        return std::make_unique<File>(it->second, m_clock, bytesServed);
     }
 
     std::vector<std::string> opened;
     std::vector<std::string> listed;
+    std::vector<std::string> lookedUp;
+    std::uint64_t bytesServed = 0; // by every read of every file
     int listCalls = 0;
 
 private:
@@ -79,7 +91,10 @@ private:
     };
     class File : public core::OpenFile {
     public:
-        File(Data data, FakeClock* clock) : m_left(data.bytes), m_ms(data.ms), m_clock(clock) {}
+        File(Data data, FakeClock* clock, std::uint64_t& served)
+            : m_left(data.bytes), m_ms(data.ms), m_clock(clock), m_served(served)
+        {
+        }
         std::size_t read(std::span<std::byte> buffer) override
         {
             if (m_clock && m_ms) {
@@ -87,7 +102,9 @@ private:
                 m_ms = 0;
             }
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(m_left, buffer.size()));
-            m_left -= n;
+            if (m_left != never)
+                m_left -= n;
+            m_served += n;
             return n;
         }
         void close() override {}
@@ -97,6 +114,7 @@ private:
         std::uint64_t m_left;
         std::uint32_t m_ms;
         FakeClock* m_clock;
+        std::uint64_t& m_served;
     };
 
     static std::string parentOf(const std::string& path)
