@@ -1,0 +1,269 @@
+// Faults a drive or a file system can show, served by faultfs: a read failing with
+// EIO part-way, a file gone between the listing and the open, a folder whose
+// listing fails, a file that never ends, one that shrank, a slow one. A folder run
+// over the real platform adapters and the built kalderyn-cli must end with the
+// run-time's French text and the path, or measure the bytes really read; and
+// nothing may be written: the settings file, the working folder and standard
+// output (no half JSON document) stay as they were.
+//
+// Skipped with the reason where FUSE cannot be used.
+#include "fuse_support.h"
+
+#include "core/errors.h"
+#include "core/measure.h"
+#include "platform/dirlister.h"
+#include "platform/filereader.h"
+#include "platform/tickclock.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalderyn {
+namespace {
+
+struct CountingListener : core::RunListener {
+    void progress(int) override {}
+    void fileTimed(const core::FileTiming& timing) override { files.push_back(timing); }
+    std::vector<core::FileTiming> files;
+};
+
+// What a run over the real adapters gave: its result, or the error that ended it.
+struct CoreOutcome {
+    std::optional<core::RunResult> result;
+    std::string errorText;
+    std::string errorPath;
+    std::vector<core::FileTiming> files;
+};
+
+CoreOutcome measureFolder(const std::string& folder)
+{
+    platform::PosixDirectoryLister lister;
+    platform::PosixFileReader reader;
+    platform::MonotonicTickClock clock;
+    core::Measurement measurement(lister, reader, clock);
+    CountingListener listener;
+    CoreOutcome outcome;
+    const std::string mask = core::folderMask(folder);
+    try {
+        measurement.FileTotal = measurement.CountFiles(mask);
+        outcome.result = measurement.ReadFiles(mask, listener);
+    } catch (const core::IoError& e) {
+        outcome.errorText = e.text();
+        outcome.errorPath = e.path();
+    }
+    outcome.files = listener.files;
+    return outcome;
+}
+
+struct CliOutcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A home for kalderyn-cli: its own configuration folder holding a settings file,
+// and an empty working folder.
+class CliHome {
+public:
+    CliHome()
+    {
+        QDir(m_dir.path()).mkpath("config/kalderyn");
+        QDir(m_dir.path()).mkpath("work");
+        QFile file(settingsPath());
+        file.open(QIODevice::WriteOnly);
+        file.write(settingsText);
+        file.close();
+        m_settingsModified = QFileInfo(settingsPath()).lastModified();
+    }
+
+    QString settingsPath() const { return m_dir.path() + "/config/kalderyn/qvo.ini"; }
+    QString workPath() const { return m_dir.path() + "/work"; }
+
+    CliOutcome run(const QStringList& args) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8");
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(workPath());
+        process.start(QStringLiteral(KALDERYN_CLI_PATH), args);
+        CliOutcome outcome;
+        if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
+            return outcome;
+        }
+        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        return outcome;
+    }
+
+    // Nothing written: the settings file as it was, byte for byte and not touched,
+    // nothing new beside it or in the working folder.
+    void expectNothingWritten() const
+    {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), settingsText);
+        EXPECT_EQ(QFileInfo(settingsPath()).lastModified(), m_settingsModified);
+        EXPECT_EQ(QDir(m_dir.path() + "/config/kalderyn").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"qvo.ini"});
+        EXPECT_TRUE(QDir(workPath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // English is saved: the run-time's texts stay French all the same.
+    inline static const QByteArray settingsText = "; kept as it is\n[KALDERYN]\nLANG=UK\n[Other]\nkey=value\n";
+
+private:
+    QTemporaryDir m_dir;
+    QDateTime m_settingsModified;
+};
+
+class FaultFsRun : public test::FaultFsTest {};
+
+// A fault that ends the run: its French text with the path, in the core and in
+// kalderyn-cli (text and JSON), exit 1, nothing written.
+TEST_F(FaultFsRun, FaultsEndTheRunWithTheRunTimeTextAndWriteNothing)
+{
+    struct Case {
+        const char* what;
+        std::string options;
+        std::string entry; // the path that fails, in the mount
+        std::string text;
+    };
+    const Case cases[] = {
+        {"EIO after 64 KiB of 1 MiB", "files=eio,eio_size=1048576,eio_offset=65536", "eio", "Erreur d'entrée/sortie"},
+        {"EIO on the first read", "files=eio,eio_size=262144,eio_offset=0", "eio", "Erreur d'entrée/sortie"},
+        {"EIO in the last block", "files=eio,eio_size=262144,eio_offset=262143", "eio", "Erreur d'entrée/sortie"},
+        {"gone between listing and opening", "files=vanishing", "vanishing", "Fichier introuvable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        faultFs.unmount();
+        KALDERYN_MOUNT_FAULTFS_OR_SKIP(c.options);
+        const std::string failing = faultFs.path(c.entry);
+
+        const CoreOutcome core = measureFolder(faultFs.root());
+        EXPECT_FALSE(core.result.has_value()) << "the run went on";
+        EXPECT_EQ(core.errorText, c.text);
+        EXPECT_EQ(core.errorPath, failing);
+        EXPECT_TRUE(core.files.empty()) << "a failed file was reported as timed";
+
+        const CliHome home;
+        for (const QStringList& args : {QStringList{"--folder", QString::fromStdString(faultFs.root())},
+                                        QStringList{"--json", "--folder", QString::fromStdString(faultFs.root())}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const CliOutcome cli = home.run(args);
+            EXPECT_EQ(cli.status, 1);
+            EXPECT_TRUE(cli.out.isEmpty()) << cli.out.toStdString();
+            EXPECT_EQ(cli.err.toStdString(), c.text + " : " + failing + "\n");
+            home.expectNothingWritten();
+        }
+    }
+}
+
+// A folder whose listing fails: measured directly, it is refused with the text;
+// met by a search, it is passed over and the search goes on.
+TEST_F(FaultFsRun, AFolderThatCannotBeListed)
+{
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=unlistable:plain,plain_size=262144");
+    const std::string folder = faultFs.path("unlistable");
+
+    const CliHome home;
+    const CliOutcome direct = home.run({"--folder", QString::fromStdString(folder)});
+    EXPECT_EQ(direct.status, 1);
+    EXPECT_TRUE(direct.out.isEmpty());
+    EXPECT_EQ(direct.err.toStdString(), "Erreur d'entrée/sortie : " + folder + "\n");
+    home.expectNothingWritten();
+
+    const CliOutcome search = home.run({"--json", "--tests", "0", "--search", QString::fromStdString(faultFs.root())});
+    EXPECT_EQ(search.status, 0) << search.err.toStdString();
+    EXPECT_TRUE(search.out.contains(QByteArray::fromStdString("\"" + faultFs.path("plain") + "\"")))
+        << search.out.toStdString();
+    home.expectNothingWritten();
+}
+
+// A file that never ends is read to its listed size, one that shrank counts the
+// bytes that came, a slow one is read whole: the run ends with a figure made of
+// the bytes really read, and nothing is written.
+TEST_F(FaultFsRun, FilesThatNeverEndShrinkOrCrawlAreMeasuredByWhatCame)
+{
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=endless:shrinking:slow,endless_size=262144,shrink_listed=2097152,"
+                                   "shrink_served=102400,slow_size=262144,slow_ms=5");
+    const struct Case {
+        const char* name;
+        qint64 bytes;
+        qint64 listed; // 0: the same as bytes, and not in the document
+    } cases[] = {
+        {"endless", 262144, 0},
+        {"shrinking", 102400, 2097152},
+        {"slow", 262144, 0},
+    };
+
+    const CliHome home;
+    const CliOutcome json = home.run({"--json", "--folder", QString::fromStdString(faultFs.root())});
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+    const QJsonArray tests = document.object().value("tests").toArray();
+    ASSERT_EQ(tests.size(), 1);
+    const QJsonObject test = tests[0].toObject();
+    const QJsonArray files = test.value("files").toArray();
+    ASSERT_EQ(files.size(), static_cast<qsizetype>(std::size(cases)));
+    qint64 total = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = std::find_if(files.begin(), files.end(), [&](const QJsonValue& v) {
+            return v.toObject().value("path").toString().toStdString() == faultFs.path(c.name);
+        });
+        ASSERT_NE(file, files.end());
+        const QJsonObject entry = file->toObject();
+        EXPECT_EQ(entry.value("bytes").toInteger(), c.bytes);
+        if (c.listed != 0)
+            EXPECT_EQ(entry.value("listed_bytes").toInteger(), c.listed);
+        else
+            EXPECT_FALSE(entry.contains("listed_bytes"));
+        total += c.bytes;
+    }
+    EXPECT_EQ(test.value("bytes").toInteger(), total);
+    EXPECT_TRUE(test.value("timed").toBool()); // the slow file's waits alone take 160 ms
+    home.expectNothingWritten();
+
+    // The saved language was read, and only read.
+    const CliOutcome text = home.run({"--folder", QString::fromStdString(faultFs.root())});
+    EXPECT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("\nResult : ")) << text.out.toStdString();
+    home.expectNothingWritten();
+}
+
+} // namespace
+} // namespace kalderyn
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
