@@ -1,0 +1,217 @@
+// Hostile trees and paths given to the built kalderyn-cli: pseudo-files of /proc and
+// /sys, a tree deeper than the longest path, a path past that limit, a sparse file
+// whose size passes 4 GiB by a test file's size. Each ends at once with a clear
+// text or an honest outcome; none hangs or takes the wrong file.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome runCli(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("XDG_CONFIG_HOME", "/nonexistent"); // French, whatever the user saved
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KALDERYN_CLI_PATH), args);
+    Outcome run;
+    if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString q(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+void writeFile(int folderFd, const char* name, std::size_t bytes)
+{
+    const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string data(bytes, 'k');
+    ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ::close(fd);
+}
+
+// A chain of folders "d/d/d/..." depth levels deep below root, made one level at a
+// time through descriptors, since its full path may pass the system's limit; with
+// a 300 KiB file at the depth given, and one at the bottom.
+void makeDeepTree(const std::string& root, int depth, int fileDepth)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int level = 1; level <= depth; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        if (level == fileDepth)
+            writeFile(fd, "reachable.bin", 300 * 1024);
+    }
+    writeFile(fd, "bottom.bin", 600 * 1024);
+    ::close(fd);
+}
+
+// Takes down what makeDeepTree made, from the top with relative names, since
+// the bottom's path is too long to name: each round moves the second level up.
+void removeDeepTree(const std::string& root)
+{
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    while (::faccessat(fd, "d", F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::renameat(fd, "d", fd, "old") != 0)
+            break;
+        const int old = ::openat(fd, "old", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (old < 0)
+            break;
+        for (const char* name : {"d", "reachable.bin", "bottom.bin"})
+            ::renameat(old, name, fd, (std::string(name) == "d" ? "d" : std::string("up-") + name).c_str());
+        ::close(old);
+        ::unlinkat(fd, "old", AT_REMOVEDIR);
+    }
+    ::close(fd);
+}
+
+class CliHostile : public testing::Test {
+protected:
+    std::string path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    QTemporaryDir m_dir;
+};
+
+// Pseudo-files linked into a measured folder: /proc files list as empty, whatever
+// they would give (pagemap gives bytes for ever); a /sys file listed at a page
+// gives a few bytes. Each run ends with what was really read.
+TEST_F(CliHostile, PseudoFilesEndWithWhatWasRead)
+{
+    const struct Case {
+        const char* what;
+        const char* target;
+        int status;
+        const char* errHas;
+    } cases[] = {
+        {"endless /proc file", "/proc/self/pagemap", 3, "Aucun octet n'a pu être lu"},
+        {"/proc text", "/proc/self/status", 3, "Aucun octet n'a pu être lu"},
+        {"/proc folder", "/proc/self", 1, "Accès au fichier refusé"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::access(c.target, R_OK) != 0)
+            continue;
+        const std::string folder = path(std::string("pseudo-") + std::to_string(&c - cases));
+        fs::create_directory(folder);
+        fs::create_symlink(c.target, folder + "/pseudo");
+        const Outcome run = runCli({"--folder", q(folder)});
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.errHas)) << run.err.toStdString();
+    }
+
+    const char* const sysFile = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    if (::stat(sysFile, &st) != 0 || st.st_size <= 0)
+        GTEST_SKIP() << sysFile << " is not here to try";
+    fs::create_directory(path("sys"));
+    fs::create_symlink(sysFile, path("sys/online"));
+    const Outcome run = runCli({"--json", "--folder", q(path("sys"))});
+    const QJsonObject test = QJsonDocument::fromJson(run.out).object().value("tests").toArray().at(0).toObject();
+    const QJsonObject file = test.value("files").toArray().at(0).toObject();
+    EXPECT_GT(file.value("bytes").toInteger(), 0);
+    EXPECT_LT(file.value("bytes").toInteger(), st.st_size) << run.out.toStdString();
+    EXPECT_EQ(file.value("listed_bytes").toInteger(), st.st_size);
+    EXPECT_EQ(test.value("bytes").toInteger(), file.value("bytes").toInteger());
+}
+
+// A tree deeper than the longest path the system takes: the search walks what it
+// can name, takes the file within reach, passes the rest by and ends.
+TEST_F(CliHostile, ATreeDeeperThanTheLongestPathEndsTheSearch)
+{
+    const std::string root = path("deep");
+    fs::create_directory(root);
+    // Each level adds "/d": the bottom lies past PATH_MAX, the first file well within.
+    const int depth = PATH_MAX / 2 + 100;
+    const int fileDepth = 100;
+    ASSERT_NO_FATAL_FAILURE(makeDeepTree(root, depth, fileDepth));
+
+    const Outcome run = runCli({"--json", "--tests", "0", "--search", q(root)});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    std::string reachable = root;
+    for (int level = 0; level < fileDepth; ++level)
+        reachable += "/d";
+    reachable += "/reachable.bin";
+    EXPECT_TRUE(run.out.contains(QByteArray::fromStdString('"' + reachable + '"'))) << run.out.left(400).toStdString();
+    EXPECT_FALSE(run.out.contains("bottom.bin"));
+
+    // Named from the top, a folder past the limit is refused with its own text.
+    std::string tooLong = root;
+    while (tooLong.size() <= PATH_MAX)
+        tooLong += "/d";
+    const Outcome folder = runCli({"--folder", q(tooLong)});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(folder.out.isEmpty());
+    EXPECT_TRUE(folder.err.startsWith("Nom de fichier incorrect : ")) << folder.err.left(200).toStdString();
+
+    removeDeepTree(root);
+}
+
+// A sparse file of 4 GiB + 300 KiB is not a 300 KiB file: a search never takes it
+// for the first size class, as a size kept in 32 bits would.
+TEST_F(CliHostile, ASizePastFourGiBIsNotTakenForItsLowBits)
+{
+    const std::string folder = path("sparse");
+    fs::create_directory(folder);
+    const std::string file = folder + "/wraps.bin";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const int sized = ::ftruncate(fd, (off_t{1} << 32) + 300 * 1024);
+    ::close(fd);
+    if (sized != 0)
+        GTEST_SKIP() << "this file system holds no file of that size";
+
+    const Outcome run = runCli({"--tests", "0", "--search", q(folder)});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("Fichier de 200 Ko à 500 Ko : pas trouvé\n")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("wraps.bin"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
