@@ -9,6 +9,7 @@
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
 #include "platform/volumes.h"
+#include "ui/display.h"
 #include "ui/errorreport.h"
 #include "ui/pictures.h"
 #include "ui/unit1.h"
@@ -17,9 +18,20 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     using namespace kalderyn;
+
+    // Without a display the toolkit would abort with its own message: say what is
+    // needed, and where to measure without one.
+    const std::string noDisplay =
+        ui::missingDisplayMessage(ui::currentDisplayEnvironment(std::vector<std::string>(argv, argv + argc)));
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return 1;
+    }
 
     ui::ReportingApplication app(argc, argv);
     QApplication::setApplicationName("Kalderyn");

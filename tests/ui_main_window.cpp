@@ -114,6 +114,7 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttons = 0;
+        Qt::TextFormat format = Qt::AutoText;
     };
     explicit ModalWatcher(std::function<void(QWidget*)> beforeClose = {}) : m_beforeClose(std::move(beforeClose))
     {
@@ -132,7 +133,7 @@ private:
         if (m_beforeClose)
             m_beforeClose(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            seen.push_back({box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+            seen.push_back({box->text(), box->icon(), static_cast<int>(box->buttons().size()), box->textFormat()});
             box->done(QMessageBox::Ok);
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             ++others;
@@ -174,6 +175,7 @@ private slots:
     void runWithoutTime_data();
     void runWithoutTime();
     void errorReportNeverPilesUp();
+    void markupInNamesIsShownAsText();
     void escapedErrorReachesTheReport();
     void startupPresentation();
     void infoButtonAndLogo();
@@ -519,6 +521,33 @@ void MainWindowTest::errorReportNeverPilesUp()
     ui::reportErrors([] { throw 7; });
     QCOMPARE(watcher.seen.size(), std::size_t(2));
     QCOMPARE(watcher.seen[1].text, QString("Erreur inconnue"));
+}
+
+// A file name that reads as markup (a FIFO named "<h1>FAKE RESULT: X 52.00") is shown
+// as the characters it holds, in the error box and in Label12 alike.
+void MainWindowTest::markupInNamesIsShownAsText()
+{
+    const std::string folder = "/<h1>FAKE RESULT: X 52.00";
+    const std::string file = folder + "/<b>x.dat";
+    Rig rig;
+    rig.fs.addFile(file, 300000, 100);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+
+    rig.commun.TestFiles[1] = file;
+    click(f.SpeedButton4); // its volume cannot be examined: Label12 names its folder
+    QCOMPARE(f.Label12->text(), QString::fromStdString(folder + "/"));
+    QVERIFY(Qt::mightBeRichText(f.Label12->text()));
+    QCOMPARE(f.Label12->textFormat(), Qt::PlainText);
+
+    rig.reader.vanished = file;
+    ModalWatcher watcher;
+    clickRadio(f.RadioButton2);
+    click(f.SpeedButton1);
+    QCOMPARE(watcher.seen.size(), std::size_t(1));
+    QCOMPARE(watcher.seen[0].text, QString::fromStdString("Fichier introuvable : " + file));
+    QVERIFY(Qt::mightBeRichText(watcher.seen[0].text));
+    QCOMPARE(watcher.seen[0].format, Qt::PlainText);
 }
 
 void MainWindowTest::escapedErrorReachesTheReport()

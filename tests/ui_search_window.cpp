@@ -1,5 +1,6 @@
 // The search window over real folders offered as drives: the search, the commit,
 // the title-bar close, file names that are not UTF-8, and a walk over hostile trees.
+#include "core/errors.h"
 #include "core/measure.h"
 #include "core/results.h"
 #include "fakes/fakeclock.h"
@@ -77,6 +78,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        Qt::TextFormat format = Qt::AutoText;
     };
 
     explicit ModalDriver(QWidget* window = nullptr) : m_window(window)
@@ -96,7 +98,7 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes.push_back({box->text(), box->icon(), box->standardButtons()});
+            boxes.push_back({box->text(), box->icon(), box->standardButtons(), box->textFormat()});
             if (QAbstractButton* ok = box->button(QMessageBox::Ok))
                 ok->click();
             else
@@ -223,6 +225,91 @@ TEST_F(SearchWindow, FindsAllFourClassesAndCommitsThem)
     EXPECT_EQ(form->result(), QDialog::Accepted);
     for (int slot = 1; slot <= 4; ++slot)
         EXPECT_EQ(commun.TestFiles[slot], expected[static_cast<std::size_t>(slot - 1)]) << "slot " << slot;
+}
+
+// A tick that moves by step ms at every reading.
+class SteppingClock : public fakes::FakeClock {
+public:
+    explicit SteppingClock(std::uint32_t stepMs) : step(stepMs) {}
+    std::uint32_t GetTickCount() override
+    {
+        const std::uint32_t tick = now;
+        now += step;
+        return tick;
+    }
+    std::uint32_t step;
+};
+
+// Label10 follows the walk, but is repainted at most once every 40 ms, and shows
+// "- - -" again at the end.
+TEST_F(SearchWindow, FolderLabelIsRepaintedAtMostEveryFortyMs)
+{
+    constexpr int folders = 100;
+    for (int i = 0; i < folders; ++i)
+        makeFolder(a("d" + std::to_string(i)));
+    const struct Case {
+        std::uint32_t msPerFolder;
+        std::size_t repaints;
+    } cases[] = {{0, 1}, {10, 25}, {39, 50}, {40, 100}};
+    showOn(driveA);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msPerFolder);
+        SteppingClock clock(c.msPerFolder);
+        form->setClock(clock);
+        PaintWatcher watcher(form->Label10);
+        search();
+        const auto folderPaints = std::count_if(watcher.painted.begin(), watcher.painted.end(),
+                                                [](const QString& text) { return text != QStringLiteral("- - -"); });
+        EXPECT_EQ(static_cast<std::size_t>(folderPaints), c.repaints);
+        ASSERT_FALSE(watcher.painted.empty());
+        EXPECT_EQ(watcher.painted.back(), QStringLiteral("- - -"));
+    }
+}
+
+// A link to a file, here into another drive, is never taken: its target may lie on
+// another volume, whose speed would then be measured and named.
+TEST_F(SearchWindow, ALinkToAFileIsNotTaken)
+{
+    const std::string elsewhere = bytesOf(driveB) + "/one.bin";
+    makeFile(elsewhere, Class1);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), a("link-one.bin").c_str()), 0);
+    makeFile(a("three.bin"), Class3);
+    showOn(driveA);
+    search();
+    EXPECT_EQ(resultTexts(), (std::array<QString, 4>{NotFound, NotFound, QFile::decodeName(a("three.bin").c_str()),
+                                                     NotFound}));
+    EXPECT_EQ(form->foundMask(), 4);
+}
+
+// An error that leaves the search goes to the error report, shown as plain text, and
+// the window goes on.
+TEST(SearchWindowErrors, AnErrorInTheSearchReachesTheReportAndTheWindowGoesOn)
+{
+    struct ThrowingLister : core::DirectoryLister {
+        std::vector<core::DirEntry> list(const std::string& mask) override
+        {
+            throw core::IoError("Erreur d'entrée/sortie", mask.substr(0, mask.size() - 4) + "/<h1>X 52.00</h1>");
+        }
+        std::vector<core::DirEntry> lookUp(const std::string&) override { return {}; }
+    } lister;
+    QTemporaryDir drive;
+    fakes::FakeVolumes volumes;
+    volumes.add(bytesOf(drive), QStringLiteral("A"));
+    core::Commun commun;
+    ui::TForm2 form(commun, lister, volumes);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(form.DriveComboBox1->setDrive(bytesOf(drive)));
+
+    ModalDriver driver;
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(driver.boxes[0].text, QString::fromUtf8("Erreur d'entrée/sortie : ") + QFile::decodeName(bytesOf(drive).c_str()) +
+                                        "/<h1>X 52.00</h1>");
+    EXPECT_EQ(driver.boxes[0].format, Qt::PlainText);
+    EXPECT_EQ(form.Label10->text(), QStringLiteral("- - -"));
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(SearchWindow, FindingOnlyClassThreeFillsOnlyItsSlot)

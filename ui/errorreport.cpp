@@ -35,6 +35,8 @@ void showErrorReport(const QString& text)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalderyn"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName("ErrorReport");
+    // The text holds paths and system messages: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -63,6 +63,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Paths (Label12) are shown as they are, never read as markup; no label here holds any.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(geometry);
     label->setFont(sansFont(pixelHeight, bold));
     return label;

@@ -1,6 +1,7 @@
 #include "unit2.h"
 
 #include "drivecombobox.h"
+#include "errorreport.h"
 #include "pictures.h"
 
 #include <QFile>
@@ -74,12 +75,13 @@ TForm2::TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::Vo
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setGeometry(168, 16, 121, 25);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+    // Every handler's error goes to the error report and the program goes on.
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { reportErrors([this] { SpeedButton1Click(); }); });
 
     Button2 = new QPushButton(QStringLiteral("annuler"), GroupBox1);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(336, 16, 75, 25);
-    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { reportErrors([this] { Button2Click(); }); });
 
     GroupBox2 = new QGroupBox(QString::fromUtf8("fichiers sélectionnés"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -135,10 +137,18 @@ void TForm2::SpeedButton1Click()
     // With no volume to choose there is nothing to walk (an empty mount point
     // would make the mask of the root folder).
     const std::string drive = DriveComboBox1->drive();
-    if (!drive.empty())
-        m_search.searchfiles(core::folderMask(drive), *this);
+    m_folderShown = false;
+    if (!drive.empty()) {
+        try {
+            m_search.searchfiles(core::folderMask(drive), *this);
+        } catch (...) {
+            Label10->setText(QStringLiteral("- - -"));
+            throw;
+        }
+    }
 
     Label10->setText(QStringLiteral("- - -"));
+    Label10->repaint();
 
     const QString text =
         m_search.FoundMask == core::AllClassesFound
@@ -184,6 +194,13 @@ void TForm2::setVisible(bool visible)
 
 void TForm2::folderEntered(const std::string& folder)
 {
+    // The first folder at once, then at most one every FolderRepaintMs; the label is
+    // set back to "- - -" and repainted when the walk ends.
+    const std::uint32_t now = m_clock->GetTickCount();
+    if (m_folderShown && now - m_folderShownAt < FolderRepaintMs)
+        return;
+    m_folderShown = true;
+    m_folderShownAt = now;
     Label10->setText(QFile::decodeName(folder.c_str()));
     Label10->repaint();
 }

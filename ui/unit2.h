@@ -4,6 +4,7 @@
 #include "core/commun.h"
 #include "core/interfaces.h"
 #include "core/search.h"
+#include "platform/tickclock.h"
 #include "platform/volumes.h"
 
 #include <QDialog>
@@ -57,6 +58,13 @@ public:
     // Opening reads the mounted volumes again and centres the window on the screen.
     void setVisible(bool visible) override;
 
+    // The clock that spaces the repaints of Label10; the system's unless a test gives one.
+    void setClock(core::TickClock& clock) { m_clock = &clock; }
+
+    // Label10 is repainted at most once in this many ms while the walk goes on: a person
+    // sees no more, and a repaint costs far more than entering a folder.
+    static constexpr std::uint32_t FolderRepaintMs = 40;
+
 private:
     void folderEntered(const std::string& folder) override;
     void fileTaken(int sizeClass, const std::string& path) override;
@@ -67,6 +75,10 @@ private:
 
     core::Commun& m_commun;
     core::FileSearch m_search;
+    platform::MonotonicTickClock m_systemClock;
+    core::TickClock* m_clock = &m_systemClock;
+    bool m_folderShown = false;    // Label10 painted since the walk began
+    std::uint32_t m_folderShownAt = 0; // ms tick of that repaint
     // The exact bytes behind each result label's text: a name that is not valid
     // UTF-8 cannot be rebuilt from what the label shows.
     std::array<std::string, 4> m_resultPaths;

@@ -281,6 +281,7 @@ void TForm3::LanceExe(const std::string& commandLine)
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
                     QString::fromStdString(core::launchFailureMessage(request.program, result)), QMessageBox::Ok,
                     owner);
+    box.setTextFormat(Qt::PlainText); // it names the program: a path, not markup
     box.exec();
 }
 
