@@ -1,6 +1,7 @@
 // Hostile trees and paths given to the built kalderyn-cli: pseudo-files of /proc and
-// /sys, a tree deeper than the longest path, a path past that limit, a sparse file
-// whose size passes 4 GiB by a test file's size. Each ends at once with a clear
+// /sys, a tree deeper than the longest path, a path past that limit, a folder and a
+// file the user may not read, a sparse file whose size passes 4 GiB by a test
+// file's size. Each ends at once with a clear
 // text or an honest outcome; none hangs or takes the wrong file.
 #include <QByteArray>
 #include <QCoreApplication>
@@ -30,14 +31,22 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome runCli(const QStringList& args)
+// Runs kalderyn-cli, as the unprivileged user "nobody" when asUser and this runs as
+// root (root reads whatever the permission bits say).
+Outcome runCli(const QStringList& args, bool asUser = false)
 {
+    QString program = QStringLiteral(KALDERYN_CLI_PATH);
+    QStringList arguments = args;
+    if (asUser && ::geteuid() == 0) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
+        program = "setpriv";
+    }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
     env.insert("XDG_CONFIG_HOME", "/nonexistent"); // French, whatever the user saved
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KALDERYN_CLI_PATH), args);
+    process.start(program, arguments);
     Outcome run;
     if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) {
         process.kill();
@@ -185,6 +194,41 @@ TEST_F(CliHostile, ATreeDeeperThanTheLongestPathEndsTheSearch)
     EXPECT_TRUE(folder.err.startsWith("Nom de fichier incorrect : ")) << folder.err.left(200).toStdString();
 
     removeDeepTree(root);
+}
+
+// A folder and a file the user may not read: each refused with its own text, the
+// folder passed over by a search.
+TEST_F(CliHostile, UnreadableFolderAndFileAreRefusedWithTheirOwnText)
+{
+    if (::geteuid() == 0 && runCli({"--version"}, true).status != 0)
+        GTEST_SKIP() << "kalderyn-cli cannot be run as an unprivileged user here";
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    fs::create_directories(path("tree/closed"));
+    int fd = ::open(path("tree/closed").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_NO_FATAL_FAILURE(writeFile(fd, "inside.bin", 300 * 1024));
+    ::close(fd);
+    fs::create_directories(path("secret"));
+    fd = ::open(path("secret").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_NO_FATAL_FAILURE(writeFile(fd, "secret.bin", 300 * 1024));
+    ::close(fd);
+    ASSERT_EQ(::chmod(path("tree/closed").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(path("secret/secret.bin").c_str(), 0), 0);
+
+    const Outcome folder = runCli({"--folder", q(path("tree/closed"))}, true);
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(folder.out.isEmpty());
+    EXPECT_EQ(folder.err.toStdString(), "Accès au dossier refusé : " + path("tree/closed") + "\n");
+
+    const Outcome file = runCli({"--json", "--folder", q(path("secret"))}, true);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_TRUE(file.out.isEmpty()) << "no half document";
+    EXPECT_EQ(file.err.toStdString(), "Accès au fichier refusé : " + path("secret/secret.bin") + "\n");
+
+    const Outcome search = runCli({"--tests", "0", "--search", q(path("tree"))}, true);
+    EXPECT_EQ(search.status, 0) << search.err.toStdString();
+    EXPECT_TRUE(search.out.startsWith("Fichier de 200 Ko à 500 Ko : pas trouvé\n")) << search.out.toStdString();
+
+    ::chmod(path("tree/closed").c_str(), 0755);
 }
 
 // A sparse file of 4 GiB + 300 KiB is not a 300 KiB file: a search never takes it
