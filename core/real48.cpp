@@ -9,8 +9,8 @@
 
 namespace kalderyn::core {
 
-// The arithmetic runs on the x87 extended type: its results, rounded once more to
-// 40 bits, are the ones the program has always shown.
+// The arithmetic runs on the x87 extended type, and each stored result is rounded
+// once more to 40 bits: the figures shown are those of that rule.
 static_assert(std::numeric_limits<long double>::digits >= 64, "long double must be the extended type");
 
 namespace {

@@ -1,6 +1,6 @@
-// The program's floating-point values behave as the 6-byte real of the original
-// tool: each operation runs at extended precision and every stored result is
-// rounded to a 40-bit significand, half to even. It only shows at ties, and there
+// The program's floating-point values are 6-byte reals: each operation runs at
+// extended precision and every stored result is rounded to a 40-bit significand,
+// half to even. It only shows at ties, and there
 // it decides the last digit of a factor or an average.
 #pragma once
 

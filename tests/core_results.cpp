@@ -49,8 +49,8 @@ TEST(Results, AverageOfHistoryAndCurrentFactor)
         {"three tests", {"2.00", "2.10"}, "2.30", '.', "2.13"},
         {"comma locale", {"2,00", "2,10"}, "2,30", ',', "2,13"},
         {"first test alone", {}, "6,67", ',', "6,67"},
-        // Ties of the decimal value: the stored sum and quotient fall on the side
-        // the program has always shown; plain doubles give 1.54 and 10.55.
+        // Ties of the decimal value: the sum and the quotient, each stored as a
+        // 6-byte real, decide the side; plain doubles would give 1.54 and 10.55.
         {"stored tie rounds down", {"1,62"}, "1,45", ',', "1,53"},
         {"stored tie rounds up", {"9.96"}, "11.15", '.', "10.56"},
     };
