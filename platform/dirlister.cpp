@@ -4,7 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,9 +62,64 @@ bool isDotOrDotDot(const std::string& name)
     return name == "." || name == "..";
 }
 
+// Where a volume keeps the DOS "hidden" and "system" attributes of its entries.
+struct DosAttributes {
+    enum class Source { None, FatIoctl, Xattr };
+    Source source = Source::None;
+    std::string folder; // with its separator, for the extended attributes
+    bool xattrAnswered = true; // false once the volume has said it keeps none
+
+    static constexpr long MsdosMagic = 0x4d44;   // vfat, msdos
+    static constexpr long Ntfs3Magic = 0x7366746e; // the kernel's ntfs3
+    static constexpr long NtfsMagic = 0x5346544e;  // the older kernel ntfs
+    static constexpr long FuseMagic = 0x65735546;  // ntfs-3g is a FUSE file system
+
+    DosAttributes(int folderFd, std::string folderPath) : folder(std::move(folderPath))
+    {
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        struct statfs fs {};
+        if (::fstatfs(folderFd, &fs) != 0)
+            return;
+        if (fs.f_type == MsdosMagic)
+            source = Source::FatIoctl;
+        else if (fs.f_type == Ntfs3Magic || fs.f_type == NtfsMagic || fs.f_type == FuseMagic)
+            source = Source::Xattr;
+    }
+
+    // faHidden and faSysFile as the volume keeps them for the entry, 0 when it keeps none.
+    std::uint32_t of(int folderFd, const std::string& name)
+    {
+        std::uint32_t dos = 0;
+        if (source == Source::FatIoctl) {
+            const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return 0;
+            __u32 attributes = 0;
+            if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0)
+                dos = attributes;
+            ::close(fd);
+        } else if (source == Source::Xattr && xattrAnswered) {
+            // ntfs-3g and ntfs3 give the attribute word as 4 little-endian bytes; ntfs3's
+            // dos_attrib is its low byte alone.
+            const std::string path = folder + name;
+            unsigned char value[4] = {};
+            ssize_t size = ::lgetxattr(path.c_str(), "system.ntfs_attrib", value, sizeof value);
+            if (size < 0 && (errno == ENODATA || errno == ERANGE))
+                size = ::lgetxattr(path.c_str(), "system.dos_attrib", value, sizeof value);
+            if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
+                xattrAnswered = false; // another FUSE file system: ask no more in this folder
+            if (size > 0)
+                dos = value[0];
+        }
+        return (dos & ATTR_HIDDEN ? core::faHidden : 0u) | (dos & ATTR_SYS ? core::faSysFile : 0u);
+    }
+};
+
 // Builds the entry for name in the folder open as folderFd, whose device is folderDev.
 // False when the entry has vanished since it was listed (or never existed).
-bool describe(int folderFd, dev_t folderDev, const std::string& name, unsigned char dirType, core::DirEntry& entry)
+bool describe(int folderFd, dev_t folderDev, const std::string& name, unsigned char dirType, core::DirEntry& entry,
+              DosAttributes& dos)
 {
     entry.name = name;
     entry.size = 0;
@@ -111,6 +170,10 @@ bool describe(int folderFd, dev_t folderDev, const std::string& name, unsigned c
 
     if (!name.empty() && name.front() == '.' && !isDotOrDotDot(name))
         entry.attr |= core::faHidden;
+    // On volumes that keep DOS attributes, "hidden" and "system" are also what they say.
+    if ((entry.attr & (core::faDirectory | core::faArchive)) && !(entry.attr & core::faReparsePoint) &&
+        !isDotOrDotDot(name))
+        entry.attr |= dos.of(folderFd, name);
     return true;
 }
 
@@ -137,9 +200,10 @@ std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder)
     if (::fstat(handle.fd(), &folderStat) != 0)
         return entries;
 
+    DosAttributes dos(handle.fd(), folder);
     if (!wholeFolder) {
         core::DirEntry entry;
-        if (describe(handle.fd(), folderStat.st_dev, last, DT_UNKNOWN, entry))
+        if (describe(handle.fd(), folderStat.st_dev, last, DT_UNKNOWN, entry, dos))
             entries.push_back(std::move(entry));
         return entries;
     }
@@ -153,7 +217,7 @@ std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder)
         if (!d)
             break; // end of the folder, or a read error: what was listed stands
         core::DirEntry entry;
-        if (describe(handle.fd(), folderStat.st_dev, d->d_name, d->d_type, entry))
+        if (describe(handle.fd(), folderStat.st_dev, d->d_name, d->d_type, entry, dos))
             entries.push_back(std::move(entry));
     }
     return entries;

@@ -10,6 +10,7 @@ target_include_directories(cli_run_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT
 target_link_libraries(cli_run_tests PRIVATE Qt6::Core GTest::gtest)
 target_compile_definitions(cli_run_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
 add_dependencies(cli_run_tests kalderyn-cli)
+kalderyn_use_faultfs(cli_run_tests)
 gtest_discover_tests(cli_run_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 
 # The bash completion against the options the built program lists.

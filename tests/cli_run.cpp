@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include "fuse_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +124,15 @@ protected:
         writeFile(s_tree + "/.two.bin", 600 * 1024);
         writeFile(s_tree + "/three.bin", 2 * 1024 * 1024);
         writeFile(s_tree + "/small.bin", 200 * 1024 - 1);
+        // A link to a class-4 file outside the tree: never taken.
+        writeFile(root + "/elsewhere4.bin", 6 * 1024 * 1024);
+        fs::create_symlink(root + "/elsewhere4.bin", s_tree + "/link4.bin");
+
+        // A file named *.* and another beside it.
+        s_star = root + "/star";
+        fs::create_directories(s_star);
+        writeFile(s_star + "/*.*", 600 * 1024);
+        writeFile(s_star + "/other.bin", 10 * 1024);
 
         s_empties = root + "/empties";
         fs::create_directories(s_empties);
@@ -150,6 +161,7 @@ protected:
     static std::string s_tree;
     static std::string s_nested;
     static std::string s_empties;
+    static std::string s_star;
     static std::string s_loops;
 };
 
@@ -159,6 +171,7 @@ std::map<std::string, std::uint64_t> CliRun::s_folderFiles;
 std::string CliRun::s_tree;
 std::string CliRun::s_nested;
 std::string CliRun::s_empties;
+std::string CliRun::s_star;
 std::string CliRun::s_loops;
 
 QString q(const std::string& path)
@@ -224,6 +237,20 @@ TEST_F(CliRun, JsonFolderRunListsEveryFileWithItsBytes)
     EXPECT_EQ(bad->toObject()["path_bytes"].toString(), hex(s_folder + "/bad\xFF.bin"));
 }
 
+// A file named *.* is looked up by its exact name, not as a mask over its folder.
+TEST_F(CliRun, AFileNamedStarDotStarIsMeasuredByItsOwnSize)
+{
+    const Outcome run = runCli({"--json", "--search", q(s_star)});
+    ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err.toStdString();
+    const QJsonObject doc = parseDocument(run.out);
+    EXPECT_EQ(doc["search"]["picks"][1]["path"].toString(), q(s_star + "/*.*"));
+    const QJsonObject test = doc["tests"][0].toObject();
+    EXPECT_EQ(test["bytes"].toInteger(), 600 * 1024);
+    ASSERT_EQ(test["files"].toArray().size(), 1);
+    EXPECT_EQ(test["files"][0]["bytes"].toInteger(), 600 * 1024);
+    EXPECT_FALSE(test["files"][0].toObject().contains("listed_bytes"));
+}
+
 TEST_F(CliRun, JsonSearchTakesTheFirstVisibleFileOfEachClassAndReadsThemInClassOrder)
 {
     const Outcome run = runCli({"--json", "--search", q(s_tree)});
@@ -237,6 +264,7 @@ TEST_F(CliRun, JsonSearchTakesTheFirstVisibleFileOfEachClassAndReadsThemInClassO
               QString::fromUtf8("Certains fichiers n'ont pu être trouvés, les résultats en seront affectés"));
     const QJsonArray picks = search["picks"].toArray();
     ASSERT_EQ(picks.size(), 4);
+    // Class 4 only through a link: not taken.
     const QString expected[] = {q(s_tree + "/sub/deeper/one.bin"), {}, q(s_tree + "/three.bin"), {}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i + 1);
@@ -388,6 +416,30 @@ TEST_F(CliRun, SpeaksTheSavedLanguage)
             EXPECT_FALSE(fs::exists(config.path().toStdString() + "/kalderyn")) << "nothing made";
         }
     }
+}
+
+// Over faultfs: a file that never ends is read to its listed size, and one that
+// shrank after the listing is counted by what came, its listed size given beside.
+class CliOverFaultFs : public kalderyn::test::FaultFsTest {};
+
+TEST_F(CliOverFaultFs, EndlessAndShrinkingFilesCountWhatWasReadUpToTheListedSize)
+{
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=endless:shrinking,endless_size=1048576,shrink_listed=2097152,"
+                                   "shrink_served=102400");
+    const Outcome run = runCli({"--json", "--folder", q(faultFs.root())});
+    ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err.toStdString();
+    const QJsonObject test = parseDocument(run.out)["tests"][0].toObject();
+    EXPECT_EQ(test["bytes"].toInteger(), 1048576 + 102400);
+    std::map<QString, QJsonObject> files;
+    for (const QJsonValue& file : test["files"].toArray())
+        files[file["path"].toString()] = file.toObject();
+    ASSERT_EQ(files.size(), 2u);
+    const QJsonObject endless = files[q(faultFs.path("endless"))];
+    EXPECT_EQ(endless["bytes"].toInteger(), 1048576);
+    EXPECT_FALSE(endless.contains("listed_bytes"));
+    const QJsonObject shrinking = files[q(faultFs.path("shrinking"))];
+    EXPECT_EQ(shrinking["bytes"].toInteger(), 102400);
+    EXPECT_EQ(shrinking["listed_bytes"].toInteger(), 2097152);
 }
 
 } // namespace

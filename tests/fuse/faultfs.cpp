@@ -15,6 +15,9 @@
 //
 // Options (with -o, defaults in brackets):
 //   files=a:b:c        only these entries are in the root [all of them]
+//   hidden=a:b, system=a:b  entries whose NTFS attribute word, given as ntfs-3g gives it
+//                      (extended attribute system.ntfs_attrib, 4 bytes little-endian),
+//                      says hidden (2) or system (4) [none]
 //   plain_size=N [262144]  endless_size=N [1048576]  shrink_listed=N [2097152]
 //   shrink_served=N [102400]  eio_size=N [1048576]  eio_offset=N [65536]
 //   vanish_size=N [262144]  slow_size=N [262144]  slow_ms=N [20]
@@ -42,6 +45,8 @@ namespace {
 
 struct Config {
     char* files = nullptr;
+    char* hidden = nullptr;
+    char* system = nullptr;
     unsigned long plain_size = 262144;
     unsigned long endless_size = 1048576;
     unsigned long shrink_listed = 2097152;
@@ -58,6 +63,8 @@ Config config;
 #define FAULTFS_OPT(t, p) {t, offsetof(Config, p), 0}
 const struct fuse_opt options[] = {
     FAULTFS_OPT("files=%s", files),
+    FAULTFS_OPT("hidden=%s", hidden),
+    FAULTFS_OPT("system=%s", system),
     FAULTFS_OPT("plain_size=%lu", plain_size),
     FAULTFS_OPT("endless_size=%lu", endless_size),
     FAULTFS_OPT("shrink_listed=%lu", shrink_listed),
@@ -83,12 +90,15 @@ const Entry entries[] = {
     {"slow", Kind::Slow},
 };
 
+bool inList(const char* list, const char* name)
+{
+    const std::string all = std::string(":") + list + ":";
+    return all.find(std::string(":") + name + ":") != std::string::npos;
+}
+
 bool present(const char* name)
 {
-    if (!config.files)
-        return true;
-    const std::string list = std::string(":") + config.files + ":";
-    return list.find(std::string(":") + name + ":") != std::string::npos;
+    return !config.files || inList(config.files, name);
 }
 
 Kind kindOf(const char* path)
@@ -224,6 +234,27 @@ int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fus
     return static_cast<int>(size);
 }
 
+int fsGetxattr(const char* path, const char* name, char* value, size_t size)
+{
+    const Kind kind = kindOf(path);
+    if (kind == Kind::None && std::strcmp(path, "/") != 0)
+        return -ENOENT;
+    if (std::strcmp(name, "system.ntfs_attrib") != 0)
+        return -ENODATA;
+    unsigned word = kind == Kind::Unlistable ? 0x10 : 0x20; // directory, or archive
+    if (config.hidden && inList(config.hidden, path + 1))
+        word |= 2;
+    if (config.system && inList(config.system, path + 1))
+        word |= 4;
+    if (size == 0)
+        return 4;
+    if (size < 4)
+        return -ERANGE;
+    for (int i = 0; i < 4; ++i)
+        value[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+    return 4;
+}
+
 void* fsInit(struct fuse_conn_info*, struct fuse_config* cfg)
 {
     cfg->direct_io = 1;
@@ -249,6 +280,7 @@ int main(int argc, char* argv[])
     operations.open = fsOpen;
     operations.read = fsRead;
     operations.init = fsInit;
+    operations.getxattr = fsGetxattr;
 
     const int status = fuse_main(args.argc, args.argv, &operations, nullptr);
     fuse_opt_free_args(&args);
