@@ -10,3 +10,11 @@ foreach(name ui_info_window ui_info_presentation)
     set_tests_properties(${name} PROPERTIES TIMEOUT 60
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS_DIR=${CMAKE_BINARY_DIR}/shots")
 endforeach()
+
+# Screen readers and the keyboard, over the three windows.
+add_executable(ui_accessibility_tests ui_accessibility.cpp ui_info_fakes.h)
+target_include_directories(ui_accessibility_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_accessibility_tests PRIVATE ui Qt6::Test GTest::gtest)
+set_target_properties(ui_accessibility_tests PROPERTIES AUTOUIC OFF)
+add_test(NAME ui_accessibility COMMAND ui_accessibility_tests)
+set_tests_properties(ui_accessibility PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,5 +1,6 @@
 #include "languages.h"
 
+#include "accessibility.h"
 #include "core/languages.h"
 #include "pictures.h"
 #include "platform/settings.h"
@@ -99,6 +100,8 @@ void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
         f->Memo3->setVisible(english);
         f->Memo4->setVisible(english);
     }
+    // What screen readers say follows, the logos' names from their hints just translated.
+    ApplyAccessibleTexts(forms, to);
 }
 
 void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, int language)

@@ -1,8 +1,13 @@
 #include "pictures.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QSvgRenderer>
 #include <QtMath>
 
@@ -55,6 +60,80 @@ QIcon glyph(const QString& resource, QSize size)
         icon.addPixmap(greyed(normal), QIcon::Disabled);
     }
     return icon;
+}
+
+namespace {
+
+// A clickable picture as assistive technology sees it: a link named by its
+// accessible name, else by its hint, that can be pressed.
+class AccessibleLink : public QAccessibleWidget {
+public:
+    explicit AccessibleLink(ClickableImage* image) : QAccessibleWidget(image, QAccessible::Link) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        QString text = QAccessibleWidget::text(type);
+        if (text.isEmpty() && type == QAccessible::Name)
+            text = widget()->toolTip();
+        return text;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && widget()->isEnabled())
+            static_cast<ClickableImage*>(widget())->activate();
+    }
+};
+
+QAccessibleInterface* accessibleLinkFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ClickableImage::staticMetaObject.className()) && object && object->isWidgetType())
+        return new AccessibleLink(static_cast<ClickableImage*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+ClickableImage::ClickableImage(QWidget* parent) : QLabel(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleLinkFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    // Tab reaches it; a click does not take the focus away from where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickableImage::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            event->accept();
+            emit clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+// The picture as it is; a focus frame around it only while it has the keyboard focus.
+void ClickableImage::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(backgroundRole());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 // The press is kept so that the release comes back here.

@@ -33,11 +33,15 @@ QIcon glyph(const QString& resource, QSize size = QSize(16, 16));
 // The greyed copy of a picture: grey levels lightened, transparency kept.
 QPixmap greyed(const QPixmap& normal);
 
-// A picture that reports a left click, as the logos act as links.
+// A picture that acts as a link, as the logos do: it reports a left click, and,
+// reached with Tab, Enter or Space. Screen readers see it as a link they can press.
 class ClickableImage : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ClickableImage(QWidget* parent = nullptr);
+
+    // What a click does, for the keyboard and assistive technology.
+    void activate() { emit clicked(); }
 
 signals:
     void clicked();
@@ -45,6 +49,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace kalderyn::ui

@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include "core/results.h"
+#include "accessibility.h"
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
@@ -70,14 +71,15 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     return label;
 }
 
-// A picture button: never takes the focus, a 16 × 16 glyph with its greyed copy.
+// A picture button: a 16 × 16 glyph with its greyed copy. Tab reaches it and Space
+// presses it; a click leaves the focus where it was.
 QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& text, const QString& picture,
                              QRect geometry)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(geometry);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(16, 16));
     if (!picture.isEmpty())
         button->setIcon(glyph(picture));
@@ -169,7 +171,15 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(English1, &QAction::triggered, this, handler(&TForm1::English1Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
 
+    // Tab goes through the test source, the drive button, the start and the logo, the
+    // result page, then round to the heading's buttons, which come first in the chain.
+    setTabOrder(SpeedButton4, SpeedButton1);
+    setTabOrder(SpeedButton1, Image1);
+    ApplyAccessibleTexts({this, nullptr, nullptr}, core::French);
+
     FormCreate();
+    // The focus starts on the test source, as the first control of the page.
+    (RadioButton1->isEnabled() ? RadioButton1 : RadioButton2)->setFocus();
     Timer1->start();
 }
 
@@ -468,6 +478,7 @@ void TForm1::Quitter1Click()
 void TForm1::takeFlag(const QToolButton* holder)
 {
     SpeedButton9->setIcon(holder->icon());
+    NameFlagButton(*this, m_commun.CurrentLanguage);
 }
 
 // The flag shows the language that pressing it switches to.

@@ -1,5 +1,6 @@
 #include "unit2.h"
 
+#include "accessibility.h"
 #include "drivecombobox.h"
 #include "errorreport.h"
 #include "pictures.h"
@@ -73,7 +74,7 @@ TForm2::TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::Vo
     SpeedButton1->setIcon(glyph(pictures::Cdrom));
     SpeedButton1->setIconSize(QSize(16, 16));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setFocusPolicy(Qt::TabFocus);
     SpeedButton1->setGeometry(168, 16, 121, 25);
     // Every handler's error goes to the error report and the program goes on.
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { reportErrors([this] { SpeedButton1Click(); }); });
@@ -98,6 +99,8 @@ TForm2::TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::Vo
     Label6 = makeLabel(GroupBox2, "Label6", NotFoundFrench, 16, 192);
     Label7 = makeLabel(GroupBox2, "Label7", QString::fromUtf8("Fichier de 5 Mo à 20 Mo"), 16, 224, true);
     Label8 = makeLabel(GroupBox2, "Label8", NotFoundFrench, 16, 248);
+
+    ApplyAccessibleTexts({nullptr, this, nullptr}, core::French);
 }
 
 QLabel* TForm2::resultLabel(int sizeClass) const

@@ -2,6 +2,7 @@
 
 #include "core/cmdline.h"
 #include "core/languages.h"
+#include "accessibility.h"
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
@@ -82,6 +83,10 @@ TForm3::TForm3(core::Commun& commun, TForm1* form1, TForm2* form2, LinkSetup lin
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
 
+    // The logo after the page's buttons, so that the focus still starts on "&OK".
+    setTabOrder(Button3, Image1);
+    ApplyAccessibleTexts({nullptr, nullptr, this}, core::French);
+
     FormCreate();
 }
 
@@ -157,7 +162,7 @@ void TForm3::buildPage3(QWidget* page)
         result->setText(caption);
         result->setIcon(glyph(flag));
         result->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        result->setFocusPolicy(Qt::NoFocus);
+        result->setFocusPolicy(Qt::TabFocus);
         result->setGeometry(left, 72, 97, 25);
         return result;
     };
