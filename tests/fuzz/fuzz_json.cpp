@@ -2,10 +2,13 @@
 // string (RFC 8259) holding well-formed UTF-8; it decodes to the input when the
 // input is well-formed UTF-8, and otherwise to the input with U+FFFD in place of
 // each stray byte. A path field adds its exact bytes in hexadecimal exactly when
-// the path is not UTF-8, and the whole document stays valid JSON.
+// the path is not UTF-8, and the whole document stays valid JSON. The same bytes
+// bound for a terminal keep no control character: C0, DEL, C1 and stray bytes each
+// become '?', everything else stays.
 #include "fuzzcheck.h"
 
 #include "cli/json.h"
+#include "cli/terminaltext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +104,27 @@ std::string expectedDecoding(std::string_view text)
             continue;
         }
         out.append(text.substr(pos, cp->length));
+        pos += cp->length;
+    }
+    return out;
+}
+
+// The text as a terminal may show it, from the definition of the rule.
+std::string expectedTerminalText(std::string_view text)
+{
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto cp = decodeAt(text, pos);
+        if (!cp) {
+            out += '?';
+            ++pos;
+            continue;
+        }
+        const bool control = cp->value < 0x20 || cp->value == 0x7F || (cp->value >= 0x80 && cp->value <= 0x9F);
+        if (control)
+            out += '?';
+        else
+            out.append(text.substr(pos, cp->length));
         pos += cp->length;
     }
     return out;
@@ -250,5 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(expect(json, pos, '}'));
     skipSpace(json, pos);
     FUZZ_CHECK(pos == json.size());
+
+    FUZZ_CHECK(terminalText(text) == expectedTerminalText(text));
     return 0;
 }
