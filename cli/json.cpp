@@ -1,5 +1,9 @@
 #include "json.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+
 namespace kalderyn::cli {
 
 namespace {
@@ -229,6 +233,22 @@ void JsonWriter::value(bool flag)
 {
     beforeValue();
     m_text += flag ? "true" : "false";
+}
+
+void JsonWriter::value(double number, int decimals)
+{
+    if (!std::isfinite(number)) {
+        null();
+        return;
+    }
+    beforeValue();
+    std::array<char, 400> buffer{}; // the largest double in fixed notation fits
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed, decimals);
+    if (error == std::errc())
+        m_text.append(buffer.data(), end);
+    else
+        m_text += "null";
 }
 
 void JsonWriter::null()

@@ -37,6 +37,9 @@ public:
     void value(std::uint64_t number);
     void value(int number) { value(static_cast<std::int64_t>(number)); }
     void value(bool flag);
+    // number in fixed notation with the given digits after the point (trailing zeros
+    // kept, no exponent); null when it is not finite.
+    void value(double number, int decimals);
     void null();
 
     // "name": the path, plus "name_bytes" with its exact bytes when it is not valid UTF-8.

@@ -4,6 +4,7 @@
 #include "terminaltext.h"
 
 #include "core/commun.h"
+#include "platform/blockdevice.h"
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
 #include "platform/mounts.h"
@@ -11,8 +12,10 @@
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include <unistd.h>
@@ -32,6 +35,27 @@ bool isFolder(const std::string& path)
 std::string folderProblem(const std::string& path)
 {
     return platform::folderProblem(path);
+}
+
+// Bytes delivered so far by the block devices behind paths, each device once.
+std::optional<std::uint64_t> deviceBytes(const std::vector<std::string>& paths)
+{
+    std::vector<platform::BlockDeviceId> devices;
+    for (const std::string& path : paths) {
+        const std::optional<platform::BlockDeviceId> device = platform::blockDeviceOf(path);
+        if (!device)
+            return std::nullopt; // part of the bytes cannot be accounted for
+        if (std::find(devices.begin(), devices.end(), *device) == devices.end())
+            devices.push_back(*device);
+    }
+    std::uint64_t total = 0;
+    for (const platform::BlockDeviceId& device : devices) {
+        const std::optional<std::uint64_t> delivered = platform::bytesDelivered(device);
+        if (!delivered)
+            return std::nullopt;
+        total += *delivered;
+    }
+    return total;
 }
 
 // The window program's choice of test source: the folder media beside the program
@@ -97,7 +121,7 @@ int runCli(int argc, char** argv)
     platform::PosixDirectoryLister lister;
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
-    cli::Session session(options, separator, cli::Services{lister, reader, clock, folderProblem}, std::cout, std::cerr,
+    cli::Session session(options, separator, cli::Services{lister, reader, clock, folderProblem, deviceBytes, platform::allocatedBytes}, std::cout, std::cerr,
                          isatty(STDERR_FILENO) == 1);
     return session.run();
 }

@@ -142,15 +142,41 @@ Options:
   --help          this text
   --version       the program's version
 
-JSON document: "source" and "path"; with a search, "search" holds "FoundMask"
-(bits 1, 2, 4, 8 for the classes found), "message" and four "picks" (path or
-null); "tests" lists each test with "number", "timed", "bytes", "ms", "speed"
-(Ko / s), "speed_text", "factor" and "average" (texts with a '.' whatever the
-locale; average null on the first test) and its "files" (each "path", "bytes"
-read, "ms", "cache_dropped", and "listed_bytes" when the file gave other than
-the size it was listed with); "average" is the last average or null. A path that is
-not valid UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact
-bytes, in hexadecimal, in an extra "path_bytes".
+JSON document (numbers with a '.' whatever the locale; a path that is not valid
+UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
+hexadecimal, in an extra "path_bytes"):
+  "schema"        1; raised when a key changes meaning or goes away
+  "program", "version"
+  "source"        "folder" or "search"; "path" the folder or the place searched
+  "search"        with --search only: "FoundMask" (bits 1, 2, 4, 8 for the
+                  classes found), "message", and four "picks", each "class",
+                  "heading" and "path" (null when not found)
+  "tests"         each test, in order:
+    "number", "timed" (false: no speed, the run stopped there)
+    "bytes"       bytes read; "ms" their time on the millisecond tick
+    "speed"       bytes / ms, the figure in Ko / s (null when not timed);
+                  "speed_text", "factor", "average" (texts; average null on
+                  the first test)
+    "ns"          the same time in nanoseconds, from the same two instants
+    "speed_exact" bytes per ms from "ns" (null when nothing was read)
+    "uncertainty_percent"  how far the tick can put "speed" off: files x 1 ms
+                  over "ms" (over "ns" when "ms" is 0), in %
+    "cpu_ms"      processor time (user + system) spent while timing
+    "device_bytes"  bytes the block device of the files' volume delivered
+                  during the test (other programs' reads add to it); null
+                  where no block device backs the volume (tmpfs, network,
+                  FUSE)
+    "files"       each file: "path", "bytes" read, "ms", "ns",
+                  "allocated_bytes" (its blocks on the volume x 512: far below
+                  "bytes" for a file of holes; null when unknown),
+                  "cache_dropped", and "listed_bytes" when the file gave other
+                  than the size it was listed with
+  "average"       the last average, or null
+
+Text output: after a result, one line gives the uncertainty when it is above
+5 %, one says when processor time was most of the reading time, and one says
+the figure is not the drive's speed when the device delivered under 90 % of
+the bytes read or a test file is mostly holes.
 
 The text output uses the locale's decimal separator. While reading, a progress
 bar is drawn on standard error when it is a terminal.

@@ -9,6 +9,7 @@
 #include "core/results.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iomanip>
 #include <ostream>
 
@@ -43,7 +44,46 @@ std::string tail(const std::string& text, std::size_t width)
     return "..." + text.substr(start);
 }
 
+// number with the given digits after the separator, whatever the C library's locale.
+std::string decimalText(double number, int decimals, char separator)
+{
+    std::array<char, 64> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed, decimals);
+    std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
+// Above this share of its time the tick can put a figure off, a warning is shown.
+constexpr double uncertaintyWarningPercent = 5.0;
+// Below this share of the bytes read coming from the device, the figure is not the drive's.
+constexpr double deviceWarningPercent = 90.0;
+// A file of at least this size taking under half of it on its volume is mostly holes; smaller
+// files may be kept inside their inode with nothing allocated.
+constexpr std::uint64_t holeCheckMinBytes = 4096;
+
 } // namespace
+
+Precision precisionOf(const core::RunResult& result, std::size_t files, std::optional<std::uint64_t> deviceBytes)
+{
+    Precision precision;
+    const double nsMs = static_cast<double>(result.ns) / 1e6;
+    if (result.ns != 0 && result.bytes != 0)
+        precision.speedExact = static_cast<double>(result.bytes) / nsMs;
+    // Each file's count of ticks is less than one tick away from its true time, either way.
+    if (files != 0) {
+        if (result.ms != 0)
+            precision.uncertaintyPercent = static_cast<double>(files) * 100.0 / static_cast<double>(result.ms);
+        else if (result.ns != 0)
+            precision.uncertaintyPercent = static_cast<double>(files) * 100.0 / nsMs;
+    }
+    precision.cpuMs = static_cast<double>(result.cpuNs) / 1e6;
+    precision.processorBound = result.ns != 0 && result.cpuNs > result.ns / 2;
+    if (deviceBytes && result.bytes != 0)
+        precision.devicePercent = static_cast<double>(*deviceBytes) * 100.0 / static_cast<double>(result.bytes);
+    return precision;
+}
 
 Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
                  bool drawProgress)
@@ -151,6 +191,7 @@ void Session::runTest(int number)
     m_lastPercent = -1;
     progress(0);
     m_measurement.FilesDone = 0;
+    const std::optional<std::uint64_t> deviceBefore = deviceCounter();
     core::RunResult result;
     if (m_options.source == Options::Source::Folder) {
         const std::string mask = core::folderMask(m_options.path);
@@ -159,10 +200,14 @@ void Session::runTest(int number)
     } else {
         result = m_measurement.ReadFilesbis(m_picks, *this);
     }
+    const std::optional<std::uint64_t> deviceAfter = deviceCounter();
     clearStatusLine();
 
     TestRecord& test = m_tests.back();
     test.result = result;
+    // Counters only grow; one that went back was reset (the device went away and came back).
+    if (deviceBefore && deviceAfter && *deviceAfter >= *deviceBefore)
+        test.deviceBytes = *deviceAfter - *deviceBefore;
     if (!result.timed())
         return;
     const long double factor = core::factorOf(result.speed);
@@ -172,6 +217,25 @@ void Session::runTest(int number)
         test.averageText = core::averageText(m_history, test.factorText, number, m_separator);
         test.averageTextDot = core::averageText(m_historyDot, test.factorTextDot, number, '.');
     }
+}
+
+std::vector<std::string> Session::testPlaces() const
+{
+    if (m_options.source == Options::Source::Folder)
+        return {m_options.path};
+    std::vector<std::string> places;
+    for (int slot = core::TestFilesSlots::First; slot <= core::TestFilesSlots::Last; ++slot)
+        if (!m_picks[slot].empty())
+            places.push_back(m_picks[slot]);
+    return places;
+}
+
+std::optional<std::uint64_t> Session::deviceCounter() const
+{
+    const std::vector<std::string> places = testPlaces();
+    if (!m_services.deviceBytes || places.empty())
+        return std::nullopt;
+    return m_services.deviceBytes(places);
 }
 
 void Session::printSearch() const
@@ -200,13 +264,61 @@ void Session::printTest(const TestRecord& test) const
         }
         m_out << '\n' << label("Moyenne :") << ' ' << test.averageText << '\n';
     }
+    printWarnings(test);
     m_out.flush();
+}
+
+void Session::printWarnings(const TestRecord& test) const
+{
+    const bool english = m_options.language == core::English;
+    const Precision precision = precisionOf(test.result, test.files.size(), test.deviceBytes);
+
+    if (precision.uncertaintyPercent && *precision.uncertaintyPercent > uncertaintyWarningPercent) {
+        const std::string percent = decimalText(*precision.uncertaintyPercent, 1, m_separator);
+        m_out << (english ? "Uncertainty: ± " + percent +
+                                " % (millisecond timing); larger files would give a more precise figure.\n"
+                          : "Incertitude : ± " + percent +
+                                " % (chronométrage à la milliseconde) ; des fichiers plus gros donneraient une "
+                                "mesure plus précise.\n");
+    }
+    if (precision.processorBound) {
+        const std::string cpu = decimalText(precision.cpuMs, 1, m_separator);
+        const std::string timed = decimalText(static_cast<double>(test.result.ns) / 1e6, 1, m_separator);
+        m_out << (english ? "The processor, not the drive, limited this figure (" + cpu + " ms of processor time in " +
+                                timed + " ms of reading).\n"
+                          : "Le processeur, et non le lecteur, a limité cette mesure (" + cpu + " ms de processeur sur " +
+                                timed + " ms de lecture).\n");
+    }
+
+    // Holes are not read from the disk: the bytes come from nowhere, at memory speed.
+    for (std::size_t i = 0; i < test.files.size() && i < test.allocated.size(); ++i) {
+        const core::FileTiming& file = test.files[i];
+        const std::optional<std::uint64_t>& allocated = test.allocated[i];
+        if (!allocated || file.bytes < holeCheckMinBytes || *allocated >= file.bytes / 2)
+            continue;
+        const std::string counts = std::to_string(*allocated) + (english ? " bytes allocated of " : " octets alloués sur ") +
+                                   std::to_string(file.bytes) + (english ? " read" : " lus");
+        m_out << (english ? "This is not the drive's speed: the file " + printable(file.path) + " is mostly holes (" +
+                                counts + "), which are not read from the disk.\n"
+                          : "Ce n'est pas la vitesse du lecteur : le fichier " + printable(file.path) +
+                                " est surtout fait de trous (" + counts + "), qui ne sont pas lus sur le disque.\n");
+        return;
+    }
+    if (precision.devicePercent && *precision.devicePercent < deviceWarningPercent) {
+        const std::string percent = decimalText(*precision.devicePercent, 1, m_separator);
+        m_out << (english ? "This is not the drive's speed: its device delivered only " + percent +
+                                " % of the bytes read; the rest came from a cache or from compressed data.\n"
+                          : "Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que " + percent +
+                                " % des octets lus ; le reste venait d'un cache ou de données compressées.\n");
+    }
 }
 
 std::string Session::jsonDocument() const
 {
     JsonWriter json;
     json.beginObject();
+    json.key("schema");
+    json.value(1);
     json.key("program");
     json.value("kalderyn-cli");
     json.key("version");
@@ -258,6 +370,17 @@ std::string Session::jsonDocument() const
         json.value(test.result.ms);
         json.key("speed");
         timed ? json.value(test.result.speed) : json.null();
+        const Precision precision = precisionOf(test.result, test.files.size(), test.deviceBytes);
+        json.key("ns");
+        json.value(test.result.ns);
+        json.key("speed_exact");
+        precision.speedExact ? json.value(*precision.speedExact, 3) : json.null();
+        json.key("uncertainty_percent");
+        precision.uncertaintyPercent ? json.value(*precision.uncertaintyPercent, 3) : json.null();
+        json.key("cpu_ms");
+        json.value(precision.cpuMs, 3);
+        json.key("device_bytes");
+        test.deviceBytes ? json.value(*test.deviceBytes) : json.null();
         json.key("speed_text");
         timed ? json.value(core::speedText(test.result.speed)) : json.null();
         json.key("factor");
@@ -268,7 +391,8 @@ std::string Session::jsonDocument() const
             lastAverage = test.averageTextDot;
         json.key("files");
         json.beginArray();
-        for (const core::FileTiming& file : test.files) {
+        for (std::size_t i = 0; i < test.files.size(); ++i) {
+            const core::FileTiming& file = test.files[i];
             json.beginObject();
             json.path("path", file.path);
             json.key("bytes");
@@ -279,6 +403,10 @@ std::string Session::jsonDocument() const
             }
             json.key("ms");
             json.value(static_cast<std::uint64_t>(file.ms));
+            json.key("ns");
+            json.value(file.ns);
+            json.key("allocated_bytes");
+            i < test.allocated.size() && test.allocated[i] ? json.value(*test.allocated[i]) : json.null();
             json.key("cache_dropped");
             json.value(file.cacheDropped);
             json.endObject();
@@ -309,6 +437,8 @@ void Session::progress(int percent)
 void Session::fileTimed(const core::FileTiming& timing)
 {
     m_tests.back().files.push_back(timing);
+    m_tests.back().allocated.push_back(m_services.allocatedBytes ? m_services.allocatedBytes(timing.path)
+                                                                 : std::nullopt);
 }
 
 void Session::folderEntered(const std::string& folder)

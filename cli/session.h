@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,24 @@ struct Services {
     core::TickClock& clock;
     // The French error text when path is not a folder that can be listed, else empty.
     std::function<std::string(const std::string& path)> folderProblem;
+    // Bytes the block devices behind paths have delivered so far, each device counted
+    // once; empty when one of them has no block device or no readable counter.
+    std::function<std::optional<std::uint64_t>(const std::vector<std::string>& paths)> deviceBytes;
+    // Bytes the file takes on its volume; empty when unknown.
+    std::function<std::optional<std::uint64_t>(const std::string& path)> allocatedBytes;
 };
+
+// How far a run's figure can be trusted, from its nanoseconds, processor time and the
+// bytes its device delivered.
+struct Precision {
+    std::optional<double> speedExact;         // bytes per ms from the nanoseconds
+    std::optional<double> uncertaintyPercent; // the tick's error bound: files x 1 ms over the time
+    double cpuMs = 0;
+    bool processorBound = false;              // processor time is most of the timed time
+    std::optional<double> devicePercent;      // bytes the device delivered over the bytes read
+};
+
+Precision precisionOf(const core::RunResult& result, std::size_t files, std::optional<std::uint64_t> deviceBytes);
 
 class Session : private core::RunListener, private core::SearchListener {
 public:
@@ -45,6 +63,8 @@ private:
         int number = 0;
         core::RunResult result;
         std::vector<core::FileTiming> files;
+        std::vector<std::optional<std::uint64_t>> allocated; // one per file
+        std::optional<std::uint64_t> deviceBytes;            // delivered during the test
         std::string factorText;    // with the locale's separator
         std::string factorTextDot; // with '.'
         std::string averageText;   // empty on the first test
@@ -56,6 +76,9 @@ private:
     void runTest(int number);
     void printSearch() const;
     void printTest(const TestRecord& test) const;
+    void printWarnings(const TestRecord& test) const;
+    std::vector<std::string> testPlaces() const;
+    std::optional<std::uint64_t> deviceCounter() const;
     std::string jsonDocument() const;
     std::string label(const std::string& frenchText) const;
 

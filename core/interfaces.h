@@ -85,6 +85,8 @@ struct FileTiming {
     std::uint32_t ms = 0;
     bool cacheDropped = false;
     std::uint64_t listedBytes = 0; // the size the file was listed with
+    std::uint64_t ns = 0;    // the same interval as ms, from the clock the tick comes from
+    std::uint64_t cpuNs = 0; // processor time the process used meanwhile
 };
 
 // Receives what a run shows while it goes on.

@@ -50,7 +50,9 @@ std::uint32_t Measurement::TimeFileRead(const std::string& path, std::uint64_t l
 {
     // A failing read or close throws; the open file's destructor then releases it.
     const std::unique_ptr<OpenFile> file = m_reader.open(path);
-    const std::uint32_t start = m_clock.GetTickCount(); // after the open: opening is not timed
+    // The tick and the nanoseconds come from the same two readings, after the open:
+    // opening is not timed.
+    const ClockReading start = m_clock.reading();
     std::uint64_t bytesRead = 0;
     // Each request asks for no more than is left of the listed size; the first one is
     // made even for an empty file, so every file costs at least one read.
@@ -61,9 +63,18 @@ std::uint32_t Measurement::TimeFileRead(const std::string& path, std::uint64_t l
         bytesRead += std::min<std::uint64_t>(count, wanted);
     } while (count != 0 && bytesRead < listedSize);
     file->close();
-    const std::uint32_t ms = m_clock.GetTickCount() - start; // modulo 2^32: right across one wrap
-    if (timing)
-        *timing = FileTiming{path, bytesRead, ms, file->cacheDropped(), listedSize};
+    const ClockReading end = m_clock.reading();
+    const std::uint32_t ms = end.tick - start.tick; // modulo 2^32: right across one wrap
+    if (timing) {
+        *timing = FileTiming{};
+        timing->path = path;
+        timing->bytes = bytesRead;
+        timing->ms = ms;
+        timing->cacheDropped = file->cacheDropped();
+        timing->listedBytes = listedSize;
+        timing->ns = end.ns - start.ns;
+        timing->cpuNs = end.cpuNs - start.cpuNs;
+    }
     return ms;
 }
 
@@ -79,6 +90,8 @@ RunResult Measurement::ReadFiles(const std::string& mask, RunListener& listener)
         FileTiming timing;
         result.ms += TimeFileRead(prefix + entry.name, entry.size, &timing);
         result.bytes += timing.bytes;
+        result.ns += timing.ns;
+        result.cpuNs += timing.cpuNs;
         listener.fileTimed(timing);
         fileDone(listener);
     }
@@ -103,6 +116,8 @@ RunResult Measurement::ReadFilesbis(const TestFilesSlots& files, RunListener& li
         FileTiming timing;
         result.ms += TimeFileRead(path, size, &timing);
         result.bytes += timing.bytes;
+        result.ns += timing.ns;
+        result.cpuNs += timing.cpuNs;
         listener.fileTimed(timing);
         fileDone(listener);
     }

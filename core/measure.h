@@ -18,6 +18,8 @@ struct RunResult {
     std::uint64_t bytes = 0; // total of the bytes actually read
     std::uint64_t ms = 0;    // total of the per-file times
     std::int64_t speed = 0;  // bytes per ms ("Ko / s"); meaningful only when timed()
+    std::uint64_t ns = 0;    // total of the per-file times in nanoseconds
+    std::uint64_t cpuNs = 0; // processor time used while the files were timed
 
     // A speed exists only when bytes were read in a measurable time: false when
     // nothing was read (no file, or only empty ones), or when every read finished
@@ -43,8 +45,8 @@ public:
     // Milliseconds spent reading path and closing it (not opening). The file is read
     // to its end or to listedSize bytes, whichever comes first: bytes beyond the
     // size it was listed with are never counted, so a file that never ends is not
-    // read for ever. Fills timing when given, with the bytes actually read. Throws
-    // IoError.
+    // read for ever. Fills timing when given, with the bytes actually read and the
+    // same interval in nanoseconds and processor time. Throws IoError.
     std::uint32_t TimeFileRead(const std::string& path, std::uint64_t listedSize, FileTiming* timing = nullptr);
 
     // A run over every entry directly in the folder of mask. Expects FileTotal set

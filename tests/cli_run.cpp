@@ -15,10 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -302,6 +310,124 @@ TEST_F(CliRun, MeasuresTheMediaFolderBesideTheProgram)
     EXPECT_EQ(doc["source"].toString(), "folder");
     EXPECT_EQ(doc["path"].toString(), q(bin + "/media"));
     EXPECT_EQ(doc["tests"][0]["bytes"].toInteger(), 65536);
+}
+
+void collectKeys(const QJsonValue& value, std::set<QString>& keys)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            keys.insert(it.key());
+            collectKeys(it.value(), keys);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            collectKeys(item, keys);
+    }
+}
+
+// Every key a document can hold is explained in --help.
+TEST_F(CliRun, HelpDocumentsEveryJsonKey)
+{
+    std::set<QString> keys;
+    for (const QStringList& args : {QStringList{"--json", "--tests", "2", "--folder", q(s_folder)},
+                                    QStringList{"--json", "--search", q(s_tree)}}) {
+        const Outcome run = runCli(args);
+        ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err.toStdString();
+        collectKeys(parseDocument(run.out), keys);
+    }
+    ASSERT_TRUE(keys.count("path_bytes")) << "the fixture should hold a name that is not UTF-8";
+    const QString help = QString::fromUtf8(runCli({"--help"}).out);
+    for (const QString& key : keys)
+        EXPECT_TRUE(help.contains('"' + key + '"')) << "not in --help: " << key.toStdString();
+}
+
+// Whether the folder's volume has a block device with a sector counter of its own.
+bool hasBlockDevice(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || major(st.st_dev) == 0)
+        return false;
+    return fs::exists("/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) +
+                      "/stat");
+}
+
+bool onTmpfs(const std::string& path)
+{
+    struct statfs info {};
+    return ::statfs(path.c_str(), &info) == 0 && static_cast<std::uint32_t>(info.f_type) == 0x01021994u;
+}
+
+// Where the bytes came from: the device's counter around each test, each file's allocation,
+// and the line that says a figure is not the drive's.
+TEST(CliRunDevice, ShowsWhereTheBytesCameFrom)
+{
+    enum class Kind { Disk, Holes, Memory };
+    const struct Case {
+        const char* name;
+        const char* base;
+        Kind kind;
+    } cases[] = {
+        {"on the disk, cache dropped", "/var/tmp", Kind::Disk},
+        {"a file of holes", "/var/tmp", Kind::Holes},
+        {"on a memory volume", "/dev/shm", Kind::Memory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = std::string(c.base) + "/kalderyn-cli-XXXXXX";
+        if (!::mkdtemp(folder.data())) {
+            std::cout << "[  SKIPPED ] " << c.name << ": cannot make a folder in " << c.base << "\n";
+            continue;
+        }
+        const std::string path = folder + "/data.bin";
+        const bool usable = c.kind == Kind::Memory ? onTmpfs(folder) : hasBlockDevice(folder);
+        if (!usable) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << folder
+                      << (c.kind == Kind::Memory ? " is not on tmpfs\n" : " has no block device\n");
+            fs::remove_all(folder);
+            continue;
+        }
+        if (c.kind == Kind::Holes) {
+            std::ofstream(path, std::ios::binary).close();
+            fs::resize_file(path, 64u << 20);
+        } else {
+            writeFile(path, 4u << 20);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ::fsync(fd); // written pages are dropped only once on the disk
+            ::close(fd);
+        }
+
+        const Outcome run = runCli({"--json", "--folder", q(folder)});
+        ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err.toStdString();
+        const QJsonObject doc = parseDocument(run.out);
+        EXPECT_EQ(doc["schema"].toInt(), 1);
+        const QJsonObject test = doc["tests"][0].toObject();
+        const QJsonObject file = test["files"][0].toObject();
+        switch (c.kind) {
+        case Kind::Disk:
+            EXPECT_GE(file["allocated_bytes"].toInteger(), 4 << 20);
+            if (file["cache_dropped"].toBool()) {
+                ASSERT_TRUE(test["device_bytes"].isDouble()) << run.out.toStdString();
+                EXPECT_GE(test["device_bytes"].toInteger(), test["bytes"].toInteger());
+            }
+            break;
+        case Kind::Holes: {
+            EXPECT_LT(file["allocated_bytes"].toInteger(), 1 << 20);
+            const Outcome text = runCli({"--folder", q(folder)});
+            EXPECT_EQ(text.status, 0) << text.err.toStdString();
+            EXPECT_TRUE(text.out.contains(QByteArray::fromStdString(
+                "Ce n'est pas la vitesse du lecteur : le fichier " + path + " est surtout fait de trous")))
+                << text.out.toStdString();
+            break;
+        }
+        case Kind::Memory:
+            EXPECT_TRUE(test["device_bytes"].isNull()) << run.out.toStdString();
+            EXPECT_TRUE(test["ns"].isDouble());
+            break;
+        }
+        fs::remove_all(folder);
+    }
 }
 
 TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace kalderyn;
@@ -73,7 +74,7 @@ Outcome runSession(cli::Options options, char separator, fakes::FakeFileSystem& 
     SteppedReader reader(files, clock, std::move(times));
     std::ostringstream out;
     std::ostringstream err;
-    cli::Session session(options, separator, cli::Services{files, reader, clock, {}}, out, err, false);
+    cli::Session session(options, separator, cli::Services{files, reader, clock, {}, {}, {}}, out, err, false);
     Outcome outcome;
     outcome.status = session.run();
     outcome.out = out.str();
@@ -364,6 +365,205 @@ TEST(CliSessionSearch, PicksInClassOrderThenMeasuresThem)
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0]["path"].toString(), "/d/sub/c1.bin");
     EXPECT_EQ(read[1]["path"].toString(), "/d/c3.bin");
+}
+
+// A file read through the fake tree that takes a time in nanoseconds, part of it on the
+// processor, so that the figures of precision come out exact.
+struct PreciseFile {
+    std::string path;
+    std::uint64_t bytes;
+    std::uint64_t ns;
+    std::uint64_t cpuNs;
+    std::optional<std::uint64_t> allocated;
+};
+
+class NanosecondReader : public core::FileReader {
+public:
+    NanosecondReader(fakes::FakeFileSystem& files, fakes::FakeClock& clock, const std::vector<PreciseFile>& times)
+        : m_files(files), m_clock(clock), m_times(times)
+    {
+    }
+    std::unique_ptr<core::OpenFile> open(const std::string& path) override
+    {
+        const PreciseFile& time = m_times.at(m_opened++);
+        return std::make_unique<File>(m_files.open(path), m_clock, time.ns, time.cpuNs);
+    }
+
+private:
+    class File : public core::OpenFile {
+    public:
+        File(std::unique_ptr<core::OpenFile> inner, fakes::FakeClock& clock, std::uint64_t ns, std::uint64_t cpuNs)
+            : m_inner(std::move(inner)), m_clock(clock), m_ns(ns), m_cpuNs(cpuNs)
+        {
+        }
+        std::size_t read(std::span<std::byte> buffer) override
+        {
+            m_clock.advanceNs(m_ns);
+            m_clock.advanceCpuNs(m_cpuNs);
+            m_ns = m_cpuNs = 0;
+            return m_inner->read(buffer);
+        }
+        void close() override { m_inner->close(); }
+        bool cacheDropped() const override { return true; }
+
+    private:
+        std::unique_ptr<core::OpenFile> m_inner;
+        fakes::FakeClock& m_clock;
+        std::uint64_t m_ns, m_cpuNs;
+    };
+    fakes::FakeFileSystem& m_files;
+    fakes::FakeClock& m_clock;
+    const std::vector<PreciseFile>& m_times;
+    std::size_t m_opened = 0;
+};
+
+// One test over files in /m; the device delivers `delivered` bytes during it, or has no
+// counter at all.
+Outcome runPrecise(cli::Options options, const std::vector<PreciseFile>& spec, std::optional<std::uint64_t> delivered)
+{
+    fakes::FakeFileSystem files;
+    for (const PreciseFile& f : spec)
+        files.addFile(f.path, f.bytes);
+    fakes::FakeClock clock;
+    NanosecondReader reader(files, clock, spec);
+    std::uint64_t counter = 7'000'000'000; // whatever the device delivered before
+    int counterReads = 0;
+    cli::Services services{files, reader, clock, {}, {}, {}};
+    services.deviceBytes = [&](const std::vector<std::string>& paths) -> std::optional<std::uint64_t> {
+        EXPECT_EQ(paths, std::vector<std::string>{"/m"});
+        if (!delivered)
+            return std::nullopt;
+        if (counterReads++ % 2 == 1)
+            counter += *delivered; // read after the test
+        return counter;
+    };
+    services.allocatedBytes = [&](const std::string& path) {
+        for (const PreciseFile& f : spec)
+            if (f.path == path)
+                return f.allocated;
+        ADD_FAILURE() << "no such file " << path;
+        return std::optional<std::uint64_t>();
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    options.source = cli::Options::Source::Folder;
+    options.path = "/m";
+    cli::Session session(options, ',', services, out, err, false);
+    Outcome outcome;
+    outcome.status = session.run();
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+// The figures of precision in the document: from the nanoseconds the tick comes from,
+// the processor time and the device's counter.
+TEST(CliSessionPrecision, JsonGivesTheExactSpeedAndWhatBoundsIt)
+{
+    const struct Case {
+        const char* name;
+        std::vector<PreciseFile> files;
+        int status;
+        std::uint64_t ms;
+        std::uint64_t ns;
+        double speedExact;
+        double uncertainty;
+        double cpuMs;
+    } cases[] = {
+        // 0.4 ms then 0.7 ms: the second read crosses the one tick boundary.
+        {"one tick for two files",
+         {{"/m/a", 300'000, 400'000, 100'000, 303'104}, {"/m/b", 300'000, 700'000, 150'000, std::nullopt}},
+         cli::ExitMeasured, 1, 1'100'000, 545454.545, 200.0, 0.25},
+        // No tick at all: too fast for the figure, the nanoseconds still give the speed.
+        {"no tick",
+         {{"/m/a", 300'000, 300'000, 10'000, 303'104}, {"/m/b", 300'000, 400'000, 10'000, std::nullopt}},
+         cli::ExitNotTimed, 0, 700'000, 857142.857, 285.714, 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::Options options;
+        options.json = true;
+        const Outcome outcome = runPrecise(options, c.files, 600'000);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        const QJsonObject doc = parseDocument(outcome.out);
+        EXPECT_EQ(doc["schema"].toInt(), 1);
+        const QJsonObject test = doc["tests"][0].toObject();
+        EXPECT_EQ(test["ms"].toInteger(), static_cast<qint64>(c.ms));
+        EXPECT_EQ(test["ns"].toInteger(), static_cast<qint64>(c.ns));
+        EXPECT_DOUBLE_EQ(test["speed_exact"].toDouble(), c.speedExact);
+        EXPECT_DOUBLE_EQ(test["uncertainty_percent"].toDouble(), c.uncertainty);
+        EXPECT_DOUBLE_EQ(test["cpu_ms"].toDouble(), c.cpuMs);
+        EXPECT_EQ(test["device_bytes"].toInteger(), 600'000);
+        const QJsonArray files = test["files"].toArray();
+        ASSERT_EQ(files.size(), 2);
+        EXPECT_EQ(files[0]["ns"].toInteger(), static_cast<qint64>(c.files[0].ns));
+        EXPECT_EQ(files[1]["ns"].toInteger(), static_cast<qint64>(c.files[1].ns));
+        EXPECT_EQ(files[0]["allocated_bytes"].toInteger(), 303'104);
+        EXPECT_TRUE(files[1]["allocated_bytes"].isNull());
+    }
+
+    // Without a block device the count is null, not 0.
+    cli::Options options;
+    options.json = true;
+    const Outcome outcome = runPrecise(options, {{"/m/a", 3'000'000, 2'000'000'000, 0, 3'000'000}}, std::nullopt);
+    const QJsonObject test = parseDocument(outcome.out)["tests"][0].toObject();
+    EXPECT_TRUE(test.contains("device_bytes"));
+    EXPECT_TRUE(test["device_bytes"].isNull());
+}
+
+// The lines after a result that say how far the figure can be trusted.
+TEST(CliSessionPrecision, TextSaysWhenTheFigureIsNotTheDrives)
+{
+    constexpr std::uint64_t ms = 1'000'000;
+    const std::string result = "Test n° 1\nRésultat : 1500 Ko / s\nVitesse : X 10,00\n";
+    const std::string uncertain = "Incertitude : ± 10,0 % (chronométrage à la milliseconde) ; des fichiers plus gros "
+                                  "donneraient une mesure plus précise.\n";
+    const std::string processor =
+        "Le processeur, et non le lecteur, a limité cette mesure (1200,0 ms de processeur sur 2000,0 ms de lecture).\n";
+    const std::string device = "Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que 50,0 % des octets "
+                               "lus ; le reste venait d'un cache ou de données compressées.\n";
+    const std::string holes = "Ce n'est pas la vitesse du lecteur : le fichier /m/a est surtout fait de trous (4096 "
+                              "octets alloués sur 3000000 lus), qui ne sont pas lus sur le disque.\n";
+    const struct Case {
+        const char* name;
+        std::vector<PreciseFile> files;
+        std::optional<std::uint64_t> delivered;
+        std::string expected;
+    } cases[] = {
+        {"a sound figure", {{"/m/a", 3'000'000, 2000 * ms, 200 * ms, 3'002'368}}, 3'000'000, result},
+        {"no device to ask", {{"/m/a", 3'000'000, 2000 * ms, 200 * ms, std::nullopt}}, std::nullopt, result},
+        {"device at 90 %", {{"/m/a", 3'000'000, 2000 * ms, 0, 3'002'368}}, 2'700'000, result},
+        {"20 files in 200 ms",
+         [] {
+             std::vector<PreciseFile> many;
+             for (int i = 0; i < 20; ++i)
+                 many.push_back({"/m/f" + std::to_string(100 + i), 150'000, 10 * ms, 0, 150'000});
+             return many;
+         }(),
+         3'000'000,
+         "Test n° 1\nRésultat : 15000 Ko / s\nVitesse : X 100,00\n" + uncertain},
+        {"processor time most of it", {{"/m/a", 3'000'000, 2000 * ms, 1200 * ms, 3'002'368}}, 3'000'000,
+         result + processor},
+        {"half from the device", {{"/m/a", 3'000'000, 2000 * ms, 0, 3'002'368}}, 1'500'000, result + device},
+        {"mostly holes", {{"/m/a", 3'000'000, 2000 * ms, 0, 4096}}, 4096, result + holes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = runPrecise(cli::Options{}, c.files, c.delivered);
+        EXPECT_EQ(outcome.status, cli::ExitMeasured) << outcome.err;
+        EXPECT_EQ(outcome.out, c.expected);
+    }
+
+    // In English, and with a small file that keeps its few bytes in its inode: not holes.
+    cli::Options english;
+    english.language = core::English;
+    const Outcome outcome = runPrecise(
+        english, {{"/m/a", 3'000'000, 2000 * ms, 1500 * ms, 3'002'368}, {"/m/b", 60, 0, 0, 0}}, 1'000'000);
+    EXPECT_EQ(outcome.out, "Test n° 1\nResult : 1500 Ko / s\nSpeed : X 10,00\n"
+                           "The processor, not the drive, limited this figure (1500,0 ms of processor time in 2000,0 "
+                           "ms of reading).\n"
+                           "This is not the drive's speed: its device delivered only 33,3 % of the bytes read; the "
+                           "rest came from a cache or from compressed data.\n");
 }
 
 TEST(CliJsonString, KeepsUtf8AndReplacesEveryInvalidByte)

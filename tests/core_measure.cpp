@@ -383,5 +383,62 @@ TEST(TimeFileRead, AFailingReadOrCloseEndsItAndReleasesTheFile)
     }
 }
 
+// The tick and the nanoseconds come from the same two readings: a file timed at 0 ms by
+// the tick still has its nanoseconds, and the ms are those the nanoseconds cross.
+TEST(TimeFileRead, TickAndNanosecondsTimeTheSameInterval)
+{
+    FakeClock clock(0xFFFFFFFFu); // the tick wraps during the run; the nanoseconds do not
+    clock.nanos = 999'900'000;    // 0.1 ms before the tick moves
+    FakeFileSystem fs;
+    fs.addFile("/m/a", 300'000);
+    fs.addFile("/m/b", 300'000);
+    fs.addFile("/m/c", 300'000);
+    // Time passes while the files are read, not while they are opened: advance from the open.
+    class OnRead : public FileReader {
+    public:
+        OnRead(FakeFileSystem& files, FakeClock& c) : m_files(files), m_clock(c) {}
+        std::unique_ptr<OpenFile> open(const std::string& path) override
+        {
+            struct Timed : OpenFile {
+                Timed(std::unique_ptr<OpenFile> f, FakeClock& c) : inner(std::move(f)), clock(c) {}
+                std::size_t read(std::span<std::byte> buffer) override
+                {
+                    const std::size_t n = inner->read(buffer);
+                    clock.advanceNs(n * 2);  // 2 ns a byte: 0.6 ms a file
+                    clock.advanceCpuNs(n / 2); // a quarter of it on the processor
+                    return n;
+                }
+                void close() override { inner->close(); }
+                bool cacheDropped() const override { return true; }
+                std::unique_ptr<OpenFile> inner;
+                FakeClock& clock;
+            };
+            return std::make_unique<Timed>(m_files.open(path), m_clock);
+        }
+
+    private:
+        FakeFileSystem& m_files;
+        FakeClock& m_clock;
+    } reader(fs, clock);
+    Measurement measurement(fs, reader, clock);
+    RecordingListener listener;
+    measurement.FileTotal = 3;
+    const RunResult result = measurement.ReadFiles("/m/*.*", listener);
+
+    // Reads from 999.9 ms: to 1000.5 (1 tick), 1001.1 (1 tick), 1001.7 (0 ticks).
+    ASSERT_EQ(listener.timings.size(), 3u);
+    const std::uint32_t ticks[] = {1, 1, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listener.timings[i].ms, ticks[i]);
+        EXPECT_EQ(listener.timings[i].ns, 600'000u);
+        EXPECT_EQ(listener.timings[i].cpuNs, 150'000u);
+    }
+    EXPECT_EQ(result.ms, 2u);
+    EXPECT_EQ(result.ns, 1'800'000u);
+    EXPECT_EQ(result.cpuNs, 450'000u);
+    EXPECT_EQ(result.speed, 450'000); // the figure keeps to the tick
+}
+
 } // namespace
 } // namespace kalderyn::core
