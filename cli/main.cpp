@@ -121,8 +121,9 @@ int runCli(int argc, char** argv)
     platform::PosixDirectoryLister lister;
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
-    cli::Session session(options, separator, cli::Services{lister, reader, clock, folderProblem, deviceBytes, platform::allocatedBytes}, std::cout, std::cerr,
-                         isatty(STDERR_FILENO) == 1);
+    cli::Session session(options, separator,
+                         cli::Services{lister, reader, clock, folderProblem, deviceBytes, platform::allocatedBytes},
+                         std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
     return session.run();
 }
 

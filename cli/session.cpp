@@ -298,9 +298,9 @@ void Session::printWarnings(const TestRecord& test) const
             continue;
         const std::string counts = std::to_string(*allocated) + (english ? " bytes allocated of " : " octets alloués sur ") +
                                    std::to_string(file.bytes) + (english ? " read" : " lus");
-        m_out << (english ? "This is not the drive's speed: the file " + printable(file.path) + " is mostly holes (" +
+        m_out << (english ? "This is not the drive's speed: the file " + terminalText(file.path) + " is mostly holes (" +
                                 counts + "), which are not read from the disk.\n"
-                          : "Ce n'est pas la vitesse du lecteur : le fichier " + printable(file.path) +
+                          : "Ce n'est pas la vitesse du lecteur : le fichier " + terminalText(file.path) +
                                 " est surtout fait de trous (" + counts + "), qui ne sont pas lus sur le disque.\n");
         return;
     }

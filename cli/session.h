@@ -43,8 +43,8 @@ struct Precision {
     std::optional<double> speedExact;         // bytes per ms from the nanoseconds
     std::optional<double> uncertaintyPercent; // the tick's error bound: files x 1 ms over the time
     double cpuMs = 0;
-    bool processorBound = false;              // processor time is most of the timed time
-    std::optional<double> devicePercent;      // bytes the device delivered over the bytes read
+    bool processorBound = false;         // processor time is most of the timed time
+    std::optional<double> devicePercent; // bytes the device delivered over the bytes read
 };
 
 Precision precisionOf(const core::RunResult& result, std::size_t files, std::optional<std::uint64_t> deviceBytes);
@@ -65,9 +65,9 @@ private:
         std::vector<core::FileTiming> files;
         std::vector<std::optional<std::uint64_t>> allocated; // one per file
         std::optional<std::uint64_t> deviceBytes;            // delivered during the test
-        std::string factorText;    // with the locale's separator
-        std::string factorTextDot; // with '.'
-        std::string averageText;   // empty on the first test
+        std::string factorText;                              // with the locale's separator
+        std::string factorTextDot;                           // with '.'
+        std::string averageText;                             // empty on the first test
         std::string averageTextDot;
     };
 

@@ -295,7 +295,7 @@ TEST(CliSessionTerminal, NamesReachNeitherStreamWithTheirControls)
     fakes::FakeClock clock;
     std::ostringstream out;
     std::ostringstream err;
-    cli::Session session(options, '.', cli::Services{files, failing, clock, {}}, out, err, true);
+    cli::Session session(options, '.', cli::Services{files, failing, clock, {}, {}, {}}, out, err, true);
     EXPECT_EQ(session.run(), cli::ExitIoError);
 
     for (const auto& [stream, text] : {std::pair{"stdout", out.str()}, std::pair{"stderr", err.str()}}) {

@@ -56,9 +56,11 @@ TEST_F(BlockDevice, TheMountTableNamesTheDeviceOfAnAnonymousVolume)
 
     const std::string table = "22 1 0:21 / /dev/shm rw,relatime shared:3 - tmpfs tmpfs rw\n"
                               "30 1 0:41 / /home rw,relatime shared:5 master:2 - btrfs " +
-                              *node + " rw,space_cache\n"
+                              *node +
+                              " rw,space_cache\n"
                               "31 1 0:42 /sub /srv rw - btrfs " +
-                              escaped + " rw\n"
+                              escaped +
+                              " rw\n"
                               "32 1 0:43 / /mnt/net rw - nfs4 server:/export rw\n"
                               "33 1 0:44 / /mnt/fuse rw - fuse.sshfs user@host: rw\n"
                               "broken line\n";
@@ -67,12 +69,9 @@ TEST_F(BlockDevice, TheMountTableNamesTheDeviceOfAnAnonymousVolume)
         BlockDeviceId volume;
         std::optional<BlockDeviceId> source;
     } const cases[] = {
-        {"btrfs on a device", {0, 41}, expected},
-        {"escaped source name", {0, 42}, expected},
-        {"tmpfs", {0, 21}, std::nullopt},
-        {"network volume", {0, 43}, std::nullopt},
-        {"FUSE volume", {0, 44}, std::nullopt},
-        {"not mounted", {0, 99}, std::nullopt},
+        {"btrfs on a device", {0, 41}, expected}, {"escaped source name", {0, 42}, expected},
+        {"tmpfs", {0, 21}, std::nullopt},         {"network volume", {0, 43}, std::nullopt},
+        {"FUSE volume", {0, 44}, std::nullopt},   {"not mounted", {0, 99}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
