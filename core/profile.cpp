@@ -58,10 +58,9 @@ struct Line {
 std::vector<Line> splitLines(std::string_view text)
 {
     std::vector<Line> lines;
-    std::size_t at = 0;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        at = 3;
-    while (at < text.size() || (lines.empty() && at == text.size() && at > 0)) {
+    std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    // One line at least, maybe empty; a final '\n' ends the last line and starts none.
+    for (;;) {
         Line line;
         line.begin = at;
         const std::size_t newline = text.find('\n', at);
@@ -104,7 +103,7 @@ std::vector<Line> splitLines(std::string_view text)
         }
         lines.push_back(line);
         at = line.next;
-        if (newline == std::string_view::npos)
+        if (newline == std::string_view::npos || at == text.size())
             break;
     }
     return lines;
