@@ -2,6 +2,7 @@
 // running as root can check them again as an unprivileged user.
 //   open <path>  -> "<n> bytes" or the error's message
 //   list <mask>  -> the number of entries
+//   folder <path> -> why the path is no folder that can be listed, or "folder"
 #include "core/errors.h"
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
@@ -19,6 +20,11 @@ int main(int argc, char** argv)
     const std::string path = argv[2];
     if (command == "list") {
         std::printf("%zu\n", platform::PosixDirectoryLister().list(path).size());
+        return 0;
+    }
+    if (command == "folder") {
+        const std::string problem = platform::folderProblem(path);
+        std::printf("%s\n", problem.empty() ? "folder" : problem.c_str());
         return 0;
     }
     if (command != "open")

@@ -437,6 +437,7 @@ TEST_F(RealFiles, PermissionsAreHonouredForAnOrdinaryUser)
     folder("searchonly");
     write("searchonly/inside.bin", 10);
     ASSERT_EQ(::chmod(path("searchonly").c_str(), 0111), 0);
+    link("loop", "loop");
 
     struct Case {
         std::vector<std::string> args;
@@ -448,6 +449,14 @@ TEST_F(RealFiles, PermissionsAreHonouredForAnOrdinaryUser)
         {{"list", path("searchonly/*.*")}, "0\n"}, // cannot be read, only searched
         {{"list", path("searchonly/inside.bin")}, "1\n"},
         {{"open", path("searchonly/inside.bin")}, "10 bytes\n"},
+        // Each reason a folder cannot be measured has its own text.
+        {{"folder", path("closed")}, "Accès au dossier refusé\n"},
+        {{"folder", path("closed/deeper")}, "Accès au dossier refusé\n"},
+        {{"folder", path("searchonly")}, "Accès au dossier refusé\n"},
+        {{"folder", path("secret.bin")}, "Ce n'est pas un dossier\n"},
+        {{"folder", path("missing")}, "Chemin d'accès introuvable\n"},
+        {{"folder", path("loop")}, "Trop de niveaux de liens symboliques\n"},
+        {{"folder", m_dir}, "folder\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
