@@ -14,6 +14,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -306,6 +307,8 @@ def make_tree(work):
 
 
 def move_picks(source, target):
+    if source == target or not os.path.exists(os.path.join(source, "pick0.bin")):
+        return  # already there
     for i in range(len(PICK_SIZES)):
         os.rename(os.path.join(source, f"pick{i}.bin"), os.path.join(target, f"pick{i}.bin"))
 
@@ -358,14 +361,49 @@ def bench_walk(args, work, out):
                        f"FoundMask {found} |")
             print(f"  walk, picks {name}, {caches}", file=sys.stderr)
     out.append("")
-    out.append("The search window is not timed here: it searches mounted volumes chosen in its drive list, "
-               "not a folder.")
-    out.append("")
-    move_picks(early, last)  # the memory figure walks the whole tree
-    return tree
+    bench_search_window(args, work, tree, early, last, out)
+    return tree, early, last
 
 
-def bench_memory(args, work, cases, tree, out):
+def bench_search_window(args, work, tree, early, last, out):
+    """The search window over the same tree: the walk with the window's repaints, under Xvfb."""
+    if not shutil.which("Xvfb"):
+        out += ["Search window: skipped, Xvfb is not installed.", ""]
+        return
+    rows = []
+    with Xvfb() as screen:
+        env = window_env(work, screen.number)
+        for name in ("early", "last"):
+            if name == "last":
+                move_picks(early, last)
+            window_ms, cli_ms, masks = [], [], set()
+            for r in range(3):
+                for tool in (("w", "k") if r % 2 == 0 else ("k", "w")):
+                    if tool == "w":
+                        result = run([args.searchwindow, tree], env=env)
+                        if result.status != 0 or not result.out.strip():
+                            out += [f"Search window: failed ({result.status}): {result.err.strip()[:200]}", ""]
+                            return
+                        ms, mask = result.out.split()
+                        window_ms.append(float(ms))
+                        masks.add(int(mask))
+                    else:
+                        cli_ms.append(run([args.cli, "--json", "--search", tree, "--tests", "0"]).wall * 1000)
+            rows.append(f"| {name} | {median_range(window_ms, '{:.0f}')} | {median_range(cli_ms, '{:.0f}')} | "
+                        f"{median_range([ratio(a, b) for a, b in zip(window_ms, cli_ms)])} | "
+                        f"FoundMask {', '.join(str(m) for m in sorted(masks))} |")
+            print(f"  search window, picks {name}", file=sys.stderr)
+    out += ["### The search window on the same tree", "",
+            "`bench/searchwindow.cpp`: the search window whose drive list offers only the tree, \"&Rechercher\" "
+            "clicked once it is on screen (Xvfb); the time of the click, that is the walk with the window's "
+            "repaints, against the whole kalderyn-cli process (start-up included), caches warm, 3 rounds.", "",
+            "| picks | window ms | kalderyn-cli ms | ratio window / cli | picks found |", "|---|---|---|---|---|"]
+    out += rows + [""]
+
+
+def bench_memory(args, work, cases, walk_tree, out):
+    tree, early, last = walk_tree
+    move_picks(early, last)  # the search figure walks the whole tree
     folder8 = os.path.join(work, "read-8MiB")
     os.mkdir(folder8)
     write_random(os.path.join(folder8, "test.bin"), 8 * MIB)
@@ -388,6 +426,38 @@ def bench_memory(args, work, cases, tree, out):
 
 # --- start-up under Xvfb ----------------------------------------------------------------
 
+class Xvfb:
+    """A virtual screen of its own for the window programs; number is its display number."""
+
+    def __enter__(self):
+        # A number no other server on the machine holds, by lock file or by abstract socket (those
+        # are shared beyond this machine's /tmp, and clients try them first).
+        with open("/proc/net/unix") as f:
+            taken = f.read()
+        self.number = next(str(n) for n in range(90, 400)
+                           if not os.path.exists(f"/tmp/.X{n}-lock") and f"/tmp/.X11-unix/X{n}\n" not in taken)
+        self.proc = subprocess.Popen(["Xvfb", f":{self.number}", "-screen", "0", "1280x1024x24", "-noreset",
+                                      "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                if probe.connect_ex(f"/tmp/.X11-unix/X{self.number}") == 0:
+                    break
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def window_env(work, number):
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    return dict(os.environ, DISPLAY=f":{number}", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                QT_QPA_PLATFORM="xcb")
+
+
 def bench_startup(args, work, out):
     out += ["## Start-up", ""]
     try:
@@ -398,18 +468,9 @@ def bench_startup(args, work, out):
     if not shutil.which("Xvfb"):
         out += ["Skipped: Xvfb is not installed.", ""]
         return
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = os.read(read_fd, 64).decode().strip()
-    os.close(read_fd)
-    home = os.path.join(work, "home")
-    os.makedirs(home)
-    env = dict(os.environ, DISPLAY=f":{number}", HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               QT_QPA_PLATFORM="xcb")
-    try:
-        conn = xdisplay.Display(f":{number}")
+    with Xvfb() as screen:
+        env = window_env(work, screen.number)
+        conn = xdisplay.Display(f":{screen.number}")
         root = conn.screen().root
         root.change_attributes(event_mask=X.SubstructureNotifyMask)
         conn.sync()
@@ -443,9 +504,6 @@ def bench_startup(args, work, out):
                 times[name].append(time_to_map(program))
             print(f"  start-up round {r + 1}/{args.rounds}", file=sys.stderr)
         conn.close()
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
     ms = {k: [v * 1000 for v in vals if v is not None] for k, vals in times.items()}
     out += [f"From the program's start to its first window mapped, under Xvfb, {args.rounds} rounds alternating.",
             "", "| program | ms to first mapped window | ", "|---|---|",
@@ -459,6 +517,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--window", required=True)
     parser.add_argument("--qtlabel", required=True)
+    parser.add_argument("--searchwindow", required=True)
     parser.add_argument("--parent", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--results", required=True)

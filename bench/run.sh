@@ -45,8 +45,9 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDERYN_BUILD_TESTS=OFF \
     -DKALDERYN_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kalderyn-cli kalderyn qtlabel >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kalderyn-cli kalderyn qtlabel searchwindow >/dev/null
 
 exec /usr/bin/python3 "$repo/bench/bench.py" --cli "$build/cli/kalderyn-cli" --window "$build/app/kalderyn" \
-    --qtlabel "$build/bench/qtlabel" --parent "$parent" --rounds "${ROUNDS:-5}" \
+    --qtlabel "$build/bench/qtlabel" --searchwindow "$build/bench/searchwindow" --parent "$parent" \
+    --rounds "${ROUNDS:-5}" \
     --results "${BENCH_RESULTS:-$repo/bench/RESULTS.md}"
