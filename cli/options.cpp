@@ -1,19 +1,13 @@
 #include "options.h"
 
+#include "core/languages.h"
+
 #include <charconv>
 #include <climits>
 
 namespace kalderyn::cli {
 
 namespace {
-
-std::string asciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 int parseTestCount(const std::string& text)
 {
@@ -85,7 +79,7 @@ Options parseOptions(const std::vector<std::string>& args)
                 throw UsageError("--lang given twice");
             langSeen = true;
             options.languageGiven = true;
-            const std::string lang = asciiLower(takeValue());
+            const std::string lang = core::asciiLower(takeValue());
             if (lang == "fr")
                 options.language = 1;
             else if (lang == "en")

@@ -4,8 +4,6 @@
 
 namespace kalderyn::core {
 
-namespace {
-
 // Only A to Z are folded: accented letters compare as they stand.
 std::string asciiLower(std::string text)
 {
@@ -13,6 +11,8 @@ std::string asciiLower(std::string text)
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return text;
 }
+
+namespace {
 
 bool isColumn(int language)
 {

@@ -18,6 +18,9 @@ void InitLanguageTable();
 // The table, filled once and never changed afterwards.
 const LanguageTableType& LanguageTable();
 
+// text with the letters A to Z in lower case; accented letters stay as they are.
+std::string asciiLower(std::string text);
+
 // Looks text up in column `from` (ASCII letters compared without case) and returns
 // the same row's text of column `to`; a text found in no row comes back unchanged.
 std::string TranslateText(const std::string& text, int from, int to);

@@ -87,13 +87,7 @@ RunResult Measurement::ReadFiles(const std::string& mask, RunListener& listener)
             continue;
         // Every other entry is read, hidden or not; a folder fails to open and
         // ends the run with the reader's error.
-        FileTiming timing;
-        result.ms += TimeFileRead(prefix + entry.name, entry.size, &timing);
-        result.bytes += timing.bytes;
-        result.ns += timing.ns;
-        result.cpuNs += timing.cpuNs;
-        listener.fileTimed(timing);
-        fileDone(listener);
+        timeInto(result, prefix + entry.name, entry.size, listener);
     }
     if (result.timed())
         result.speed = speedOf(result.bytes, result.ms);
@@ -113,17 +107,23 @@ RunResult Measurement::ReadFilesbis(const TestFilesSlots& files, RunListener& li
         // the search is not found and then fails to open.
         const std::vector<DirEntry> found = m_lister.lookUp(path);
         const std::uint64_t size = found.empty() ? 0 : found.front().size;
-        FileTiming timing;
-        result.ms += TimeFileRead(path, size, &timing);
-        result.bytes += timing.bytes;
-        result.ns += timing.ns;
-        result.cpuNs += timing.cpuNs;
-        listener.fileTimed(timing);
-        fileDone(listener);
+        timeInto(result, path, size, listener);
     }
     if (result.timed())
         result.speed = speedOf(result.bytes, result.ms);
     return result;
+}
+
+void Measurement::timeInto(RunResult& result, const std::string& path, std::uint64_t listedSize,
+                           RunListener& listener)
+{
+    FileTiming timing;
+    result.ms += TimeFileRead(path, listedSize, &timing);
+    result.bytes += timing.bytes;
+    result.ns += timing.ns;
+    result.cpuNs += timing.cpuNs;
+    listener.fileTimed(timing);
+    fileDone(listener);
 }
 
 void Measurement::fileDone(RunListener& listener)

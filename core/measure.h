@@ -64,6 +64,8 @@ public:
     int FilesDone = 0;
 
 private:
+    // Times one file into the run's sums and reports it.
+    void timeInto(RunResult& result, const std::string& path, std::uint64_t listedSize, RunListener& listener);
     void fileDone(RunListener& listener);
 
     DirectoryLister& m_lister;

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "cli_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,39 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Outcome = kalderyn::testing::CliOutcome;
 
-// Runs kalderyn-cli, as the unprivileged user "nobody" when asUser and this runs as
-// root (root reads whatever the permission bits say).
+// Runs kalderyn-cli in French whatever the user saved, as the unprivileged user
+// "nobody" when asUser.
 Outcome runCli(const QStringList& args, bool asUser = false)
 {
-    QString program = QStringLiteral(KALDERYN_CLI_PATH);
-    QStringList arguments = args;
-    if (asUser && ::geteuid() == 0) {
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
-        program = "setpriv";
-    }
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");
-    env.insert("XDG_CONFIG_HOME", "/nonexistent"); // French, whatever the user saved
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    Outcome run;
-    if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    kalderyn::testing::CliRun how;
+    how.program = QStringLiteral(KALDERYN_CLI_PATH);
+    how.configHome = "/nonexistent";
+    how.asNobody = asUser;
+    return kalderyn::testing::runCliProcess(how, args);
 }
 
 QString q(const std::string& path)

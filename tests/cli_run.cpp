@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include "cli_support.h"
 #include "fuse_support.h"
 
 #include <gtest/gtest.h>
@@ -32,36 +33,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int runTimeoutMs = 60000;
-
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Outcome = kalderyn::testing::CliOutcome;
 
 // configHome: where the program looks for the window program's settings; by default
 // an empty folder, so that the user's own choice never counts.
 Outcome runCli(const QString& program, const QStringList& args, const QString& configHome = {})
 {
     static const QTemporaryDir emptyConfig;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");
-    env.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? emptyConfig.path() : configHome);
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Outcome run;
-    if (!process.waitForStarted(runTimeoutMs) || !process.waitForFinished(runTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    kalderyn::testing::CliRun how;
+    how.program = program;
+    how.configHome = configHome.isEmpty() ? emptyConfig.path() : configHome;
+    return kalderyn::testing::runCliProcess(how, args);
 }
 
 Outcome runCli(const QStringList& args, const QString& configHome = {})

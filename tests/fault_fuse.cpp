@@ -7,6 +7,7 @@
 // output (no half JSON document) stay as they were.
 //
 // Skipped with the reason where FUSE cannot be used.
+#include "cli_support.h"
 #include "fuse_support.h"
 
 #include "core/errors.h"
@@ -72,11 +73,7 @@ CoreOutcome measureFolder(const std::string& folder)
     return outcome;
 }
 
-struct CliOutcome {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using kalderyn::testing::CliOutcome;
 
 // A home for kalderyn-cli: its own configuration folder holding a settings file,
 // and an empty working folder.
@@ -98,25 +95,12 @@ public:
 
     CliOutcome run(const QStringList& args) const
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C.UTF-8");
-        env.insert("HOME", m_dir.path());
-        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(workPath());
-        process.start(QStringLiteral(KALDERYN_CLI_PATH), args);
-        CliOutcome outcome;
-        if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
-            return outcome;
-        }
-        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
+        kalderyn::testing::CliRun how;
+        how.program = QStringLiteral(KALDERYN_CLI_PATH);
+        how.configHome = m_dir.path() + "/config";
+        how.home = m_dir.path();
+        how.workingDirectory = workPath();
+        return kalderyn::testing::runCliProcess(how, args);
     }
 
     // Nothing written: the settings file as it was, byte for byte and not touched,

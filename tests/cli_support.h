@@ -1,0 +1,64 @@
+// Runs a built kalderyn-cli as a child process and keeps what it said.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace kalderyn::testing {
+
+struct CliOutcome {
+    int status = -1; // exit code; -1 when it crashed or did not finish
+    QByteArray out;
+    QByteArray err;
+};
+
+struct CliRun {
+    QString program;          // the kalderyn-cli to run
+    QString configHome;       // XDG_CONFIG_HOME: where the saved language is looked for
+    QString home;             // HOME, when not empty
+    QString workingDirectory; // when not empty
+    // As the unprivileged user "nobody" when this runs as root, who reads whatever
+    // the permission bits say.
+    bool asNobody = false;
+};
+
+// Every run is in the C.UTF-8 locale and ends within a minute, or fails the test.
+inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
+{
+    QString program = how.program;
+    QStringList arguments = args;
+    if (how.asNobody && ::geteuid() == 0) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
+        program = "setpriv";
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("XDG_CONFIG_HOME", how.configHome);
+    if (!how.home.isEmpty())
+        env.insert("HOME", how.home);
+    process.setProcessEnvironment(env);
+    if (!how.workingDirectory.isEmpty())
+        process.setWorkingDirectory(how.workingDirectory);
+    process.start(program, arguments);
+    CliOutcome run;
+    if (!process.waitForStarted(60000) || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "kalderyn-cli did not finish: " << args.join(' ').toStdString();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace kalderyn::testing
