@@ -141,6 +141,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // QTemporaryDir cannot remove a name that is not UTF-8; the bytes-based walk can.
+        std::error_code ignored;
+        fs::remove_all(s_dir->path().toStdString(), ignored);
         delete s_dir;
         s_dir = nullptr;
     }
