@@ -14,7 +14,8 @@ using namespace kalderyn::core;
 
 namespace {
 
-std::string asciiLower(std::string text)
+// The test's own folding of A to Z, written apart from the program's.
+std::string oracleLower(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -27,7 +28,7 @@ int rowOf(const std::string& text, int column)
 {
     const auto& table = LanguageTable();
     for (std::size_t row = 0; row < table.size(); ++row)
-        if (asciiLower(table[row][static_cast<std::size_t>(column - 1)]) == asciiLower(text))
+        if (oracleLower(table[row][static_cast<std::size_t>(column - 1)]) == oracleLower(text))
             return static_cast<int>(row);
     return -1;
 }
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Translating back finds the same row: the text returns, at most with its
     // ASCII letters in the table's case.
     const std::string back = TranslateText(result, to, from);
-    FUZZ_CHECK(asciiLower(back) == asciiLower(text));
+    FUZZ_CHECK(oracleLower(back) == oracleLower(text));
     FUZZ_CHECK(TranslateText(back, from, to) == result);
     return 0;
 }
