@@ -99,6 +99,15 @@ std::vector<Line> splitLines(std::string_view text)
                 while (line.valueBegin < last && isBlank(text[line.valueBegin]))
                     ++line.valueBegin;
                 line.valueEnd = last;
+                // An empty value stands after the blanks that follow '=', where a value
+                // written there would: writing a value, then an empty one, then the
+                // first again gives back the same line (blanks after a value cannot
+                // be told from those before it once the value is gone).
+                if (line.valueBegin == last) {
+                    while (line.valueBegin < line.end && isBlank(text[line.valueBegin]) && text[line.valueBegin] != '\r')
+                        ++line.valueBegin;
+                    line.valueEnd = line.valueBegin;
+                }
             }
         }
         lines.push_back(line);

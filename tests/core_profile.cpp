@@ -73,6 +73,7 @@ TEST(Profile, Writing)
         {"quotes replaced", "[KALDERYN]\nLANG=\"FR\"\n", "[KALDERYN]\nLANG=UK\n"},
         {"first of duplicates", "[KALDERYN]\nLANG=FR\nLANG=FR\n", "[KALDERYN]\nLANG=UK\nLANG=FR\n"},
         {"empty value", "[KALDERYN]\nLANG=\n", "[KALDERYN]\nLANG=UK\n"},
+        {"empty value after blanks", "[KALDERYN]\r\nLANG=\t\t \r\n", "[KALDERYN]\r\nLANG=\t\t UK\r\n"},
         {"key without '='", "[KALDERYN]\nLANG\n", "[KALDERYN]\nLANG=UK\n"},
         {"added after the section's last line", "[KALDERYN]\nX=1\n; end\n\n[AUTRE]\nLANG=FR\n",
          "[KALDERYN]\nX=1\n; end\nLANG=UK\n\n[AUTRE]\nLANG=FR\n"},
@@ -127,6 +128,34 @@ TEST(Profile, WrittenValueReadsBack)
                 ++suffix;
             EXPECT_LE(text.size() - prefix - suffix, oldValue.size() + 2);
         }
+    }
+}
+
+// Writing another value and then the first again gives back the same text, whatever
+// blanks stand around the value. An empty value in between keeps the text only where
+// no blank follows the value: once the value is gone, blanks after it cannot be told
+// from blanks before it.
+TEST(Profile, WritingBackAndForthIsStable)
+{
+    struct Case {
+        std::string text;
+        std::string section;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {"[Other]\r\nLANG=\t\t\t\xFF\x01FR\0\n\xFF\n"s, "Other", "UK", ""},
+        {"[KALDERYN]\nLANG=   \n", "KALDERYN", "UK", ""},
+        {"[KALDERYN]\nLANG=\v\tFR\n", "KALDERYN", "UK", ""},
+        {"[KALDERYN]\nLANG=   \n", "KALDERYN", "", "UK"},
+        {"[KALDERYN]\nLANG = \t FR \t\r\n", "KALDERYN", "", "UK"},
+        {"[KALDERYN]\nLANG = \t FR \t\r\n", "KALDERYN", "FR", "UK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text '" << c.text << "' " << c.first << " then " << c.second);
+        const std::string written = withProfileString(c.text, c.section, "lang", c.first);
+        const std::string changed = withProfileString(written, c.section, "lang", c.second);
+        EXPECT_EQ(profileString(changed, c.section, "LANG", "ERROR"), c.second);
+        EXPECT_EQ(withProfileString(changed, c.section, "lang", c.first), written);
     }
 }
 

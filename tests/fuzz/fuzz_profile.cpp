@@ -3,7 +3,8 @@
 // refuses the name or value, or gives a text that reads back the value written,
 // keeps every other line byte for byte in order, reads every other key as before,
 // and is stable: writing the same value again changes nothing, and writing another
-// value then the first one again gives the same text.
+// value then the first one again gives the same text (through an empty value, the
+// same text but for blanks beside the value).
 //
 // Input: the names and values (each a known one or bytes from the input), then the
 // text.
@@ -105,7 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::string changed = withProfileString(written, section, key, otherValue);
         FUZZ_CHECK(profileString(changed, section, key, "ERROR") == otherValue);
-        FUZZ_CHECK(withProfileString(changed, section, key, value) == written);
+        const std::string back = withProfileString(changed, section, key, value);
+        if (!otherValue.empty()) {
+            FUZZ_CHECK(back == written);
+        } else {
+            // Once the value is gone, blanks that followed it cannot be told from those
+            // before it, so the text may differ in them; it reads the same and is stable.
+            FUZZ_CHECK(profileString(back, section, key, "ERROR") == value);
+            FUZZ_CHECK(withProfileString(back, section, key, value) == back);
+            FUZZ_CHECK(linesOf(back).size() == linesOf(written).size());
+        }
     } catch (const ProfileArgumentError&) {
     }
 
