@@ -56,7 +56,7 @@ int main(int argc, char* argv[])
     platform::MountedVolumes volumes;
     platform::GioBrowserSource browser;
     platform::ProcessLauncher launcher;
-    platform::SettingsFile settings(platform::SettingsFile::defaultPath());
+    platform::SettingsFile settings(platform::settingsFilePath());
 
     // In this order: the information window reaches into the two others when created.
     ui::TForm1 Form1(commun, {lister, reader, clock, executable, decimalSeparator, {}}, settings);

@@ -58,7 +58,10 @@ std::string settingsFilePath()
     std::string base = environment("XDG_CONFIG_HOME");
     if (base.empty()) {
         const std::string home = environment("HOME");
-        base = cleanPath(home.empty() ? std::string("/") : home) + "/.config";
+        base = cleanPath(home.empty() ? std::string("/") : home);
+        if (base == "/")
+            base.clear();
+        base += "/.config";
     }
     return base + "/kalderyn/qvo.ini";
 }

@@ -13,12 +13,13 @@ inline constexpr const char* SettingsSection = "KALDERYN";
 inline constexpr const char* LanguageKey = "LANG";
 inline constexpr const char* NoSetting = "ERROR";
 
-// A settings file larger than this is not ours: it reads as missing, and is not
-// rewritten.
-inline constexpr std::size_t SettingsFileMaxBytes = 64 * 1024;
+// The one size limit of the settings file, for reading and writing: a larger file is
+// not ours and reads as missing, is not rewritten, and no write makes one.
+inline constexpr std::size_t SettingsFileMaxBytes = 1024 * 1024;
 
-// $XDG_CONFIG_HOME/kalderyn/qvo.ini, else $HOME/.config/kalderyn/qvo.ini, by the rule
-// Qt's generic configuration location follows (HOME cleaned as a path, "/" when unset).
+// $XDG_CONFIG_HOME/kalderyn/qvo.ini, else $HOME/.config/kalderyn/qvo.ini (HOME cleaned
+// as a path, "/" when unset). Built from the environment's exact bytes: the window and
+// kalderyn-cli both find the file through this function.
 std::string settingsFilePath();
 
 // What reading a settings file found.

@@ -2,39 +2,355 @@
 
 #include "core/profile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <string_view>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalderyn::platform {
 
 namespace {
 
-QString qtPath(const std::string& path)
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// A failure that stops the write; the caller turns it into the user's message.
+struct WriteFailed {};
+
+// A failure of the nameless temporary that a named one may not have.
+struct NamelessUnavailable {};
+
+void check(bool ok)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    if (!ok)
+        throw WriteFailed{};
 }
 
-// Follows a chain of links to the file they name (which may not exist yet).
-QString linkTarget(const QString& path)
+std::string folderOf(const std::string& path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool runAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Makes folder and the folders above it that are missing. Folders that root makes
+// take the owner and group of the folder they are made in, so that the user can go
+// on writing there.
+void makeFolders(const std::string& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        check(S_ISDIR(info.st_mode));
+        return;
+    }
+    check(errno == ENOENT);
+    const std::string parent = folderOf(folder);
+    check(parent != folder);
+    makeFolders(parent);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        check(errno == EEXIST);
+        return;
+    }
+    struct stat parentInfo {};
+    if (runAsRoot() && ::stat(parent.c_str(), &parentInfo) == 0 &&
+        (parentInfo.st_uid != 0 || parentInfo.st_gid != 0))
+        check(::chown(folder.c_str(), parentInfo.st_uid, parentInfo.st_gid) == 0);
+}
+
+// The whole of an open regular file, at most SettingsFileMaxBytes.
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        check(got >= 0);
+        if (got == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+        check(text.size() <= SettingsFileMaxBytes);
+    }
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        check(wrote > 0);
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+// Temporaries are ".<name>.kalderyn-XXXXXX" beside the file.
+std::string temporaryPrefix(const std::string& name)
+{
+    return "." + name + ".kalderyn-";
+}
+
+std::string temporaryName(const std::string& name)
+{
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Without random bytes, the time and the process still tell writers apart;
+        // a name taken already is simply tried again.
+        const auto seed = static_cast<std::uint64_t>(::getpid()) * 2654435761u ^ static_cast<std::uint64_t>(::time(nullptr));
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string result = temporaryPrefix(name);
+    for (const unsigned char byte : random)
+        result += letters[byte % letters.size()];
+    return result;
+}
+
+// A writer holds a lock on its temporary until the rename: a temporary nobody holds
+// was left by a killed write.
+void removeStaleTemporaries(int folder, const std::string& name)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    const std::string prefix = temporaryPrefix(name);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (!entryName.starts_with(prefix))
+            continue;
+        const Descriptor fd(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Where the write goes and what it must keep.
+struct Target {
+    std::string folder;
+    std::string name;
+    bool exists = false;
+    bool throughLink = false;
+    uid_t linkOwner = 0;
+};
+
+Target targetOf(const std::string& path)
+{
+    check(!path.empty());
+    Target target{folderOf(path), nameOf(path)};
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
+        // A missing file; its folders are made as needed.
+        check(errno == ENOENT);
+        makeFolders(target.folder);
+        return target;
+    }
+    target.exists = true;
+    if (S_ISREG(link.st_mode))
+        return target;
+    // A link is followed only to an existing regular file of its own owner; nothing is
+    // made for a link to nothing.
+    check(S_ISLNK(link.st_mode));
+    struct stat file {};
+    check(::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == link.st_uid);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    check(resolved != nullptr);
+    const std::string real = resolved;
+    ::free(resolved);
+    target.folder = folderOf(real);
+    target.name = nameOf(real);
+    target.throughLink = true;
+    target.linkOwner = link.st_uid;
+    return target;
+}
+
+// The temporary file being written, and its name once it has one.
+struct Temporary {
+    Descriptor fd;
+    std::string name;
+};
+
+// The old file's protection, given to the new one.
+struct Protection {
+    bool set = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+void protect(int fd, const Protection& protection)
+{
+    if (!protection.set)
+        return;
+    if (protection.owner != ::geteuid() || protection.group != ::getegid())
+        check(::fchown(fd, protection.owner, protection.group) == 0);
+    check(::fchmod(fd, protection.mode) == 0);
+}
+
+// Writes text to a file with no name in the folder and links it in under a temporary
+// name: a write killed before that leaves nothing. Throws NamelessUnavailable where
+// the file system or the system cannot.
+void writeNameless(int folder, const std::string& name, const std::string& text, const Protection& protection,
+                   Temporary& temporary)
+{
+    temporary.fd.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, protection.set ? 0600 : 0666));
+    if (!temporary.fd.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT || errno == ENOSYS)
+            throw NamelessUnavailable{};
+        throw WriteFailed{};
+    }
+    ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
+    protect(temporary.fd.get(), protection);
+    writeAll(temporary.fd.get(), text);
+    check(::fsync(temporary.fd.get()) == 0);
+
+    const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = temporaryName(name);
+        if (::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary.name = candidate;
+            return;
+        }
+        if (errno == EEXIST)
+            continue;
+        // No /proc, or a file system that cannot link.
+        if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK)
+            throw NamelessUnavailable{};
+        throw WriteFailed{};
+    }
+    throw WriteFailed{};
+}
+
+void writeNamed(int folder, const std::string& name, const std::string& text, const Protection& protection,
+                Temporary& temporary)
+{
+    for (int attempt = 0; attempt < 100 && !temporary.fd.valid(); ++attempt) {
+        const std::string candidate = temporaryName(name);
+        const int fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                protection.set ? 0600 : 0666);
+        if (fd >= 0) {
+            temporary.fd.reset(fd);
+            temporary.name = candidate;
+        } else {
+            check(errno == EEXIST);
+        }
+    }
+    check(temporary.fd.valid());
+    ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
+    protect(temporary.fd.get(), protection);
+    writeAll(temporary.fd.get(), text);
+    check(::fsync(temporary.fd.get()) == 0);
+}
+
+void replace(const std::string& path, const std::string& section, const std::string& key, const std::string& value)
+{
+    const Target target = targetOf(path);
+    const Descriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    check(folder.valid());
+
+    std::string old;
+    Protection protection;
+    if (target.exists) {
+        const Descriptor file(
+            ::openat(folder.get(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        check(file.valid());
+        struct stat info {};
+        check(::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode));
+        check(!target.throughLink || info.st_uid == target.linkOwner);
+        check(static_cast<std::uint64_t>(info.st_size) <= SettingsFileMaxBytes);
+        // Nobody may write it: its owner made it read-only, and that holds for root too.
+        check((info.st_mode & 0222) != 0);
+        check(::faccessat(folder.get(), target.name.c_str(), W_OK, AT_EACCESS) == 0);
+        old = readAll(file.get());
+        protection = {true, info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+    } else if (runAsRoot()) {
+        // A new file in a user's folder is the user's.
+        struct stat info {};
+        check(::fstat(folder.get(), &info) == 0);
+        if (info.st_uid != 0 || info.st_gid != 0) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            protection = {true, info.st_uid, info.st_gid, static_cast<mode_t>(0666 & ~mask)};
+        }
+    }
+
+    std::string text;
+    try {
+        text = core::withProfileString(old, section, key, value);
+    } catch (const core::ProfileArgumentError&) {
+        throw WriteFailed{};
+    }
+    check(text.size() <= SettingsFileMaxBytes);
+
+    removeStaleTemporaries(folder.get(), target.name);
+
+    Temporary temporary;
+    try {
+        try {
+            writeNameless(folder.get(), target.name, text, protection, temporary);
+        } catch (const NamelessUnavailable&) {
+            temporary.fd.reset();
+            writeNamed(folder.get(), target.name, text, protection, temporary);
+        }
+        check(::renameat(folder.get(), temporary.name.c_str(), folder.get(), target.name.c_str()) == 0);
+    } catch (const WriteFailed&) {
+        if (!temporary.name.empty())
+            ::unlinkat(folder.get(), temporary.name.c_str(), 0);
+        throw;
+    }
+    // The rename itself made durable; a folder that cannot be flushed still holds the
+    // new file.
+    ::fsync(folder.get());
 }
 
 } // namespace
-
-std::string SettingsFile::defaultPath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QFile::encodeName(folder + QStringLiteral("/kalderyn/qvo.ini")).toStdString();
-}
 
 std::string SettingsFile::ReadString(const std::string& section, const std::string& key,
                                      const std::string& defaultValue)
@@ -44,32 +360,11 @@ std::string SettingsFile::ReadString(const std::string& section, const std::stri
 
 void SettingsFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    // Every other byte of the file is kept, so a file that cannot be read whole is
-    // not replaced.
-    const SettingsText old = readSettingsText(m_path);
-    if (old.status == SettingsText::Unusable)
-        throw IniWriteError(m_path);
-    std::string text;
     try {
-        text = core::withProfileString(old.text, section, key, value);
-    } catch (const core::ProfileArgumentError&) {
+        replace(m_path, section, key, value);
+    } catch (const WriteFailed&) {
         throw IniWriteError(m_path);
     }
-
-    const QString target = linkTarget(qtPath(m_path));
-    // Renaming over a read-only file would work where the folder is writable; the
-    // owner's protection is kept instead.
-    if (old.status == SettingsText::Read && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
-        throw IniWriteError(m_path);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw IniWriteError(m_path);
-
-    QSaveFile file(target);
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw IniWriteError(m_path);
-    if (!file.commit())
-        throw IniWriteError(m_path);
 }
 
 } // namespace kalderyn::platform

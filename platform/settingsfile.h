@@ -1,5 +1,5 @@
 // The program's settings file: read as kalderyn-cli reads it, written by replacing
-// the whole file at once.
+// the whole file at once. POSIX only, so it needs no toolkit.
 #pragma once
 
 #include "settings.h"
@@ -10,22 +10,26 @@ namespace kalderyn::platform {
 
 class SettingsFile : public IniFile {
 public:
-    // path: exact bytes; defaultPath() in the program.
+    // path: exact bytes; settingsFilePath() in the program.
     explicit SettingsFile(std::string path) : m_path(std::move(path)) {}
-
-    // Qt's generic configuration location + "/kalderyn/qvo.ini"; the same file as
-    // settingsFilePath().
-    static std::string defaultPath();
 
     const std::string& path() const { return m_path; }
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) override;
 
-    // The new text goes to a temporary file beside the file (beside a link's target),
-    // is flushed to the disk and renamed over it, with the old file's mode; the folder
-    // is made when missing. A file that cannot be read whole, or that its owner made
-    // read-only, is left alone and the write fails.
+    // The new text is written beside the file (beside a link's target) to a file with
+    // no name, or, where the file system cannot make one, to a temporary of the form
+    // ".qvo.ini.kalderyn-XXXXXX"; every write is checked, the data is flushed to the
+    // disk, then the file is renamed over the old one with its owner, group and mode.
+    // On any failure the old file stays as it was and nothing is left beside it;
+    // temporaries that a killed write left are removed at the next write.
+    // Refused (IniWriteError, nothing touched): a file that cannot be read whole or
+    // that would pass SettingsFileMaxBytes, a file whose mode has no write bit (even
+    // for root), a file this user may not write, anything but a regular file, a link
+    // unless its target is an existing regular file with the link's own owner.
+    // Missing folders are made, except for a link's target; when root makes them, or
+    // the file, they take the owner and group of the folder they are made in.
     void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
 
 private:

@@ -25,15 +25,17 @@ target_compile_definitions(platform_browser_tests PRIVATE KALDERYN_BROWSER_PROBE
 add_dependencies(platform_browser_tests platform_browser_probe)
 gtest_discover_tests(platform_browser_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
-# The settings file; the SettingsAsUser cases run as an unprivileged user, since root
-# reads and writes whatever the permission bits say.
-add_executable(platform_settings_tests platform_settings.cpp platform_support.h)
+# The settings file; the SettingsAsUser cases, and the SettingsFiles ones a second
+# time, run as an unprivileged user, since root reads and writes whatever the
+# permission bits say. Its faults come from faultfs and a tiny tmpfs.
+add_executable(platform_settings_tests platform_settings.cpp platform_support.h fuse_support.h)
 target_include_directories(platform_settings_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(platform_settings_tests PRIVATE platform GTest::gtest_main)
+target_link_libraries(platform_settings_tests PRIVATE platform_posix GTest::gtest_main)
+kalderyn_use_faultfs(platform_settings_tests)
 add_test(NAME platform.settings COMMAND platform_settings_tests --gtest_filter=-SettingsAsUser.*)
 add_test(NAME platform.settings_as_user
     COMMAND sh -c "if [ \"$(id -u)\" -eq 0 ]; then exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"; else exec \"$@\"; fi"
-            sh $<TARGET_FILE:platform_settings_tests> --gtest_filter=SettingsAsUser.*)
+            sh $<TARGET_FILE:platform_settings_tests> --gtest_filter=SettingsAsUser.*:SettingsFiles.*)
 set_tests_properties(platform.settings platform.settings_as_user PROPERTIES TIMEOUT 60)
 
 # The reader and the runs over faultfs, a FUSE file system that misbehaves on purpose.

@@ -12,6 +12,9 @@
 //               removed between the listing and the open
 //   unlistable/ a folder: it can be examined, but opening or listing it fails with EIO
 //   slow        listed and served at slow_size bytes; each read waits slow_ms milliseconds
+//   rw/         only when files= names it: a writable folder of files kept in memory (create,
+//               write, truncate, rename, unlink, chmod, chown, fsync), where writes fail as
+//               a full or failing disk would
 //
 // Options (with -o, defaults in brackets):
 //   files=a:b:c        only these entries are in the root [all of them]
@@ -21,6 +24,13 @@
 //   plain_size=N [262144]  endless_size=N [1048576]  shrink_listed=N [2097152]
 //   shrink_served=N [102400]  eio_size=N [1048576]  eio_offset=N [65536]
 //   vanish_size=N [262144]  slow_size=N [262144]  slow_ms=N [20]
+//   rw_seed=N          rw/ starts with qvo.ini, N bytes: "[KALDERYN]\nLANG=FR\n" then comment
+//                      lines [0: none]
+//   write_error=enospc|eio  in rw/, a write reaching past write_error_offset stores the bytes
+//                      before it and returns their count; a write starting there fails with
+//                      this error [none]
+//   write_error_offset=N [0]
+//   fsync_error=eio    every fsync in rw/ fails with EIO [none]
 // Every other option goes to FUSE (allow_other lets an unprivileged user in when root mounts).
 //
 // Every file is opened with direct_io, so each read reaches this program and the kernel
@@ -30,6 +40,8 @@
 #include <fuse.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -56,6 +68,10 @@ struct Config {
     unsigned long vanish_size = 262144;
     unsigned long slow_size = 262144;
     unsigned long slow_ms = 20;
+    unsigned long rw_seed = 0;
+    char* write_error = nullptr;
+    unsigned long write_error_offset = 0;
+    char* fsync_error = nullptr;
 };
 
 Config config;
@@ -74,10 +90,14 @@ const struct fuse_opt options[] = {
     FAULTFS_OPT("vanish_size=%lu", vanish_size),
     FAULTFS_OPT("slow_size=%lu", slow_size),
     FAULTFS_OPT("slow_ms=%lu", slow_ms),
+    FAULTFS_OPT("rw_seed=%lu", rw_seed),
+    FAULTFS_OPT("write_error=%s", write_error),
+    FAULTFS_OPT("write_error_offset=%lu", write_error_offset),
+    FAULTFS_OPT("fsync_error=%s", fsync_error),
     FUSE_OPT_END,
 };
 
-enum class Kind { None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, Slow };
+enum class Kind { None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, Slow, Rw };
 
 struct Entry {
     const char* name;
@@ -87,7 +107,7 @@ struct Entry {
 const Entry entries[] = {
     {"plain", Kind::Plain},         {"endless", Kind::Endless},     {"shrinking", Kind::Shrinking},
     {"eio", Kind::Eio},             {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
-    {"slow", Kind::Slow},
+    {"slow", Kind::Slow},           {"rw", Kind::Rw},
 };
 
 bool inList(const char* list, const char* name)
@@ -98,7 +118,38 @@ bool inList(const char* list, const char* name)
 
 bool present(const char* name)
 {
+    // The writable folder is there only when asked for.
+    if (std::strcmp(name, "rw") == 0)
+        return config.files && inList(config.files, name);
     return !config.files || inList(config.files, name);
+}
+
+// The files of rw/, by name.
+struct RwFile {
+    std::string data;
+    mode_t mode = 0644;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+std::mutex rwMutex;
+std::map<std::string, RwFile> rwFiles;
+
+const char* const rwPrefix = "/rw/";
+
+// The name of a file in rw/, or empty when path is not one.
+std::string rwName(const char* path)
+{
+    const std::size_t prefix = std::strlen(rwPrefix);
+    if (!present("rw") || std::strncmp(path, rwPrefix, prefix) != 0 || std::strchr(path + prefix, '/'))
+        return {};
+    return path + prefix;
+}
+
+int writeErrno()
+{
+    if (!config.write_error)
+        return 0;
+    return std::strcmp(config.write_error, "eio") == 0 ? EIO : ENOSPC;
 }
 
 Kind kindOf(const char* path)
@@ -157,9 +208,25 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
         st->st_nlink = 2;
         return 0;
     }
+    if (const std::string name = rwName(path); !name.empty()) {
+        const std::lock_guard lock(rwMutex);
+        const auto file = rwFiles.find(name);
+        if (file == rwFiles.end())
+            return -ENOENT;
+        st->st_mode = S_IFREG | file->second.mode;
+        st->st_uid = file->second.uid;
+        st->st_gid = file->second.gid;
+        st->st_size = static_cast<off_t>(file->second.data.size());
+        return 0;
+    }
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
         return -ENOENT;
+    if (kind == Kind::Rw) {
+        st->st_mode = S_IFDIR | 0777;
+        st->st_nlink = 2;
+        return 0;
+    }
     if (kind == Kind::Unlistable) {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
@@ -172,7 +239,7 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
 
 int fsOpendir(const char* path, struct fuse_file_info*)
 {
-    if (std::strcmp(path, "/") == 0)
+    if (std::strcmp(path, "/") == 0 || kindOf(path) == Kind::Rw)
         return 0;
     return kindOf(path) == Kind::Unlistable ? -EIO : -ENOTDIR;
 }
@@ -180,6 +247,14 @@ int fsOpendir(const char* path, struct fuse_file_info*)
 int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
               enum fuse_readdir_flags)
 {
+    if (kindOf(path) == Kind::Rw) {
+        fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        const std::lock_guard lock(rwMutex);
+        for (const auto& [name, file] : rwFiles)
+            fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        return 0;
+    }
     if (std::strcmp(path, "/") != 0)
         return -EIO;
     fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
@@ -192,6 +267,16 @@ int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struc
 
 int fsOpen(const char* path, struct fuse_file_info* fi)
 {
+    if (const std::string name = rwName(path); !name.empty()) {
+        const std::lock_guard lock(rwMutex);
+        const auto file = rwFiles.find(name);
+        if (file == rwFiles.end())
+            return -ENOENT;
+        if (fi->flags & O_TRUNC)
+            file->second.data.clear();
+        fi->direct_io = 1;
+        return 0;
+    }
     const Kind kind = kindOf(path);
     if (kind == Kind::None || kind == Kind::Vanishing)
         return -ENOENT;
@@ -206,6 +291,18 @@ int fsOpen(const char* path, struct fuse_file_info* fi)
 
 int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info*)
 {
+    if (const std::string name = rwName(path); !name.empty()) {
+        const std::lock_guard lock(rwMutex);
+        const auto file = rwFiles.find(name);
+        if (file == rwFiles.end())
+            return -ENOENT;
+        const std::string& data = file->second.data;
+        if (static_cast<std::size_t>(offset) >= data.size())
+            return 0;
+        const std::size_t count = std::min(size, data.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, data.data() + offset, count);
+        return static_cast<int>(count);
+    }
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
         return -ENOENT;
@@ -255,6 +352,139 @@ int fsGetxattr(const char* path, const char* name, char* value, size_t size)
     return 4;
 }
 
+int fsCreate(const char* path, mode_t mode, struct fuse_file_info* fi)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    RwFile& file = rwFiles[name];
+    if (fi->flags & O_TRUNC)
+        file.data.clear();
+    file.mode = mode & 07777;
+    file.uid = fuse_get_context()->uid;
+    file.gid = fuse_get_context()->gid;
+    fi->direct_io = 1;
+    return 0;
+}
+
+int fsWrite(const char* path, const char* buffer, size_t size, off_t offset, struct fuse_file_info*)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    const auto file = rwFiles.find(name);
+    if (file == rwFiles.end())
+        return -ENOENT;
+    if (const int error = writeErrno(); error != 0 && offset + static_cast<off_t>(size) > static_cast<off_t>(config.write_error_offset)) {
+        if (static_cast<unsigned long>(offset) >= config.write_error_offset)
+            return -error;
+        size = static_cast<size_t>(static_cast<off_t>(config.write_error_offset) - offset);
+    }
+    std::string& data = file->second.data;
+    if (data.size() < static_cast<std::size_t>(offset) + size)
+        data.resize(static_cast<std::size_t>(offset) + size, '\0');
+    std::memcpy(data.data() + offset, buffer, size);
+    return static_cast<int>(size);
+}
+
+int fsTruncate(const char* path, off_t size, struct fuse_file_info*)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    const auto file = rwFiles.find(name);
+    if (file == rwFiles.end())
+        return -ENOENT;
+    file->second.data.resize(static_cast<std::size_t>(size), '\0');
+    return 0;
+}
+
+int fsUnlink(const char* path)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    return rwFiles.erase(name) ? 0 : -ENOENT;
+}
+
+int fsRename(const char* from, const char* to, unsigned int flags)
+{
+    const std::string fromName = rwName(from);
+    const std::string toName = rwName(to);
+    if (fromName.empty() || toName.empty())
+        return -EXDEV;
+    const std::lock_guard lock(rwMutex);
+    const auto file = rwFiles.find(fromName);
+    if (file == rwFiles.end())
+        return -ENOENT;
+    if ((flags & RENAME_NOREPLACE) && rwFiles.count(toName))
+        return -EEXIST;
+    RwFile moved = file->second;
+    rwFiles.erase(file);
+    rwFiles[toName] = std::move(moved);
+    return 0;
+}
+
+int fsChmod(const char* path, mode_t mode, struct fuse_file_info*)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    const auto file = rwFiles.find(name);
+    if (file == rwFiles.end())
+        return -ENOENT;
+    file->second.mode = mode & 07777;
+    return 0;
+}
+
+int fsChown(const char* path, uid_t uid, gid_t gid, struct fuse_file_info*)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    const auto file = rwFiles.find(name);
+    if (file == rwFiles.end())
+        return -ENOENT;
+    if (uid != static_cast<uid_t>(-1))
+        file->second.uid = uid;
+    if (gid != static_cast<gid_t>(-1))
+        file->second.gid = gid;
+    return 0;
+}
+
+int fsUtimens(const char* path, const struct timespec[2], struct fuse_file_info*)
+{
+    return rwName(path).empty() ? -EROFS : 0;
+}
+
+int fsFsync(const char* path, int, struct fuse_file_info*)
+{
+    if (rwName(path).empty())
+        return 0;
+    return config.fsync_error ? -EIO : 0;
+}
+
+// rw/qvo.ini of rw_seed bytes: a settings file with comment lines after its value.
+void seedRw()
+{
+    if (!present("rw") || config.rw_seed == 0)
+        return;
+    std::string text = "[KALDERYN]\nLANG=FR\n";
+    for (int line = 0; text.size() < config.rw_seed; ++line)
+        text += "; line " + std::to_string(line) + " ........................................\n";
+    text.resize(config.rw_seed);
+    RwFile& file = rwFiles["qvo.ini"];
+    file.data = text;
+    file.uid = ::getuid();
+    file.gid = ::getgid();
+}
+
 void* fsInit(struct fuse_conn_info*, struct fuse_config* cfg)
 {
     cfg->direct_io = 1;
@@ -281,6 +511,16 @@ int main(int argc, char* argv[])
     operations.read = fsRead;
     operations.init = fsInit;
     operations.getxattr = fsGetxattr;
+    operations.create = fsCreate;
+    operations.write = fsWrite;
+    operations.truncate = fsTruncate;
+    operations.unlink = fsUnlink;
+    operations.rename = fsRename;
+    operations.chmod = fsChmod;
+    operations.chown = fsChown;
+    operations.utimens = fsUtimens;
+    operations.fsync = fsFsync;
+    seedRw();
 
     const int status = fuse_main(args.argc, args.argv, &operations, nullptr);
     fuse_opt_free_args(&args);
