@@ -257,6 +257,12 @@ void JsonWriter::null()
     m_text += "null";
 }
 
+void JsonWriter::rawValue(std::string_view json)
+{
+    beforeValue();
+    m_text += json;
+}
+
 void JsonWriter::path(std::string_view name, std::string_view path)
 {
     key(name);

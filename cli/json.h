@@ -41,6 +41,8 @@ public:
     // kept, no exponent); null when it is not finite.
     void value(double number, int decimals);
     void null();
+    // A value already written as compact JSON, kept on one line.
+    void rawValue(std::string_view json);
 
     // "name": the path, plus "name_bytes" with its exact bytes when it is not valid UTF-8.
     void path(std::string_view name, std::string_view path);

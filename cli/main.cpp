@@ -8,6 +8,7 @@
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
 #include "platform/mounts.h"
+#include "platform/outputfile.h"
 #include "platform/settings.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
@@ -18,7 +19,11 @@
 #include <optional>
 #include <system_error>
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace kalderyn;
 
@@ -56,6 +61,19 @@ std::optional<std::uint64_t> deviceBytes(const std::vector<std::string>& paths)
         total += *delivered;
     }
     return total;
+}
+
+// Standard output is a terminal whose locale writes UTF-8: block characters show there.
+bool utf8Terminal()
+{
+    if (isatty(STDOUT_FILENO) != 1)
+        return false;
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
+        return false;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    return utf8;
 }
 
 // The window program's choice of test source: the folder media beside the program
@@ -122,8 +140,9 @@ int runCli(int argc, char** argv)
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
     cli::Session session(options, separator,
-                         cli::Services{lister, reader, clock, folderProblem, deviceBytes, platform::allocatedBytes},
-                         std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+                         cli::Services{lister, reader, clock, folderProblem, deviceBytes, platform::allocatedBytes,
+                                       platform::writeOwnFile},
+                         std::cout, std::cerr, isatty(STDERR_FILENO) == 1, utf8Terminal());
     return session.run();
 }
 

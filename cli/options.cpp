@@ -86,6 +86,12 @@ Options parseOptions(const std::vector<std::string>& args)
                 options.language = 2;
             else
                 throw UsageError("--lang wants fr or en, not '" + lang + "'");
+        } else if (name == "--curve") {
+            if (!options.curvePath.empty())
+                throw UsageError("--curve given twice");
+            options.curvePath = takeValue();
+            if (options.curvePath.empty())
+                throw UsageError("--curve wants a non-empty file name");
         } else if (name == "--json") {
             noValue();
             options.json = true;
@@ -101,6 +107,7 @@ Options parseOptions(const std::vector<std::string>& args)
 std::string usageText()
 {
     return "Usage: kalderyn-cli [--folder DIR | --search PATH] [--tests N] [--lang fr|en] [--json]\n"
+           "                    [--curve FILE]\n"
            "   or: kalderyn-cli --help | --version\n";
 }
 
@@ -133,13 +140,16 @@ Options:
                   or $XDG_CONFIG_HOME/kalderyn/qvo.ini; French when none);
                   the program's own messages and errors stay French
   --json          one JSON document on standard output instead of the text
+  --curve FILE    also write the read curves of every test to FILE: an SVG
+                  plot, or CSV when FILE ends in .csv (see Read curve below).
+                  FILE is written in place, never through a link
   --help          this text
   --version       the program's version
 
 JSON document (numbers with a '.' whatever the locale; a path that is not valid
 UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
 hexadecimal, in an extra "path_bytes"):
-  "schema"        1; raised when a key changes meaning or goes away
+  "schema"        2; raised when a key changes meaning or goes away
   "program", "version"
   "source"        "folder" or "search"; "path" the folder or the place searched
   "search"        with --search only: "FoundMask" (bits 1, 2, 4, 8 for the
@@ -163,14 +173,33 @@ hexadecimal, in an extra "path_bytes"):
     "files"       each file: "path", "bytes" read, "ms", "ns",
                   "allocated_bytes" (its blocks on the volume x 512: far below
                   "bytes" for a file of holes; null when unknown),
-                  "cache_dropped", and "listed_bytes" when the file gave other
-                  than the size it was listed with
+                  "cache_dropped", "listed_bytes" when the file gave other
+                  than the size it was listed with, and "curve": the read
+                  curve, a list of [offset, device_offset, ns]: bytes of the
+                  file read, where on the device those bytes end (null where
+                  the volume gives no places: FUSE, tmpfs, network), and ns
+                  since the file's clock started; the first at [0, ..., 0],
+                  the last the whole file after its close
   "average"       the last average, or null
 
 Text output: after a result, one line gives the uncertainty when it is above
 5 %, one says when processor time was most of the reading time, and one says
 the figure is not the drive's speed when the device delivered under 90 % of
 the bytes read or a test file is mostly holes.
+
+Read curve: while a file is timed, a sample is taken every fixed number of
+8192-byte blocks (at least 8, as many as keep a test near 2048 samples); the
+clock is read only there, so the figure is the same with or without it. On a
+UTF-8 terminal the text output gives, after each result, the speed across the
+test as a row of block characters (equal shares of the bytes read, in reading
+order, the full block standing for the highest) with its lowest and highest
+Ko / s. The --curve plot shows the speed in Ko / s (X on the right axis) over
+the position on the device in Mo (1 Mo = 1048576 bytes), one line per test
+and per file, dashed lines where the files start, labels in the language in
+force; where the volume gives no places the position is the bytes read since
+the test started, and the axis says so. The CSV has one line per sample: test,
+file, offset, device offset, ns, position in Mo and the speed in Ko / s since
+the sample before.
 
 The text output uses the locale's decimal separator. While reading, a progress
 bar is drawn on standard error when it is a terminal.

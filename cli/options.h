@@ -16,6 +16,7 @@ struct Options {
     int language = 1; // 1 French, 2 English (the language table's columns)
     bool languageGiven = false; // --lang given; else the window program's saved choice counts
     bool json = false;
+    std::string curvePath; // --curve: where the read curves go (SVG, or CSV for .csv); empty when not asked
     bool help = false;
     bool version = false;
 };

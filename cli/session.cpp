@@ -1,15 +1,18 @@
 #include "session.h"
 
+#include "curveplot.h"
 #include "json.h"
 #include "terminaltext.h"
 
 #include "core/commun.h"
+#include "core/curve.h"
 #include "core/errors.h"
 #include "core/languages.h"
 #include "core/results.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <ostream>
 
@@ -86,9 +89,9 @@ Precision precisionOf(const core::RunResult& result, std::size_t files, std::opt
 }
 
 Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
-                 bool drawProgress)
+                 bool drawProgress, bool utf8Terminal)
     : m_options(options), m_separator(decimalSeparator), m_services(std::move(services)), m_out(out), m_err(err),
-      m_drawProgress(drawProgress), m_measurement(m_services.lister, m_services.reader, m_services.clock),
+      m_drawProgress(drawProgress), m_utf8Terminal(utf8Terminal), m_measurement(m_services.lister, m_services.reader, m_services.clock),
       m_search(m_services.lister)
 {
 }
@@ -149,6 +152,8 @@ int Session::runAll()
     if (m_options.json)
         m_out << jsonDocument();
     m_out.flush();
+    if (!m_options.curvePath.empty() && !writeCurveFile())
+        return ExitIoError;
 
     if (cacheKept)
         m_err << (english ? "Note: the cache of some files could not be dropped; the speed may be the memory's, "
@@ -264,6 +269,7 @@ void Session::printTest(const TestRecord& test) const
         }
         m_out << '\n' << label("Moyenne :") << ' ' << test.averageText << '\n';
     }
+    printCurve(test);
     printWarnings(test);
     m_out.flush();
 }
@@ -313,12 +319,45 @@ void Session::printWarnings(const TestRecord& test) const
     }
 }
 
+// Columns of the block-character row of a test's curve.
+constexpr std::size_t curveColumns = 40;
+
+void Session::printCurve(const TestRecord& test) const
+{
+    if (!m_utf8Terminal)
+        return;
+    const std::vector<double> speeds = core::speedProfile(test.result.curves, curveColumns);
+    const std::string row = curveBlocks(speeds);
+    if (row.empty())
+        return;
+    const auto [lowest, highest] = std::minmax_element(speeds.begin(), speeds.end());
+    const bool english = m_options.language == core::English;
+    m_out << (english ? "Curve : " : "Courbe : ") << row << ' ' << std::llround(*lowest)
+          << (english ? " to " : " à ") << std::llround(*highest) << " Ko / s\n";
+}
+
+bool Session::writeCurveFile()
+{
+    std::vector<std::vector<core::FileCurve>> curves;
+    for (const TestRecord& test : m_tests)
+        curves.push_back(test.result.curves);
+    const std::string& path = m_options.curvePath;
+    const bool csv = path.size() >= 4 && core::asciiLower(path.substr(path.size() - 4)) == ".csv";
+    const std::string content = csv ? core::curveCsv(curves, m_options.language)
+                                    : curveSvg(curves, m_options.language, m_separator);
+    const std::string failure = m_services.writeFile ? m_services.writeFile(path, content) : "Écriture impossible";
+    if (failure.empty())
+        return true;
+    m_err << terminalText(failure) << " : " << terminalText(path) << '\n';
+    return false;
+}
+
 std::string Session::jsonDocument() const
 {
     JsonWriter json;
     json.beginObject();
     json.key("schema");
-    json.value(1);
+    json.value(2);
     json.key("program");
     json.value("kalderyn-cli");
     json.key("version");
@@ -409,6 +448,18 @@ std::string Session::jsonDocument() const
             i < test.allocated.size() && test.allocated[i] ? json.value(*test.allocated[i]) : json.null();
             json.key("cache_dropped");
             json.value(file.cacheDropped);
+            json.key("curve");
+            std::string curve = "[";
+            if (i < test.result.curves.size()) {
+                for (const core::CurveSample& sample : test.result.curves[i].samples) {
+                    if (curve.size() > 1)
+                        curve += ',';
+                    curve += '[' + std::to_string(sample.offset) + ',' +
+                             (sample.device ? std::to_string(*sample.device) : std::string("null")) + ',' +
+                             std::to_string(sample.ns) + ']';
+                }
+            }
+            json.rawValue(curve + ']');
             json.endObject();
         }
         json.endArray();

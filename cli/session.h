@@ -35,6 +35,8 @@ struct Services {
     std::function<std::optional<std::uint64_t>(const std::vector<std::string>& paths)> deviceBytes;
     // Bytes the file takes on its volume; empty when unknown.
     std::function<std::optional<std::uint64_t>(const std::string& path)> allocatedBytes;
+    // Writes a file the user named; empty, or the French text of the failure.
+    std::function<std::string(const std::string& path, const std::string& content)> writeFile;
 };
 
 // How far a run's figure can be trusted, from its nanoseconds, processor time and the
@@ -52,8 +54,10 @@ Precision precisionOf(const core::RunResult& result, std::size_t files, std::opt
 class Session : private core::RunListener, private core::SearchListener {
 public:
     // options.source is Folder or Search (the default source is resolved before).
+    // utf8Terminal: standard output is a terminal that shows UTF-8, so each result is
+    // followed by its read curve in block characters.
     Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
-            bool drawProgress);
+            bool drawProgress, bool utf8Terminal = false);
 
     // Runs everything and returns the exit status.
     int run();
@@ -77,6 +81,8 @@ private:
     void printSearch() const;
     void printTest(const TestRecord& test) const;
     void printWarnings(const TestRecord& test) const;
+    void printCurve(const TestRecord& test) const;
+    bool writeCurveFile();
     std::vector<std::string> testPlaces() const;
     std::optional<std::uint64_t> deviceCounter() const;
     std::string jsonDocument() const;
@@ -94,6 +100,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     bool m_drawProgress;
+    bool m_utf8Terminal;
 
     core::Measurement m_measurement;
     core::FileSearch m_search;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ public:
     virtual std::vector<DirEntry> lookUp(const std::string& path) = 0;
 };
 
+// Where a run of a file's bytes lies on its volume's device.
+struct FileExtent {
+    std::uint64_t logical = 0;  // offset in the file, bytes
+    std::uint64_t physical = 0; // offset on the device, bytes
+    std::uint64_t length = 0;   // bytes
+};
+
 // One open test file. Failures throw IoError.
 class OpenFile {
 public:
@@ -52,6 +60,9 @@ public:
     virtual void close() = 0;
     // Whether the file's cached pages could be dropped when it was opened.
     virtual bool cacheDropped() const = 0;
+    // Where the file's bytes lie on the device, in file order; empty where the volume
+    // does not say (network, FUSE and memory volumes). Asked before the timing starts.
+    virtual std::vector<FileExtent> extents() { return {}; }
 };
 
 class FileReader {
@@ -76,6 +87,9 @@ public:
     virtual ~TickClock() = default;
     virtual std::uint32_t GetTickCount() = 0;
     virtual ClockReading reading() = 0;
+    // The monotonic nanoseconds alone, as in reading(): what a sample of the read
+    // curve costs, so the cheapest reading the clock has.
+    virtual std::uint64_t nowNs() { return reading().ns; }
 };
 
 // One file of a run, as it was timed.
@@ -89,6 +103,21 @@ struct FileTiming {
     std::uint64_t cpuNs = 0; // processor time the process used meanwhile
 };
 
+// One point of a file's read curve.
+struct CurveSample {
+    std::uint64_t offset = 0;            // bytes of the file read so far
+    std::optional<std::uint64_t> device; // where on the device the bytes read so far end; none where unknown
+    std::uint64_t ns = 0;                // since the file's clock started
+};
+
+// The read curve of one file of a run: a first sample at offset 0 and 0 ns, one every
+// fixed number of blocks, and a last one after the close, at the file's whole time.
+struct FileCurve {
+    std::string path;
+    std::uint64_t runOffset = 0; // bytes the run had read before this file
+    std::vector<CurveSample> samples;
+};
+
 // Receives what a run shows while it goes on.
 class RunListener {
 public:
@@ -96,6 +125,9 @@ public:
     // Percentage of the run's files done, 0 to 100; repaint at once.
     virtual void progress(int percent) = 0;
     virtual void fileTimed(const FileTiming& /*timing*/) {}
+    // A sample was added to the curve of the run's file number file (from 0), which
+    // holds it as its last; called while the file is timed, so this must be quick.
+    virtual void curveSampled(std::size_t /*file*/, const FileCurve& /*curve*/) {}
 };
 
 // "<folder>/*.*" less its last three characters: the folder with its separator.

@@ -8,10 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalderyn::core {
 
 inline constexpr std::size_t ReadBlockSize = 8192; // bytes
+
+// The read curve takes a sample every so many blocks: never fewer than CurveMinBlocks
+// (64 KiB, so that the clock costs nothing next to the reads), and as many as keep a
+// test near CurveSampleTarget samples.
+inline constexpr std::size_t CurveMinBlocks = 8;
+inline constexpr std::uint64_t CurveSampleTarget = 2048;
+
+// Blocks between two samples when plannedBytes are to be read.
+std::size_t curveStrideBlocks(std::uint64_t plannedBytes);
 
 // Outcome of a run over the test files.
 struct RunResult {
@@ -20,6 +30,7 @@ struct RunResult {
     std::int64_t speed = 0;  // bytes per ms ("Ko / s"); meaningful only when timed()
     std::uint64_t ns = 0;    // total of the per-file times in nanoseconds
     std::uint64_t cpuNs = 0; // processor time used while the files were timed
+    std::vector<FileCurve> curves; // one per file timed, in reading order
 
     // A speed exists only when bytes were read in a measurable time: false when
     // nothing was read (no file, or only empty ones), or when every read finished
@@ -60,12 +71,26 @@ public:
     // when it is gone; opening it then fails). Reports as ReadFiles does.
     RunResult ReadFilesbis(const TestFilesSlots& files, RunListener& listener);
 
+    // Both runs record each file's read curve into RunResult::curves and hand every
+    // sample to listener.curveSampled. Off, the files are timed with no sample at all.
+    bool sampleCurves = true;
+
     int FileTotal = 0;
     int FilesDone = 0;
 
 private:
+    // Where the samples of a file go while it is timed.
+    struct CurveTarget {
+        FileCurve& curve;
+        std::size_t file;         // index in the run
+        std::size_t strideBlocks; // blocks between two samples
+        RunListener& listener;
+    };
+    std::uint32_t timeFile(const std::string& path, std::uint64_t listedSize, FileTiming* timing,
+                           CurveTarget* target);
     // Times one file into the run's sums and reports it.
-    void timeInto(RunResult& result, const std::string& path, std::uint64_t listedSize, RunListener& listener);
+    void timeInto(RunResult& result, const std::string& path, std::uint64_t listedSize, std::size_t strideBlocks,
+                  RunListener& listener);
     void fileDone(RunListener& listener);
 
     DirectoryLister& m_lister;

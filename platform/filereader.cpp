@@ -3,6 +3,9 @@
 #include "core/errors.h"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +126,7 @@ public:
     }
 
     bool cacheDropped() const override { return m_dropped; }
+    std::vector<core::FileExtent> extents() override { return m_fd < 0 ? std::vector<core::FileExtent>{} : fileExtents(m_fd); }
     void setCacheDropped(bool dropped) { m_dropped = dropped; }
 
 private:
@@ -132,6 +136,38 @@ private:
 };
 
 } // namespace
+
+std::vector<core::FileExtent> fileExtents(int fd)
+{
+    constexpr std::size_t batch = 256; // extents asked for at once
+    std::vector<std::uint64_t> storage((sizeof(fiemap) + batch * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1);
+    auto* map = reinterpret_cast<fiemap*>(storage.data());
+    std::vector<core::FileExtent> extents;
+    std::uint64_t start = 0;
+    for (;;) {
+        std::fill(storage.begin(), storage.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = batch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0)
+            return {}; // not supported here (FUSE, tmpfs, network volumes)
+        if (map->fm_mapped_extents == 0)
+            return extents;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& extent = map->fm_extents[i];
+            // Bytes still waiting for their place, or kept apart from the volume's blocks
+            // (encrypted), have no position to show.
+            if (extent.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_ENCRYPTED))
+                return {};
+            if (extent.fe_length == 0)
+                return {};
+            extents.push_back(core::FileExtent{extent.fe_logical, extent.fe_physical, extent.fe_length});
+            start = extent.fe_logical + extent.fe_length;
+            if (extent.fe_flags & FIEMAP_EXTENT_LAST)
+                return extents;
+        }
+    }
+}
 
 std::unique_ptr<core::OpenFile> PosixFileReader::open(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #include "core/interfaces.h"
 
 #include <string>
+#include <vector>
 
 namespace kalderyn::platform {
 
@@ -16,6 +17,10 @@ inline constexpr const char* PathNotFoundText = "Chemin d'accès introuvable";
 inline constexpr const char* TooManyLinksText = "Trop de niveaux de liens symboliques";
 inline constexpr const char* NotAFolderText = "Ce n'est pas un dossier";
 inline constexpr const char* FolderAccessDeniedText = "Accès au dossier refusé";
+
+// Where the file open on fd lies on its volume's device (FS_IOC_FIEMAP), in file order;
+// empty where the volume does not say, or where some bytes have no known place yet.
+std::vector<core::FileExtent> fileExtents(int fd);
 
 class PosixFileReader : public core::FileReader {
 public:

@@ -32,6 +32,11 @@ core::ClockReading MonotonicTickClock::reading()
     return core::ClockReading{tickOf(ns), ns, processCpuNs()};
 }
 
+std::uint64_t MonotonicTickClock::nowNs()
+{
+    return nanoseconds(CLOCK_MONOTONIC);
+}
+
 std::uint64_t processCpuNs()
 {
     return nanoseconds(CLOCK_PROCESS_CPUTIME_ID);

@@ -10,6 +10,7 @@ class MonotonicTickClock : public core::TickClock {
 public:
     std::uint32_t GetTickCount() override;
     core::ClockReading reading() override;
+    std::uint64_t nowNs() override;
 };
 
 // User + system time used by every thread of the process so far, ns.

@@ -26,7 +26,7 @@ expect "--help lists the options" "--folder" "$(grep -o -- --folder <<<"$listed"
 expect "options offered are those of --help" "$listed" "$(complete_line kalderyn-cli --)"
 expect "--lang values" "en|fr|" "$(complete_line kalderyn-cli --lang '')"
 expect "--lang=values" "en|" "$(complete_line kalderyn-cli --lang = e)"
-expect "no --search after --folder" "--help|--json|--lang|--tests|--version|" \
+expect "no --search after --folder" "--curve|--help|--json|--lang|--tests|--version|" \
     "$(complete_line kalderyn-cli --folder /tmp --)"
 expect "an option is offered once" "--json|" "$(complete_line kalderyn-cli --lang fr --j)"
 
@@ -34,6 +34,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/disc one" "$dir/disk2"
 touch "$dir/file"
+expect "files after --curve" "$dir/file|" "$(complete_line kalderyn-cli --curve "$dir/f")"
 expect "folders only after --search" "$dir/disc one|$dir/disk2|" "$(complete_line kalderyn-cli --search "$dir/d")"
 
 [ "$failures" -eq 0 ] && echo "completion: all cases passed"

@@ -386,7 +386,7 @@ TEST(CliRunDevice, ShowsWhereTheBytesCameFrom)
         const Outcome run = runCli({"--json", "--folder", q(folder)});
         ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err.toStdString();
         const QJsonObject doc = parseDocument(run.out);
-        EXPECT_EQ(doc["schema"].toInt(), 1);
+        EXPECT_EQ(doc["schema"].toInt(), 2);
         const QJsonObject test = doc["tests"][0].toObject();
         const QJsonObject file = test["files"][0].toObject();
         switch (c.kind) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -74,7 +75,7 @@ Outcome runSession(cli::Options options, char separator, fakes::FakeFileSystem& 
     SteppedReader reader(files, clock, std::move(times));
     std::ostringstream out;
     std::ostringstream err;
-    cli::Session session(options, separator, cli::Services{files, reader, clock, {}, {}, {}}, out, err, false);
+    cli::Session session(options, separator, cli::Services{files, reader, clock, {}, {}, {}, {}}, out, err, false);
     Outcome outcome;
     outcome.status = session.run();
     outcome.out = out.str();
@@ -295,7 +296,7 @@ TEST(CliSessionTerminal, NamesReachNeitherStreamWithTheirControls)
     fakes::FakeClock clock;
     std::ostringstream out;
     std::ostringstream err;
-    cli::Session session(options, '.', cli::Services{files, failing, clock, {}, {}, {}}, out, err, true);
+    cli::Session session(options, '.', cli::Services{files, failing, clock, {}, {}, {}, {}}, out, err, true);
     EXPECT_EQ(session.run(), cli::ExitIoError);
 
     for (const auto& [stream, text] : {std::pair{"stdout", out.str()}, std::pair{"stderr", err.str()}}) {
@@ -428,7 +429,7 @@ Outcome runPrecise(cli::Options options, const std::vector<PreciseFile>& spec, s
     NanosecondReader reader(files, clock, spec);
     std::uint64_t counter = 7'000'000'000; // whatever the device delivered before
     int counterReads = 0;
-    cli::Services services{files, reader, clock, {}, {}, {}};
+    cli::Services services{files, reader, clock, {}, {}, {}, {}};
     services.deviceBytes = [&](const std::vector<std::string>& paths) -> std::optional<std::uint64_t> {
         EXPECT_EQ(paths, std::vector<std::string>{"/m"});
         if (!delivered)
@@ -486,7 +487,7 @@ TEST(CliSessionPrecision, JsonGivesTheExactSpeedAndWhatBoundsIt)
         const Outcome outcome = runPrecise(options, c.files, 600'000);
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
         const QJsonObject doc = parseDocument(outcome.out);
-        EXPECT_EQ(doc["schema"].toInt(), 1);
+        EXPECT_EQ(doc["schema"].toInt(), 2);
         const QJsonObject test = doc["tests"][0].toObject();
         EXPECT_EQ(test["ms"].toInteger(), static_cast<qint64>(c.ms));
         EXPECT_EQ(test["ns"].toInteger(), static_cast<qint64>(c.ns));
@@ -606,3 +607,114 @@ TEST(CliJsonString, KeepsUtf8AndReplacesEveryInvalidByte)
 }
 
 } // namespace
+
+namespace {
+
+// Each block takes the same time: a flat curve, one block per ms (8192 Ko / s).
+class EvenReader : public core::FileReader {
+public:
+    EvenReader(fakes::FakeFileSystem& files, fakes::FakeClock& clock) : m_files(files), m_clock(clock) {}
+    std::unique_ptr<core::OpenFile> open(const std::string& path) override
+    {
+        return std::make_unique<File>(m_files.open(path), m_clock);
+    }
+
+private:
+    class File : public core::OpenFile {
+    public:
+        File(std::unique_ptr<core::OpenFile> inner, fakes::FakeClock& clock) : m_inner(std::move(inner)), m_clock(clock)
+        {
+        }
+        std::size_t read(std::span<std::byte> buffer) override
+        {
+            const std::size_t n = m_inner->read(buffer);
+            m_clock.advanceNs(n * 1'000'000u / 8192u);
+            return n;
+        }
+        void close() override {}
+        bool cacheDropped() const override { return true; }
+
+    private:
+        std::unique_ptr<core::OpenFile> m_inner;
+        fakes::FakeClock& m_clock;
+    };
+    fakes::FakeFileSystem& m_files;
+    fakes::FakeClock& m_clock;
+};
+
+struct CurveOutcome : Outcome {
+    std::map<std::string, std::string> written;
+};
+
+CurveOutcome runCurveSession(cli::Options options, bool utf8Terminal, std::string writeFailure = {})
+{
+    fakes::FakeFileSystem files;
+    files.addFile("/m/a", 16 * 8192);
+    files.addFile("/m/b", 8 * 8192);
+    fakes::FakeClock clock;
+    EvenReader reader(files, clock);
+    std::ostringstream out, err;
+    CurveOutcome outcome;
+    const auto write = [&](const std::string& path, const std::string& content) {
+        outcome.written[path] = content;
+        return writeFailure;
+    };
+    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, {}, write}, out, err, false,
+                         utf8Terminal);
+    outcome.status = session.run();
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+} // namespace
+
+TEST(CliSessionCurve, JsonTextAndCurveFile)
+{
+    cli::Options options = folderOptions(2);
+    options.json = true;
+    options.curvePath = "/out/curve.svg";
+    const CurveOutcome json = runCurveSession(options, true);
+    ASSERT_EQ(json.status, cli::ExitMeasured) << json.err;
+    const QJsonObject doc = parseDocument(json.out);
+    const QJsonArray files = doc["tests"][1]["files"].toArray();
+    ASSERT_EQ(files.size(), 2);
+    // [offset, device offset, ns]: a first sample at 0, one every 8 blocks, the last after the close.
+    const QJsonArray curve = files[0]["curve"].toArray();
+    ASSERT_EQ(curve.size(), 3);
+    EXPECT_EQ(curve[0].toArray(), QJsonArray({0, QJsonValue::Null, 0}));
+    EXPECT_EQ(curve[1].toArray(), QJsonArray({8 * 8192, QJsonValue::Null, 8'000'000}));
+    EXPECT_EQ(curve[2].toArray(), QJsonArray({16 * 8192, QJsonValue::Null, 16'000'000}));
+    EXPECT_EQ(files[1]["curve"].toArray().size(), 2);
+
+    // Both tests in the plot, the axis saying the positions are the bytes read.
+    ASSERT_EQ(json.written.count("/out/curve.svg"), 1u);
+    const std::string& svg = json.written.at("/out/curve.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("Test n° 2"), std::string::npos);
+    EXPECT_NE(svg.find("Octets lus depuis le début du test (Mo)"), std::string::npos);
+    EXPECT_NE(svg.find(">Ko / s<"), std::string::npos);
+    EXPECT_EQ(std::count(svg.begin(), svg.end(), '\n') > 20, true);
+
+    // Text on a UTF-8 terminal: one row per test after its result, flat at 8192 Ko / s.
+    options.json = false;
+    options.curvePath = "/out/Curve.CSV";
+    options.language = core::English;
+    const CurveOutcome text = runCurveSession(options, true);
+    std::string row;
+    for (int i = 0; i < 40; ++i)
+        row += "█";
+    EXPECT_NE(text.out.find("Speed : X 54,61\nCurve : " + row + " 8192 to 8192 Ko / s\n"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 13) << text.out;
+    const std::string& csv = text.written.at("/out/Curve.CSV");
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
+    EXPECT_NE(csv.find("\r\n2,/m/b,65536,,8000000,0.187500,8192.000\r\n"), std::string::npos) << csv;
+
+    // Not a terminal: no row. A file that cannot be written fails the run, saying why.
+    options.curvePath = "/out/x.svg";
+    const CurveOutcome plain = runCurveSession(options, false, "Accès au fichier refusé");
+    EXPECT_EQ(plain.out.find("Curve"), std::string::npos);
+    EXPECT_EQ(plain.status, cli::ExitIoError);
+    EXPECT_EQ(plain.err, "Accès au fichier refusé : /out/x.svg\n");
+}

@@ -2,6 +2,7 @@
 add_executable(core_tests
     core_real48.cpp
     core_measure.cpp
+    core_curve.cpp
     core_results.cpp
     core_search.cpp
     core_languages.cpp

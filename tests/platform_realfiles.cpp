@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
+#include "platform/outputfile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #ifndef KALDERYN_OPENPROBE
@@ -466,6 +469,60 @@ TEST_F(RealFiles, PermissionsAreHonouredForAnOrdinaryUser)
     }
     ::chmod(path("closed").c_str(), 0755);
     ::chmod(path("searchonly").c_str(), 0755);
+}
+
+} // namespace
+} // namespace kalderyn::platform
+
+namespace kalderyn::platform {
+namespace {
+
+// A file the user names for output: written in place, keeping the mode of an existing
+// one, never through a link, never over something that is not a regular file.
+TEST_F(RealFiles, OwnFileIsWrittenInPlaceAndNeverThroughALink)
+{
+    const std::string existing = write("old.svg", 5000);
+    ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
+    EXPECT_EQ(writeOwnFile(existing, "new"), "");
+    const auto slurp = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string data = slurp(existing);
+    EXPECT_EQ(data, "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+    EXPECT_EQ(writeOwnFile(path("fresh.csv"), "a,b\r\n"), "");
+    data = slurp(path("fresh.csv"));
+    EXPECT_EQ(data, "a,b\r\n");
+
+    link("link.svg", existing);
+    EXPECT_EQ(writeOwnFile(path("link.svg"), "through"), "Le fichier est un lien : il n'est pas écrit");
+    data = slurp(existing);
+    EXPECT_EQ(data, "new");
+    folder("dir");
+    EXPECT_FALSE(writeOwnFile(path("dir"), "x").empty());
+    EXPECT_EQ(writeOwnFile(path("missing/x.svg"), "x"), "Fichier introuvable");
+}
+
+// Extents: a file on a volume that gives them lies in extents covering all its bytes.
+TEST_F(RealFiles, ExtentsCoverTheFileWhereTheVolumeGivesThem)
+{
+    const std::string file = write("placed", 300 * 1024);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::fsync(fd);
+    const std::vector<core::FileExtent> extents = fileExtents(fd);
+    ::close(fd);
+    if (extents.empty())
+        GTEST_SKIP() << "this volume gives no extents";
+    std::uint64_t covered = 0;
+    for (const core::FileExtent& extent : extents)
+        covered += extent.length;
+    EXPECT_EQ(extents.front().logical, 0u);
+    EXPECT_GE(covered, 300u * 1024);
 }
 
 } // namespace

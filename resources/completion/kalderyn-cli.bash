@@ -20,6 +20,12 @@ _kalderyn_cli()
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
+        --curve)
+            compopt -o filenames 2>/dev/null
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
         --tests)
             COMPREPLY=($(compgen -W '0 1 2 3 5 10' -- "$cur"))
             return
@@ -39,7 +45,7 @@ _kalderyn_cli()
         case $word in --*) used+="$word " ;; esac
     done
     local options="" option
-    for option in --folder --search --tests --lang --json --help --version; do
+    for option in --folder --search --tests --lang --json --curve --help --version; do
         [[ $used == *" $option "* ]] && continue
         [[ $option == --folder && $used == *" --search "* ]] && continue
         [[ $option == --search && $used == *" --folder "* ]] && continue

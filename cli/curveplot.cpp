@@ -1,0 +1,221 @@
+#include "curveplot.h"
+
+#include "core/curve.h"
+#include "core/results.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace kalderyn::cli {
+
+namespace {
+
+constexpr double width = 900, height = 520;
+constexpr double left = 80, right = 70, top = 50, bottom = 70;
+
+std::string number(double value, int decimals, char separator = '.')
+{
+    std::array<char, 64> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("0");
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
+// Decimals enough to tell the marks of an axis apart.
+int decimalsFor(const std::vector<double>& ticks)
+{
+    if (ticks.size() < 2)
+        return 0;
+    const double step = ticks[1] - ticks[0];
+    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+}
+
+std::string xmlText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The latest test in a strong blue, earlier ones in greys, lighter the older they are.
+std::string colourOf(std::size_t test, std::size_t tests)
+{
+    if (test + 1 == tests)
+        return "#1f5fbf";
+    const std::size_t age = tests - 1 - test; // 1 for the test before the latest
+    const int grey = static_cast<int>(std::min<std::size_t>(110 + 25 * age, 200));
+    std::array<char, 8> hex{};
+    std::snprintf(hex.data(), hex.size(), "#%02x%02x%02x", grey, grey, grey);
+    return hex.data();
+}
+
+} // namespace
+
+std::string curveBlocks(const std::vector<double>& speeds)
+{
+    static const std::array<const char*, 8> blocks = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+    const double highest = speeds.empty() ? 0 : *std::max_element(speeds.begin(), speeds.end());
+    if (!(highest > 0))
+        return {};
+    std::string row;
+    for (const double speed : speeds) {
+        const auto level = static_cast<std::size_t>(std::clamp(std::lround(speed / highest * 8.0) - 1, 0L, 7L));
+        row += blocks[level];
+    }
+    return row;
+}
+
+std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int language, char decimalSeparator)
+{
+    std::vector<std::vector<core::CurveSegment>> segments;
+    bool onDevice = !tests.empty();
+    double lowPos = 0, highPos = 0, highSpeed = 0;
+    bool any = false;
+    for (const auto& test : tests) {
+        segments.push_back(core::curveSegments(test));
+        onDevice = onDevice && core::curveOnDevice(test);
+        for (const core::CurveSegment& s : segments.back()) {
+            const double from = std::min(s.from, s.to), to = std::max(s.from, s.to);
+            lowPos = any ? std::min(lowPos, from) : from;
+            highPos = any ? std::max(highPos, to) : to;
+            highSpeed = std::max(highSpeed, s.speed());
+            any = true;
+        }
+    }
+    // Positions of different tests are only comparable when all are on the device.
+    if (!onDevice && any) {
+        segments.clear();
+        lowPos = 0;
+        highPos = 0;
+        highSpeed = 0;
+        for (const auto& test : tests) {
+            std::vector<core::CurveSegment> own = core::curveSegments(test);
+            if (core::curveOnDevice(test)) {
+                // Placed again by the run's bytes, like the tests without places.
+                for (core::CurveSegment& s : own) {
+                    s.from = static_cast<double>(s.runFrom);
+                    s.to = static_cast<double>(s.runFrom + s.bytes);
+                }
+            }
+            for (const core::CurveSegment& s : own) {
+                highPos = std::max(highPos, s.to);
+                highSpeed = std::max(highSpeed, s.speed());
+            }
+            segments.push_back(std::move(own));
+        }
+    }
+    const double lowMo = std::floor(lowPos / core::BytesPerMo);
+    double highMo = std::ceil(highPos / core::BytesPerMo);
+    if (highMo <= lowMo)
+        highMo = lowMo + 1;
+    std::vector<double> speedTicks = core::axisTicks(0, highSpeed > 0 ? highSpeed * 1.08 : 150, 6);
+    const double topSpeed = std::max(speedTicks.back(), highSpeed > 0 ? highSpeed * 1.08 : 150.0);
+    const std::vector<double> posTicks = core::axisTicks(lowMo, highMo, 8);
+
+    const double plotW = width - left - right, plotH = height - top - bottom;
+    const auto x = [&](double bytes) { return left + (bytes / core::BytesPerMo - lowMo) / (highMo - lowMo) * plotW; };
+    const auto y = [&](double speed) { return top + plotH - speed / topSpeed * plotH; };
+
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) + "\" height=\"" +
+                      number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " + number(height, 0) +
+                      "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"12\">\n"
+                      "<title>" + xmlText(core::curveText(core::CurveText::Title, language)) + "</title>\n"
+                      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" +
+           xmlText(core::curveText(core::CurveText::Title, language)) + "</text>\n";
+    // Grid, marks and labels.
+    const int speedDecimals = decimalsFor(speedTicks);
+    for (const double tick : speedTicks) {
+        const std::string ty = number(y(tick), 1);
+        svg += "<line x1=\"" + number(left, 1) + "\" y1=\"" + ty + "\" x2=\"" + number(left + plotW, 1) + "\" y2=\"" +
+               ty + "\" stroke=\"#e4e4e4\"/>\n";
+        svg += "<text x=\"" + number(left - 6, 1) + "\" y=\"" + number(y(tick) + 4, 1) + "\" text-anchor=\"end\">" +
+               number(tick, speedDecimals, decimalSeparator) + "</text>\n";
+    }
+    const std::vector<double> factorTicks = core::axisTicks(0, topSpeed / core::SingleSpeedRate, 6);
+    const int factorDecimals = decimalsFor(factorTicks);
+    for (const double tick : factorTicks)
+        svg += "<text x=\"" + number(left + plotW + 6, 1) + "\" y=\"" + number(y(tick * core::SingleSpeedRate) + 4, 1) +
+               "\">" + number(tick, factorDecimals, decimalSeparator) + "</text>\n";
+    const int posDecimals = decimalsFor(posTicks);
+    for (const double tick : posTicks) {
+        const std::string tx = number(x(tick * core::BytesPerMo), 1);
+        svg += "<line x1=\"" + tx + "\" y1=\"" + number(top, 1) + "\" x2=\"" + tx + "\" y2=\"" +
+               number(top + plotH, 1) + "\" stroke=\"#e4e4e4\"/>\n";
+        svg += "<text x=\"" + tx + "\" y=\"" + number(top + plotH + 18, 1) + "\" text-anchor=\"middle\">" +
+               number(tick, posDecimals, decimalSeparator) + "</text>\n";
+    }
+    svg += "<rect x=\"" + number(left, 1) + "\" y=\"" + number(top, 1) + "\" width=\"" + number(plotW, 1) +
+           "\" height=\"" + number(plotH, 1) + "\" fill=\"none\" stroke=\"#606060\"/>\n";
+    svg += "<text x=\"" + number(left + plotW / 2, 1) + "\" y=\"" + number(height - 18, 1) +
+           "\" text-anchor=\"middle\">" +
+           xmlText(core::curveText(onDevice ? core::CurveText::DeviceAxis : core::CurveText::RunBytesAxis, language)) +
+           "</text>\n";
+    svg += "<text transform=\"translate(22 " + number(top + plotH / 2, 1) + ") rotate(-90)\" text-anchor=\"middle\">" +
+           xmlText(core::curveText(core::CurveText::SpeedAxis, language)) + "</text>\n";
+    svg += "<text transform=\"translate(" + number(width - 16, 1) + " " + number(top + plotH / 2, 1) +
+           ") rotate(90)\" text-anchor=\"middle\">" + xmlText(core::curveText(core::CurveText::FactorAxis, language)) +
+           "</text>\n";
+
+    // Where the files of the latest test start.
+    if (!segments.empty()) {
+        std::size_t lastFile = static_cast<std::size_t>(-1);
+        for (const core::CurveSegment& s : segments.back()) {
+            if (s.file == lastFile)
+                continue;
+            lastFile = s.file;
+            const std::string tx = number(x(s.from), 1);
+            svg += "<line x1=\"" + tx + "\" y1=\"" + number(top, 1) + "\" x2=\"" + tx + "\" y2=\"" +
+                   number(top + plotH, 1) + "\" stroke=\"#c08000\" stroke-dasharray=\"4 3\"/>\n";
+        }
+    }
+    // The curves, oldest first so the latest is drawn on top; each file its own line.
+    for (std::size_t test = 0; test < segments.size(); ++test) {
+        const std::string colour = colourOf(test, segments.size());
+        std::string points;
+        std::size_t file = static_cast<std::size_t>(-1);
+        const auto flush = [&] {
+            if (!points.empty())
+                svg += "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" points=\"" + points +
+                       "\"/>\n";
+            points.clear();
+        };
+        for (const core::CurveSegment& s : segments[test]) {
+            if (s.file != file) {
+                flush();
+                file = s.file;
+            }
+            const std::string ty = number(y(s.speed()), 1);
+            points += number(x(s.from), 1) + "," + ty + " " + number(x(s.to), 1) + "," + ty + " ";
+        }
+        flush();
+        // Legend, top right inside the plot.
+        const double ly = top + 16 + 16 * static_cast<double>(test);
+        svg += "<line x1=\"" + number(left + plotW - 110, 1) + "\" y1=\"" + number(ly - 4, 1) + "\" x2=\"" +
+               number(left + plotW - 88, 1) + "\" y2=\"" + number(ly - 4, 1) + "\" stroke=\"" + colour +
+               "\" stroke-width=\"2\"/>\n";
+        svg += "<text x=\"" + number(left + plotW - 82, 1) + "\" y=\"" + number(ly, 1) + "\">" +
+               xmlText(core::testNumberText(static_cast<int>(test) + 1)) + "</text>\n";
+    }
+    if (!any)
+        svg += "<text x=\"" + number(left + plotW / 2, 1) + "\" y=\"" + number(top + plotH / 2, 1) +
+               "\" text-anchor=\"middle\">" + xmlText(core::curveText(core::CurveText::NoCurve, language)) +
+               "</text>\n";
+    svg += "</svg>\n";
+    return svg;
+}
+
+} // namespace kalderyn::cli

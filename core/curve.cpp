@@ -1,0 +1,257 @@
+#include "curve.h"
+
+#include "commun.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace kalderyn::core {
+
+namespace {
+
+std::string fixed(double number, int decimals, char separator)
+{
+    std::array<char, 64> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed, decimals);
+    std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break, quotes doubled.
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+bool curveOnDevice(const std::vector<FileCurve>& curves)
+{
+    bool any = false;
+    for (const FileCurve& curve : curves)
+        for (const CurveSample& sample : curve.samples) {
+            if (!sample.device)
+                return false;
+            any = true;
+        }
+    return any;
+}
+
+std::vector<CurveSegment> curveSegments(const std::vector<FileCurve>& curves)
+{
+    const bool onDevice = curveOnDevice(curves);
+    std::vector<CurveSegment> segments;
+    for (std::size_t file = 0; file < curves.size(); ++file) {
+        const FileCurve& curve = curves[file];
+        for (std::size_t i = 1; i < curve.samples.size(); ++i) {
+            const CurveSample& before = curve.samples[i - 1];
+            const CurveSample& after = curve.samples[i];
+            if (after.offset <= before.offset)
+                continue;
+            CurveSegment segment;
+            segment.file = file;
+            segment.runFrom = curve.runOffset + before.offset;
+            segment.bytes = after.offset - before.offset;
+            segment.ns = after.ns - before.ns;
+            if (onDevice) {
+                segment.from = static_cast<double>(*before.device);
+                segment.to = static_cast<double>(*after.device);
+            } else {
+                segment.from = static_cast<double>(segment.runFrom);
+                segment.to = static_cast<double>(segment.runFrom + segment.bytes);
+            }
+            segments.push_back(segment);
+        }
+    }
+    return segments;
+}
+
+std::vector<double> speedProfile(const std::vector<FileCurve>& curves, std::size_t columns)
+{
+    const std::vector<CurveSegment> segments = curveSegments(curves);
+    std::uint64_t total = 0;
+    for (const CurveSegment& segment : segments)
+        total += segment.bytes;
+    if (total == 0 || columns == 0)
+        return {};
+    std::vector<double> bytes(columns, 0.0), ns(columns, 0.0);
+    // Segments are in reading order but a run's bytes are counted from 0 without gaps:
+    // place them one after the other.
+    double at = 0;
+    const double width = static_cast<double>(total) / static_cast<double>(columns);
+    for (const CurveSegment& segment : segments) {
+        const double from = at;
+        const double to = at + static_cast<double>(segment.bytes);
+        const double nsPerByte = static_cast<double>(segment.ns) / static_cast<double>(segment.bytes);
+        auto column = static_cast<std::size_t>(from / width);
+        for (; column < columns; ++column) {
+            const double columnFrom = static_cast<double>(column) * width;
+            const double columnTo = column + 1 == columns ? static_cast<double>(total) : columnFrom + width;
+            const double overlap = std::min(to, columnTo) - std::max(from, columnFrom);
+            if (overlap > 0) {
+                bytes[column] += overlap;
+                ns[column] += overlap * nsPerByte;
+            }
+            if (columnTo >= to)
+                break;
+        }
+        at = to;
+    }
+    std::vector<double> speeds(columns, 0.0);
+    for (std::size_t c = 0; c < columns; ++c)
+        speeds[c] = ns[c] > 0 ? bytes[c] * 1e6 / ns[c] : 0.0;
+    return speeds;
+}
+
+std::optional<CurveSummary> summarize(const std::vector<FileCurve>& curves)
+{
+    const std::vector<CurveSegment> segments = curveSegments(curves);
+    CurveSummary summary;
+    summary.onDevice = curveOnDevice(curves);
+    std::uint64_t bytes = 0, ns = 0;
+    bool any = false;
+    for (const CurveSegment& segment : segments) {
+        bytes += segment.bytes;
+        ns += segment.ns;
+        if (segment.ns == 0)
+            continue;
+        const double speed = segment.speed();
+        if (!any || speed < summary.lowest) {
+            summary.lowest = speed;
+            summary.slowestFrom = std::min(segment.from, segment.to);
+            summary.slowestTo = std::max(segment.from, segment.to);
+        }
+        if (!any || speed > summary.highest)
+            summary.highest = speed;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    summary.mean = static_cast<double>(bytes) * 1e6 / static_cast<double>(ns);
+    return summary;
+}
+
+std::vector<double> axisTicks(double low, double high, int count)
+{
+    if (!(high > low) || count < 1)
+        return {low};
+    const double rough = (high - low) / count;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        step = factor * power;
+        if (step >= rough)
+            break;
+    }
+    std::vector<double> ticks;
+    for (double tick = std::ceil(low / step) * step; tick <= high + step * 1e-9; tick += step)
+        ticks.push_back(std::abs(tick) < step * 1e-9 ? 0.0 : tick);
+    return ticks;
+}
+
+std::string curveText(CurveText text, int language)
+{
+    const bool en = language == English;
+    switch (text) {
+    case CurveText::Title:
+        return en ? "Read curve" : "Courbe de lecture";
+    case CurveText::SpeedAxis:
+        return "Ko / s";
+    case CurveText::FactorAxis:
+        return "X";
+    case CurveText::DeviceAxis:
+        return en ? "Position on the device (Mo)" : "Position sur le périphérique (Mo)";
+    case CurveText::RunBytesAxis:
+        return en ? "Bytes read since the start of the test (Mo): the volume gives no position on the device"
+                  : "Octets lus depuis le début du test (Mo) : le volume ne donne pas de position sur le périphérique";
+    case CurveText::Lowest:
+        return en ? "lowest" : "minimum";
+    case CurveText::Mean:
+        return en ? "mean" : "moyenne";
+    case CurveText::Highest:
+        return en ? "highest" : "maximum";
+    case CurveText::SlowestAt:
+        return en ? "slowest part" : "partie la plus lente";
+    case CurveText::NoCurve:
+        return en ? "No test has been run yet." : "Aucun test n'a encore été fait.";
+    case CurveText::Save:
+        return en ? "Save…" : "Enregistrer…";
+    case CurveText::FileColumn:
+        return en ? "file" : "fichier";
+    case CurveText::OffsetColumn:
+        return en ? "offset" : "décalage";
+    case CurveText::DeviceColumn:
+        return en ? "device offset" : "décalage sur le périphérique";
+    case CurveText::NsColumn:
+        return "ns";
+    case CurveText::PositionColumn:
+        return en ? "position (Mo)" : "position (Mo)";
+    case CurveText::SpeedColumn:
+        return en ? "speed (Ko / s)" : "vitesse (Ko / s)";
+    }
+    return {};
+}
+
+std::string curveDescription(const std::vector<FileCurve>& curves, int language, char decimalSeparator)
+{
+    const std::optional<CurveSummary> summary = summarize(curves);
+    if (!summary)
+        return curveText(CurveText::NoCurve, language);
+    const auto speed = [](double value) { return std::to_string(std::llround(value)) + " Ko / s"; };
+    const auto mo = [&](double bytes) { return fixed(bytes / BytesPerMo, 1, decimalSeparator); };
+    const bool en = language == English;
+    const std::string sep = en ? ": " : " : ";
+    return curveText(CurveText::Lowest, language) + sep + speed(summary->lowest) + ", " +
+           curveText(CurveText::Mean, language) + sep + speed(summary->mean) + ", " +
+           curveText(CurveText::Highest, language) + sep + speed(summary->highest) + (en ? "; " : " ; ") +
+           curveText(CurveText::SlowestAt, language) + sep + mo(summary->slowestFrom) + "–" + mo(summary->slowestTo) +
+           " Mo" +
+           (summary->onDevice ? (en ? " on the device" : " sur le périphérique")
+                              : (en ? " of the bytes read" : " des octets lus"));
+}
+
+std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int language)
+{
+    std::string out = "test," + csvField(curveText(CurveText::FileColumn, language)) + "," +
+                      csvField(curveText(CurveText::OffsetColumn, language)) + "," +
+                      csvField(curveText(CurveText::DeviceColumn, language)) + "," +
+                      curveText(CurveText::NsColumn, language) + "," +
+                      csvField(curveText(CurveText::PositionColumn, language)) + "," +
+                      csvField(curveText(CurveText::SpeedColumn, language)) + "\r\n";
+    for (std::size_t test = 0; test < tests.size(); ++test) {
+        const bool onDevice = curveOnDevice(tests[test]);
+        for (const FileCurve& curve : tests[test]) {
+            for (std::size_t i = 0; i < curve.samples.size(); ++i) {
+                const CurveSample& sample = curve.samples[i];
+                const std::uint64_t position = onDevice ? *sample.device : curve.runOffset + sample.offset;
+                out += std::to_string(test + 1) + "," + csvField(curve.path) + "," + std::to_string(sample.offset) +
+                       "," + (sample.device ? std::to_string(*sample.device) : std::string()) + "," +
+                       std::to_string(sample.ns) + "," + fixed(static_cast<double>(position) / BytesPerMo, 6, '.') +
+                       ",";
+                if (i > 0) {
+                    const CurveSample& before = curve.samples[i - 1];
+                    const std::uint64_t ns = sample.ns - before.ns;
+                    if (ns != 0 && sample.offset > before.offset)
+                        out += fixed(static_cast<double>(sample.offset - before.offset) * 1e6 / static_cast<double>(ns),
+                                     3, '.');
+                }
+                out += "\r\n";
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace kalderyn::core

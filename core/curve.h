@@ -1,0 +1,86 @@
+// The read curve: speeds between the samples a run took, where on the device they
+// were read, and the texts that go with a drawing of them.
+#pragma once
+
+#include "interfaces.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalderyn::core {
+
+inline constexpr double BytesPerMo = 1024.0 * 1024.0;
+
+// The bytes read between two samples of one file.
+struct CurveSegment {
+    std::size_t file = 0;     // index in the run's curves
+    double from = 0, to = 0;  // position, bytes: on the device, or bytes of the run read (see curveOnDevice)
+    std::uint64_t runFrom = 0; // bytes of the run read before the segment
+    std::uint64_t bytes = 0;
+    std::uint64_t ns = 0;
+    // Bytes per ms ("Ko / s"); 0 when no time passed.
+    double speed() const { return ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns); }
+};
+
+// Whether every sample of every file has its place on the device. Otherwise the
+// positions of the whole run are the bytes it had read, and a drawing says so.
+bool curveOnDevice(const std::vector<FileCurve>& curves);
+
+// The segments of a run, file after file, those that read no byte left out.
+std::vector<CurveSegment> curveSegments(const std::vector<FileCurve>& curves);
+
+// Speeds (bytes per ms) over columns equal shares of the bytes the run read, in reading
+// order: the bytes in each share over the time spent on them, a segment's time spread
+// evenly over its bytes. Empty when nothing was read; a share read in no time is 0.
+std::vector<double> speedProfile(const std::vector<FileCurve>& curves, std::size_t columns);
+
+struct CurveSummary {
+    double lowest = 0, mean = 0, highest = 0; // bytes per ms
+    double slowestFrom = 0, slowestTo = 0;    // position of the slowest segment, bytes
+    bool onDevice = false;
+};
+
+// Lowest and highest over the timed segments, mean over the whole time; empty when no
+// segment was timed.
+std::optional<CurveSummary> summarize(const std::vector<FileCurve>& curves);
+
+// Round values for the marks of an axis from low to high, about count of them (1, 2
+// or 5 times a power of ten apart), within [low, high].
+std::vector<double> axisTicks(double low, double high, int count);
+
+// Texts of a drawing of the curve, in the program's two languages.
+enum class CurveText {
+    Title,         // window title and heading
+    SpeedAxis,     // left axis
+    FactorAxis,    // right axis
+    DeviceAxis,    // below, positions on the device
+    RunBytesAxis,  // below, when the volume gave no positions
+    Lowest,
+    Mean,
+    Highest,
+    SlowestAt,     // followed by a span in Mo
+    NoCurve,       // before any test
+    Save,
+    FileColumn,    // CSV headings
+    OffsetColumn,
+    DeviceColumn,
+    NsColumn,
+    PositionColumn,
+    SpeedColumn,
+};
+std::string curveText(CurveText text, int language);
+
+// The accessible description of a drawing: lowest, mean and highest speed and where the
+// slowest part lies, with decimalSeparator; the no-curve text when there is none.
+std::string curveDescription(const std::vector<FileCurve>& curves, int language, char decimalSeparator);
+
+// Every sample of the tests, one line each, comma-separated with '.' decimals: test
+// number, file, offset, device offset (empty where unknown), ns, position in Mo and the
+// speed in Ko / s of the segment that ends there (empty on a file's first sample).
+// tests[i] is test number i + 1.
+std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int language);
+
+} // namespace kalderyn::core

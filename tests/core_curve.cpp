@@ -1,0 +1,232 @@
+// The read curve: samples taken while files are timed, their places on the device,
+// and the speeds, texts and CSV made of them. Times come from the fake clock.
+#include "core/curve.h"
+#include "core/measure.h"
+#include "fakes/fakeclock.h"
+#include "fakes/fakefilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace kalderyn::core {
+namespace {
+
+using fakes::FakeClock;
+using fakes::FakeFileSystem;
+
+// Files whose every read moves the clock by a time that depends on where it reads, and
+// that may say where they lie on the device.
+class TimedReader : public FileReader {
+public:
+    struct Data {
+        std::uint64_t size = 0;
+        std::function<std::uint64_t(std::uint64_t offset)> nsPerBlock; // 1 ms when empty
+        std::vector<FileExtent> extents;
+        std::uint64_t closeNs = 0;
+    };
+    explicit TimedReader(FakeClock& clock) : m_clock(clock) {}
+    std::unique_ptr<OpenFile> open(const std::string& path) override
+    {
+        return std::make_unique<File>(files.at(path), m_clock, extentsAsked);
+    }
+    std::map<std::string, Data> files;
+    int extentsAsked = 0;
+
+private:
+    class File : public OpenFile {
+    public:
+        File(const Data& data, FakeClock& clock, int& asked) : m_data(data), m_clock(clock), m_asked(asked) {}
+        std::size_t read(std::span<std::byte> buffer) override
+        {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(m_data.size - m_offset, buffer.size()));
+            if (n)
+                m_clock.advanceNs(m_data.nsPerBlock ? m_data.nsPerBlock(m_offset) : 1'000'000u);
+            m_offset += n;
+            return n;
+        }
+        void close() override { m_clock.advanceNs(m_data.closeNs); }
+        bool cacheDropped() const override { return true; }
+        std::vector<FileExtent> extents() override
+        {
+            ++m_asked;
+            m_clockAtAsk = m_clock.nanos;
+            return m_data.extents;
+        }
+
+    private:
+        const Data& m_data;
+        FakeClock& m_clock;
+        int& m_asked;
+        std::uint64_t m_offset = 0;
+        std::uint64_t m_clockAtAsk = 0;
+    };
+    FakeClock& m_clock;
+};
+
+struct SampleListener : RunListener {
+    void progress(int) override {}
+    void curveSampled(std::size_t file, const FileCurve& curve) override
+    {
+        files.push_back(file);
+        samples.push_back(curve.samples.back());
+    }
+    std::vector<std::size_t> files;
+    std::vector<CurveSample> samples;
+};
+
+class CurveTest : public ::testing::Test {
+protected:
+    void addFile(const std::string& path, TimedReader::Data data)
+    {
+        listing.addFile(path, data.size);
+        reader.files[path] = std::move(data);
+    }
+    FakeClock clock;
+    FakeFileSystem listing;
+    TimedReader reader{clock};
+    Measurement measurement{listing, reader, clock};
+    SampleListener listener;
+};
+
+TEST(CurveStride, AWholeNumberOfBlocksKeepingATestNearTheTarget)
+{
+    struct Case {
+        std::uint64_t planned;
+        std::size_t blocks;
+    } const cases[] = {
+        {0, CurveMinBlocks},
+        {20 * 1024 * 1024, CurveMinBlocks}, // a disc's four files: 64 KiB steps
+        {700ull * 1024 * 1024, 44},          // 700 MiB / 2048 = 350 KiB, 44 blocks
+        {8ull * 1024 * 1024 * 1024, 513},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planned);
+        const std::size_t blocks = curveStrideBlocks(c.planned);
+        EXPECT_EQ(blocks, c.blocks);
+        EXPECT_LE(c.planned / (blocks * ReadBlockSize), CurveSampleTarget);
+    }
+}
+
+// Samples every stride, the clock read only there, the end after the close; the figure
+// is the same with samples as without.
+TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
+{
+    constexpr std::uint64_t size = 20 * 8192 + 100; // 21 reads; stride of 8 blocks
+    addFile("/cd/a", {size, [](std::uint64_t offset) { return offset < 8 * 8192 ? 2'000'000u : 1'000'000u; }, {},
+                      500'000});
+    measurement.FileTotal = 1;
+    const int callsBefore = clock.calls;
+    const RunResult sampled = measurement.ReadFiles("/cd/*.*", listener);
+    EXPECT_EQ(clock.calls - callsBefore, 2 + 2); // the file's two readings and two samples in the loop
+
+    ASSERT_EQ(sampled.curves.size(), 1u);
+    const FileCurve& curve = sampled.curves[0];
+    EXPECT_EQ(curve.path, "/cd/a");
+    EXPECT_EQ(curve.runOffset, 0u);
+    ASSERT_EQ(curve.samples.size(), 4u);
+    const std::uint64_t expected[][2] = {
+        {0, 0}, {8 * 8192, 16'000'000}, {16 * 8192, 24'000'000}, {size, 29'500'000}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(curve.samples[i].offset, expected[i][0]);
+        EXPECT_EQ(curve.samples[i].ns, expected[i][1]);
+        EXPECT_FALSE(curve.samples[i].device);
+    }
+    EXPECT_EQ(listener.samples.size(), 4u);
+    EXPECT_EQ(listener.files, (std::vector<std::size_t>(4, 0)));
+    EXPECT_EQ(sampled.ns, 29'500'000u);
+
+    measurement.sampleCurves = false;
+    clock.advanceNs(500'000); // the second run starts on a whole millisecond, as the first did
+    const int callsBeforeOff = clock.calls;
+    const RunResult plain = measurement.ReadFiles("/cd/*.*", listener);
+    EXPECT_EQ(clock.calls - callsBeforeOff, 2);
+    EXPECT_TRUE(plain.curves.empty());
+    EXPECT_EQ(plain.bytes, sampled.bytes);
+    EXPECT_EQ(plain.ns, sampled.ns);
+    EXPECT_EQ(plain.ms, sampled.ms);
+    EXPECT_EQ(plain.speed, sampled.speed);
+}
+
+TEST_F(CurveTest, DevicePositionsFollowTheExtentsAskedBeforeTheClock)
+{
+    // 24 blocks in two extents: the first 10 blocks at 1 MiB, the rest at 5 MiB.
+    constexpr std::uint64_t mib = 1024 * 1024;
+    addFile("/cd/frag", {24 * 8192, {}, {{0, mib, 10 * 8192}, {10 * 8192, 5 * mib, 14 * 8192}}, 0});
+    TestFilesSlots slots;
+    slots[1] = "/cd/frag";
+    const RunResult result = measurement.ReadFilesbis(slots, listener);
+    EXPECT_EQ(reader.extentsAsked, 1);
+    ASSERT_EQ(result.curves.size(), 1u);
+    const std::vector<CurveSample>& samples = result.curves[0].samples;
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(samples[0].device, mib);
+    EXPECT_EQ(samples[1].device, mib + 8 * 8192);
+    EXPECT_EQ(samples[2].device, 5 * mib + 6 * 8192); // 16 blocks: 6 into the second extent
+    EXPECT_EQ(samples[3].device, 5 * mib + 14 * 8192);
+    EXPECT_TRUE(curveOnDevice(result.curves));
+
+    const std::vector<CurveSegment> segments = curveSegments(result.curves);
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_DOUBLE_EQ(segments[1].from, double(mib + 8 * 8192));
+    EXPECT_DOUBLE_EQ(segments[1].speed(), 8192.0 / 1.0); // one block per ms
+}
+
+// Without positions the run's own bytes place the curve, files one after the other.
+TEST_F(CurveTest, WithoutPositionsTheBytesOfTheRunPlaceTheCurve)
+{
+    addFile("/m/a", {16 * 8192, {}, {}, 0});
+    addFile("/m/b", {16 * 8192, {}, {{0, 4096, 16 * 8192}}, 0}); // one file placed is not enough
+    measurement.FileTotal = 2;
+    const RunResult result = measurement.ReadFiles("/m/*.*", listener);
+    ASSERT_EQ(result.curves.size(), 2u);
+    EXPECT_EQ(result.curves[1].runOffset, 16u * 8192);
+    EXPECT_FALSE(curveOnDevice(result.curves));
+    const std::vector<CurveSegment> segments = curveSegments(result.curves);
+    ASSERT_EQ(segments.size(), 4u);
+    EXPECT_EQ(segments[2].file, 1u);
+    EXPECT_DOUBLE_EQ(segments[2].from, 16.0 * 8192);
+    EXPECT_EQ(listener.files, (std::vector<std::size_t>{0, 0, 0, 1, 1, 1}));
+}
+
+TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
+{
+    // A first half read at 2 blocks per ms, a second at 1 block per ms: 16384 then 8192 Ko/s.
+    addFile("/cd/a,b", {32 * 8192, [](std::uint64_t offset) { return offset < 16 * 8192 ? 500'000u : 1'000'000u; },
+                        {{0, 0, 32 * 8192}}, 0});
+    measurement.FileTotal = 1;
+    const RunResult result = measurement.ReadFiles("/cd/*.*", listener);
+
+    const std::vector<double> profile = speedProfile(result.curves, 4);
+    ASSERT_EQ(profile.size(), 4u);
+    EXPECT_DOUBLE_EQ(profile[0], 16384.0);
+    EXPECT_DOUBLE_EQ(profile[1], 16384.0);
+    EXPECT_DOUBLE_EQ(profile[3], 8192.0);
+    // Three columns: the middle one is half of each.
+    const std::vector<double> three = speedProfile(result.curves, 3);
+    EXPECT_NEAR(three[1], (32.0 / 3 * 8192) / ((16 - 32.0 / 3) * 0.5 + (64.0 / 3 - 16) * 1.0), 1e-6);
+
+    const std::optional<CurveSummary> summary = summarize(result.curves);
+    ASSERT_TRUE(summary);
+    EXPECT_DOUBLE_EQ(summary->lowest, 8192.0);
+    EXPECT_DOUBLE_EQ(summary->highest, 16384.0);
+    EXPECT_NEAR(summary->mean, 32.0 * 8192 / 24.0, 1e-9);
+    EXPECT_DOUBLE_EQ(summary->slowestFrom, 16.0 * 8192);
+    EXPECT_EQ(curveDescription(result.curves, French, ','),
+              "minimum : 8192 Ko / s, moyenne : 10923 Ko / s, maximum : 16384 Ko / s ; partie la plus lente : "
+              "0,1–0,2 Mo sur le périphérique");
+    EXPECT_EQ(curveDescription(result.curves, English, '.'),
+              "lowest: 8192 Ko / s, mean: 10923 Ko / s, highest: 16384 Ko / s; slowest part: 0.1–0.2 Mo on the "
+              "device");
+    EXPECT_EQ(curveDescription({}, English, '.'), "No test has been run yet.");
+
+    const std::string csv = curveCsv({result.curves}, English);
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
+    EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",0,0,0,0.000000,\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",65536,65536,4000000,0.062500,16384.000\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace kalderyn::core
