@@ -22,6 +22,7 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,16 +55,20 @@ void writeFile(int folderFd, const char* name, std::size_t bytes)
     ::close(fd);
 }
 
-// A chain of folders "d/d/d/..." depth levels deep below root, made one level at a
-// time through descriptors, since its full path may pass the system's limit; with
-// a 300 KiB file at the depth given, and one at the bottom.
+// A folder name near the longest the system takes: a chain of them passes the longest
+// path in a few levels.
+const std::string LongName(250, 'd');
+
+// A chain of LongName folders depth levels deep below root, made one level at a time
+// through descriptors, since its full path passes the system's limit; with a 300 KiB
+// file at the depth given, and one at the bottom.
 void makeDeepTree(const std::string& root, int depth, int fileDepth)
 {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     for (int level = 1; level <= depth; ++level) {
-        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::mkdirat(fd, LongName.c_str(), 0755), 0);
+        const int next = ::openat(fd, LongName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(fd);
         ASSERT_GE(next, 0);
         fd = next;
@@ -74,25 +79,21 @@ void makeDeepTree(const std::string& root, int depth, int fileDepth)
     ::close(fd);
 }
 
-// Takes down what makeDeepTree made, from the top with relative names, since
-// the bottom's path is too long to name: each round moves the second level up.
+// Takes down what makeDeepTree made, bottom-up through descriptors held on every
+// level, since the bottom's path is too long to name.
 void removeDeepTree(const std::string& root)
 {
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    while (::faccessat(fd, "d", F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (::renameat(fd, "d", fd, "old") != 0)
-            break;
-        const int old = ::openat(fd, "old", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (old < 0)
-            break;
-        for (const char* name : {"d", "reachable.bin", "bottom.bin"})
-            ::renameat(old, name, fd, (std::string(name) == "d" ? "d" : std::string("up-") + name).c_str());
-        ::close(old);
-        ::unlinkat(fd, "old", AT_REMOVEDIR);
+    std::vector<int> levels;
+    for (int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0;
+         fd = ::openat(fd, LongName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+        levels.push_back(fd);
+    for (std::size_t i = levels.size(); i-- > 0;) {
+        for (const char* file : {"reachable.bin", "bottom.bin"})
+            ::unlinkat(levels[i], file, 0);
+        if (i + 1 < levels.size())
+            ::unlinkat(levels[i], LongName.c_str(), AT_REMOVEDIR);
+        ::close(levels[i]);
     }
-    ::close(fd);
 }
 
 class CliHostile : public testing::Test {
@@ -150,16 +151,16 @@ TEST_F(CliHostile, ATreeDeeperThanTheLongestPathEndsTheSearch)
 {
     const std::string root = path("deep");
     fs::create_directory(root);
-    // Each level adds "/d": the bottom lies past PATH_MAX, the first file well within.
-    const int depth = PATH_MAX / 2 + 100;
-    const int fileDepth = 100;
+    // Each level adds 251 bytes: the bottom lies past PATH_MAX, the first file well within.
+    const int depth = PATH_MAX / static_cast<int>(LongName.size() + 1) + 2;
+    const int fileDepth = 4;
     ASSERT_NO_FATAL_FAILURE(makeDeepTree(root, depth, fileDepth));
 
     const Outcome run = runCli({"--json", "--tests", "0", "--search", q(root)});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     std::string reachable = root;
     for (int level = 0; level < fileDepth; ++level)
-        reachable += "/d";
+        reachable += "/" + LongName;
     reachable += "/reachable.bin";
     EXPECT_TRUE(run.out.contains(QByteArray::fromStdString('"' + reachable + '"'))) << run.out.left(400).toStdString();
     EXPECT_FALSE(run.out.contains("bottom.bin"));
@@ -167,7 +168,7 @@ TEST_F(CliHostile, ATreeDeeperThanTheLongestPathEndsTheSearch)
     // Named from the top, a folder past the limit is refused with its own text.
     std::string tooLong = root;
     while (tooLong.size() <= PATH_MAX)
-        tooLong += "/d";
+        tooLong += "/" + LongName;
     const Outcome folder = runCli({"--folder", q(tooLong)});
     EXPECT_EQ(folder.status, 1);
     EXPECT_TRUE(folder.out.isEmpty());

@@ -5,11 +5,28 @@
 add_executable(platform_openprobe platform_openprobe.cpp)
 target_link_libraries(platform_openprobe PRIVATE platform_posix)
 
+# The locales the decimal-separator test reads, built once per build folder since a build
+# machine often has none but C installed. localedef's warnings are no failure; a locale
+# it could not build is reported by the test.
+set(test_locales ${CMAKE_CURRENT_BINARY_DIR}/locales)
+set(test_locale_stamps)
+foreach(locale fr_FR ps_AF)
+    add_custom_command(OUTPUT ${test_locales}/${locale}.stamp
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${test_locales}
+        COMMAND sh -c "localedef -i ${locale} -f UTF-8 '${test_locales}/${locale}.UTF-8' >/dev/null 2>&1 || true"
+        COMMAND ${CMAKE_COMMAND} -E touch ${test_locales}/${locale}.stamp
+        COMMENT "Building the ${locale}.UTF-8 locale for the tests"
+        VERBATIM)
+    list(APPEND test_locale_stamps ${test_locales}/${locale}.stamp)
+endforeach()
+add_custom_target(test_locales DEPENDS ${test_locale_stamps})
+
 add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_blockdevice.cpp platform_support.h)
 target_include_directories(platform_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(platform_tests PRIVATE platform GTest::gtest_main)
-target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_FILE:platform_openprobe>")
-add_dependencies(platform_tests platform_openprobe)
+target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_FILE:platform_openprobe>"
+    KALDERYN_TEST_LOCALES="${test_locales}")
+add_dependencies(platform_tests platform_openprobe test_locales)
 gtest_discover_tests(platform_tests TEST_PREFIX "platform." PROPERTIES TIMEOUT 60)
 
 # The browser look-up and the launcher. GIO reads the XDG folders once per process,

@@ -66,21 +66,10 @@ TEST(MonotonicTickClock, ReadingDerivesTheTickFromItsOwnNanoseconds)
     EXPECT_TRUE(ticks == wholeMs || ticks == wholeMs + 1) << ticks << " ticks for " << wholeMs << " ms";
 }
 
-// Builds the few locales the test needs into a folder of its own (LOCPATH), since a build
+// Reads the locales the build made into a folder of its own (LOCPATH), since a build
 // machine often has none but C installed.
 class LocaleSeparator : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = test::makeTempFolder("/var/tmp");
-        for (const char* name : {"fr_FR", "ps_AF"}) {
-            const std::string command =
-                std::string("localedef -i ") + name + " -f UTF-8 " + s_dir + "/" + name + ".UTF-8 >/dev/null 2>&1";
-            (void)std::system(command.c_str());
-        }
-    }
-    static void TearDownTestSuite() { test::removeTree(s_dir); }
-
     void TearDown() override
     {
         ::unsetenv("LOCPATH");
@@ -91,10 +80,8 @@ protected:
     static bool built(const std::string& locale)
     {
         struct stat st {};
-        return ::stat((s_dir + "/" + locale).c_str(), &st) == 0;
+        return ::stat((std::string(KALDERYN_TEST_LOCALES) + "/" + locale).c_str(), &st) == 0;
     }
-
-    static inline std::string s_dir;
 };
 
 TEST_F(LocaleSeparator, ComesFromTheUsersLocale)
@@ -109,7 +96,7 @@ TEST_F(LocaleSeparator, ComesFromTheUsersLocale)
         {"ps_AF.UTF-8", '.'}, // its separator is a character of two bytes
         {"xx_NOWHERE.UTF-8", '.'},
     };
-    ::setenv("LOCPATH", s_dir.c_str(), 1);
+    ::setenv("LOCPATH", KALDERYN_TEST_LOCALES, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
         if (c.locale[0] != 'C' && c.locale[0] != 'x' && !built(c.locale)) {

@@ -72,6 +72,27 @@ inline void whenModal(std::function<void(QWidget*)> look, QWidget* except = null
     timer->start(10);
 }
 
+// Runs call, then the events it left pending; true when a modal window showed
+// meanwhile (it is closed at once, so that the call returns). Waits for no set time:
+// a modal window runs its own loop, where the watch sees it.
+inline bool showsModal(const std::function<void()>& call)
+{
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    watch.start();
+    call();
+    QCoreApplication::processEvents();
+    watch.stop();
+    return shown || QApplication::activeModalWidget() != nullptr;
+}
+
 // The settings file under a temporary home.
 inline std::string settingsPathIn(const QString& home)
 {

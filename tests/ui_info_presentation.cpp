@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,7 +130,7 @@ private slots:
             QVERIFY(!m_form1->Timer1->isActive());
             QCOMPARE(m_form3->Notebook1->currentIndex(), pageAtCreation);
             // Stays up until "&OK": the main window waits.
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             QVERIFY(!m_form1->isVisible());
             QTest::mouseClick(m_form3->Button2, Qt::LeftButton);
         });
@@ -151,7 +152,7 @@ private slots:
                  qPrintable(QString("at %1,%2").arg(at.x()).arg(at.y())));
 
         // Once only.
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!m_form1->Timer1->isActive());
         QVERIFY(!m_form3->isVisible());
         m_form1->removeEventFilter(&watch);
@@ -162,9 +163,10 @@ private slots:
         // The look-up's "erreur" stays up long enough for the start-up timer to fire
         // behind it; the information window must still come first.
         m_browser.fails = true;
-        whenModal([](QWidget* modal) {
+        whenModal([this](QWidget* modal) {
             QCOMPARE(qobject_cast<QMessageBox*>(modal)->text(), QString("erreur"));
-            QTest::qWait(100);
+            QSignalSpy fired(m_form1->Timer1, &QTimer::timeout);
+            QVERIFY(fired.wait(5000));
         });
         build();
         QVERIFY(!m_form1->isVisible());
@@ -182,11 +184,7 @@ private slots:
         build();
         present();
         // A modal window would hold the click until something closes it.
-        bool blocked = false;
-        whenModal([&](QWidget*) { blocked = true; }, nullptr, 200);
-        QTest::mouseClick(m_form1->SpeedButton5, Qt::LeftButton);
-        QVERIFY(!blocked);
-        QTest::qWait(250);
+        QVERIFY(!fakes::showsModal([this] { QTest::mouseClick(m_form1->SpeedButton5, Qt::LeftButton); }));
         QVERIFY(m_form3->isVisible());
         QVERIFY(!m_form3->isModal());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);

@@ -345,11 +345,7 @@ private slots:
 
         // Success shows nothing.
         m_launcher.result = 33;
-        bool boxShown = false;
-        whenModal([&](QWidget*) { boxShown = true; }, nullptr, 200);
-        form->Image1Click();
-        QTest::qWait(300);
-        QVERIFY(!boxShown);
+        QVERIFY(!kalderyn::fakes::showsModal([&] { form->Image1Click(); }));
         QCOMPARE(int(m_launcher.calls.size()), 2);
     }
 
