@@ -9,7 +9,7 @@ packages=(
     fonts-dejavu-core util-linux locales
     clang libclang-rt-14-dev
     help2man desktop-file-utils appstream dpkg-dev file
-    libfuse3-dev fuse3 dosfstools mtools
+    libfuse3-dev fuse3 dosfstools mtools erofs-utils
 )
 
 missing=()

@@ -44,13 +44,13 @@ namespace kalderyn::test {
 
 inline constexpr long fuseSuperMagic = 0x65735546;
 
-// Why FUSE cannot be used here; empty when it can be tried.
-inline std::string fuseUnavailableReason()
+// Why FUSE cannot be used here with the test filesystem program; empty when it can be tried.
+inline std::string fuseUnavailableReason(const std::string& program = KALDERYN_FAULTFS)
 {
-    if (std::strlen(KALDERYN_FAULTFS) == 0)
-        return "faultfs was not built (libfuse3-dev missing when configuring)";
-    if (::access(KALDERYN_FAULTFS, X_OK) != 0)
-        return std::string("faultfs not found at ") + KALDERYN_FAULTFS;
+    if (program.empty())
+        return "the test filesystem was not built (libfuse3-dev missing when configuring)";
+    if (::access(program.c_str(), X_OK) != 0)
+        return "the test filesystem was not found at " + program;
     const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
@@ -89,7 +89,8 @@ inline int runQuietly(const std::vector<std::string>& command)
 
 class FaultFs {
 public:
-    FaultFs() = default;
+    // program: faultfs, or another test filesystem that takes the same command line.
+    explicit FaultFs(std::string program = KALDERYN_FAULTFS) : m_program(std::move(program)) {}
     FaultFs(const FaultFs&) = delete;
     FaultFs& operator=(const FaultFs&) = delete;
     ~FaultFs() { unmount(); }
@@ -97,7 +98,7 @@ public:
     // Mounts faultfs with the given -o options. Empty on success, else why it could not be.
     std::string mount(const std::string& options = {})
     {
-        if (std::string why = fuseUnavailableReason(); !why.empty())
+        if (std::string why = fuseUnavailableReason(m_program); !why.empty())
             return why;
         std::string base = "/tmp/kalderyn-faultfs-XXXXXX";
         if (!::mkdtemp(base.data()))
@@ -107,7 +108,7 @@ public:
         m_log = m_base + "/faultfs.log";
         ::mkdir(m_root.c_str(), 0755);
 
-        std::vector<std::string> command{KALDERYN_FAULTFS, m_root, "-f"};
+        std::vector<std::string> command{m_program, m_root, "-f"};
         if (!options.empty()) {
             command.push_back("-o");
             command.push_back(options);
@@ -198,6 +199,7 @@ private:
         m_base.clear();
     }
 
+    std::string m_program;
     pid_t m_pid = -1;
     bool m_mounted = false;
     std::string m_base;

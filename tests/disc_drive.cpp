@@ -1,0 +1,303 @@
+// The read curve and the figure on an emulated optical drive: discfs serves an EROFS
+// image whose reads take the time of the model drive (tests/fuse/discmodel.h); a loop
+// device over it is mounted read-only like a disc, and the files on it are measured
+// through the core and the real adapters. Needs root, FUSE, loop devices, EROFS and
+// mkfs.erofs; skips saying which is missing.
+#include "fuse/discmodel.h"
+#include "fuse_support.h"
+
+#include "core/curve.h"
+#include "core/measure.h"
+#include "platform/dirlister.h"
+#include "platform/filereader.h"
+#include "platform/tickclock.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#ifndef KALDERYN_DISCFS
+#define KALDERYN_DISCFS ""
+#endif
+
+namespace kalderyn {
+namespace {
+
+using test::runQuietly;
+
+constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius
+constexpr unsigned long spinUpMs = 500;
+constexpr unsigned long idleMs = 1000;
+
+struct DiscFile {
+    const char* name;
+    std::size_t bytes;
+};
+// Whole 4 KiB blocks, so that no tail is packed into the metadata.
+constexpr DiscFile discFiles[] = {{"small.bin", 512 * 1024}, {"mid.bin", 6 * 1024 * 1024}, {"big.bin", 24 * 1024 * 1024}};
+
+std::string fileBytes(std::size_t index)
+{
+    std::mt19937_64 random(index + 1);
+    std::string bytes(discFiles[index].bytes, '\0');
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t word = random();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    return bytes;
+}
+
+// The first line a command writes, or empty when it fails.
+std::string firstLineOf(const std::string& command)
+{
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return {};
+    char line[512] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = ::pclose(pipe);
+    if (!got || status != 0)
+        return {};
+    std::string text(line);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+bool hasFileSystem(const std::string& name)
+{
+    std::ifstream in("/proc/filesystems");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+            return true;
+    return false;
+}
+
+// The disc: the files, their image, discfs serving it, the loop device and the mount.
+class Disc {
+public:
+    // Empty when mounted, else why it cannot be.
+    std::string mount()
+    {
+        if (::geteuid() != 0)
+            return "loop devices and mounts need root";
+        if (runQuietly({"mkfs.erofs", "--help"}) < 0 && runQuietly({"mkfs.erofs", "-V"}) < 0)
+            return "mkfs.erofs is not installed (erofs-utils)";
+        if (!hasFileSystem("erofs"))
+            return "this kernel does not offer EROFS";
+        if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+            return "no loop devices here (/dev/loop-control)";
+        std::string base = "/tmp/kalderyn-disc-XXXXXX";
+        if (!::mkdtemp(base.data()))
+            return "mkdtemp failed";
+        m_base = base;
+        ::mkdir((m_base + "/src").c_str(), 0755);
+        ::mkdir((m_base + "/disc").c_str(), 0755);
+        for (std::size_t i = 0; i < std::size(discFiles); ++i) {
+            std::ofstream out(m_base + "/src/" + discFiles[i].name, std::ios::binary);
+            const std::string bytes = fileBytes(i);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        image = m_base + "/disc.erofs";
+        if (runQuietly({"mkfs.erofs", image, m_base + "/src"}) != 0)
+            return "mkfs.erofs failed";
+        if (std::string why = m_fuse.mount("image=" + image + ",inner_rate=" + std::to_string(innerRate) +
+                                           ",spinup_ms=" + std::to_string(spinUpMs) +
+                                           ",idle_ms=" + std::to_string(idleMs));
+            !why.empty())
+            return "FUSE not usable here: " + why;
+        m_loop = firstLineOf("losetup --direct-io=on --read-only --find --show " + m_fuse.path("disc.img"));
+        if (m_loop.empty())
+            return "losetup --direct-io=on over the FUSE file failed";
+        // What an optical drive's device offers: 128 KiB of read-ahead and requests of at
+        // most 128 KiB, not the megabytes a loop device takes by default.
+        const std::string queue = "/sys/block/" + m_loop.substr(m_loop.rfind('/') + 1) + "/queue/";
+        for (const char* setting : {"read_ahead_kb", "max_sectors_kb"}) {
+            std::ofstream out(queue + setting);
+            out << "128\n";
+            if (!out.flush())
+                return std::string("cannot set ") + queue + setting;
+        }
+        root = m_base + "/disc";
+        if (::mount(m_loop.c_str(), root.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
+            return std::string("mounting the EROFS volume failed: ") + std::strerror(errno);
+        m_mounted = true;
+        std::ifstream in(image, std::ios::binary);
+        imageBytes.assign(std::istreambuf_iterator<char>(in), {});
+        model.imageBytes = static_cast<double>(imageBytes.size());
+        model.innerRate = innerRate;
+        model.spinUpSeconds = spinUpMs / 1000.0;
+        model.idleSeconds = idleMs / 1000.0;
+        return {};
+    }
+
+    void unmount()
+    {
+        if (m_mounted)
+            ::umount2(root.c_str(), 0);
+        m_mounted = false;
+        if (!m_loop.empty())
+            runQuietly({"losetup", "-d", m_loop});
+        m_loop.clear();
+        m_fuse.unmount();
+        if (!m_base.empty())
+            runQuietly({"rm", "-rf", m_base});
+        m_base.clear();
+    }
+
+    // Where mkfs.erofs put a file's bytes in the image.
+    std::uint64_t placeInImage(std::size_t index) const
+    {
+        const std::string bytes = fileBytes(index);
+        return imageBytes.find(bytes.substr(0, 4096));
+    }
+
+    std::string root;
+    std::string image;
+    std::string imageBytes;
+    test::DiscModel model;
+
+private:
+    test::FaultFs m_fuse{KALDERYN_DISCFS};
+    std::string m_base;
+    std::string m_loop;
+    bool m_mounted = false;
+};
+
+class DiscDrive : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_disc = new Disc;
+        s_why = s_disc->mount();
+    }
+    static void TearDownTestSuite()
+    {
+        s_disc->unmount();
+        delete s_disc;
+        s_disc = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_why.empty())
+            GTEST_SKIP() << s_why;
+    }
+
+    std::string path(std::size_t index) const { return s_disc->root + "/" + discFiles[index].name; }
+
+    // One test over one file, as "&Commencer" on a chosen file runs it.
+    core::RunResult measure(std::size_t index)
+    {
+        core::TestFilesSlots slots;
+        slots[1] = path(index);
+        struct : core::RunListener {
+            void progress(int) override {}
+        } listener;
+        return m_measurement.ReadFilesbis(slots, listener);
+    }
+
+    // Reads one block of a file: the drive turns and its head stands at the file's start.
+    void touch(std::size_t index)
+    {
+        std::ifstream in(path(index), std::ios::binary);
+        char block[8192];
+        in.read(block, sizeof block);
+    }
+
+    static Disc* s_disc;
+    static std::string s_why;
+    platform::PosixDirectoryLister m_lister;
+    platform::PosixFileReader m_reader;
+    platform::MonotonicTickClock m_clock;
+    core::Measurement m_measurement{m_lister, m_reader, m_clock};
+};
+
+Disc* DiscDrive::s_disc = nullptr;
+std::string DiscDrive::s_why;
+
+TEST_F(DiscDrive, FigureAndCurveFollowTheModel)
+{
+    constexpr std::size_t big = 2;
+    touch(big);
+    const core::RunResult result = measure(big);
+    ASSERT_TRUE(result.timed());
+    ASSERT_EQ(result.curves.size(), 1u);
+    const std::vector<core::CurveSample>& samples = result.curves[0].samples;
+    ASSERT_TRUE(core::curveOnDevice(result.curves)) << "EROFS gives the places of its files";
+    const auto start = static_cast<double>(*samples.front().device);
+    const double bytes = static_cast<double>(discFiles[big].bytes);
+    EXPECT_EQ(*samples.back().device - *samples.front().device, discFiles[big].bytes) << "one extent";
+
+    // The figure: bytes per ms, against the model's mean rate over the same bytes.
+    const double modelSpeed = s_disc->model.meanRate(start, start + bytes) / 1000.0;
+    EXPECT_NEAR(static_cast<double>(result.speed), modelSpeed, modelSpeed * 0.03);
+
+    // Each tenth of the curve against the model's rate over that tenth.
+    const std::vector<double> tenths = core::speedProfile(result.curves, 10);
+    ASSERT_EQ(tenths.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const double from = start + bytes * static_cast<double>(i) / 10.0;
+        const double expected = s_disc->model.meanRate(from, from + bytes / 10.0) / 1000.0;
+        EXPECT_NEAR(tenths[i], expected, expected * 0.05) << "tenth " << i;
+    }
+    // The rate grows outwards.
+    EXPECT_GT(tenths[9], tenths[0] * 1.05);
+}
+
+TEST_F(DiscDrive, SpinUpShowsAfterAnIdleTimeOnly)
+{
+    constexpr std::size_t mid = 1;
+    test::sleepMs(static_cast<long>(idleMs) + 300);
+    const core::RunResult first = measure(mid);
+    const core::RunResult second = measure(mid);
+    ASSERT_TRUE(first.timed() && second.timed());
+    EXPECT_LT(first.speed, second.speed);
+
+    const auto start = static_cast<double>(*first.curves[0].samples.front().device);
+    const double share = static_cast<double>(discFiles[mid].bytes) / 10.0;
+    const double expected = s_disc->model.meanRate(start, start + share) / 1000.0;
+    const std::vector<double> firstCurve = core::speedProfile(first.curves, 10);
+    const std::vector<double> secondCurve = core::speedProfile(second.curves, 10);
+    // The spin-up takes most of the time of the first share of the first test only; the
+    // second starts with the seek back from the file's end.
+    EXPECT_LT(firstCurve[0], expected * 0.3);
+    const double bytes = static_cast<double>(discFiles[mid].bytes);
+    const double afterSeek = share / (s_disc->model.seekSeconds(start + bytes, start) +
+                                      s_disc->model.transferSeconds(start, start + share)) / 1000.0;
+    EXPECT_GT(secondCurve[0], afterSeek * 0.6); // far from the tenth of it the spin-up leaves
+    EXPECT_GE(first.curves[0].samples[1].ns, spinUpMs * 1'000'000);
+    EXPECT_LT(second.curves[0].samples[1].ns, spinUpMs * 1'000'000 / 2);
+    // The first test took the spin-up longer than the second, which took the seek back.
+    const double longerMs = (static_cast<double>(first.ns) - static_cast<double>(second.ns)) / 1e6;
+    EXPECT_NEAR(longerMs, static_cast<double>(spinUpMs), spinUpMs * 0.2);
+}
+
+TEST_F(DiscDrive, DevicePositionsAreWhereMkfsPlacedTheFiles)
+{
+    for (std::size_t i = 0; i < std::size(discFiles); ++i) {
+        SCOPED_TRACE(discFiles[i].name);
+        const std::uint64_t place = s_disc->placeInImage(i);
+        ASSERT_NE(place, std::string::npos);
+        const int fd = ::open(path(i).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::vector<core::FileExtent> extents = platform::fileExtents(fd);
+        ::close(fd);
+        ASSERT_FALSE(extents.empty());
+        EXPECT_EQ(extents.front().logical, 0u);
+        EXPECT_EQ(extents.front().physical, place);
+        std::uint64_t covered = 0;
+        for (const core::FileExtent& extent : extents)
+            covered += extent.length;
+        EXPECT_EQ(covered, discFiles[i].bytes);
+    }
+}
+
+} // namespace
+} // namespace kalderyn

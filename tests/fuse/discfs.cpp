@@ -1,0 +1,211 @@
+// discfs: a FUSE filesystem serving one disc image as "disc.img", each read taking the
+// time the model drive of discmodel.h would take.
+//
+//   discfs <mountpoint> -f -o image=PATH[,inner_rate=N][,spinup_ms=N][,idle_ms=N]
+//                              [,seek_min_ms=N][,seek_max_ms=N]
+//
+// One head: reads are served one after the other in the order they arrive, each
+// scheduled on an absolute clock (it starts when the head is free, or when it arrives
+// if later) and answered when that schedule says it is done, so the time FUSE and the
+// loop device take meanwhile overlaps the model's instead of adding to it. Like a real
+// drive, the model reads on into a buffer of its own while no request waits, so a
+// reader that comes back late for the next bytes finds them read. The file is opened
+// with direct_io, so every read reaches the model; nothing is cached by the kernel.
+#define FUSE_USE_VERSION 31
+
+#include "discmodel.h"
+
+#include <fuse.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Config {
+    char* image = nullptr;
+    unsigned long inner_rate = 6000000;
+    unsigned long spinup_ms = 500;
+    unsigned long idle_ms = 1000;
+    unsigned long seek_min_ms = 2;
+    unsigned long seek_max_ms = 30;
+};
+
+Config config;
+
+#define DISCFS_OPT(t, p) {t, offsetof(Config, p), 0}
+const struct fuse_opt options[] = {
+    DISCFS_OPT("image=%s", image),
+    DISCFS_OPT("inner_rate=%lu", inner_rate),
+    DISCFS_OPT("spinup_ms=%lu", spinup_ms),
+    DISCFS_OPT("idle_ms=%lu", idle_ms),
+    DISCFS_OPT("seek_min_ms=%lu", seek_min_ms),
+    DISCFS_OPT("seek_max_ms=%lu", seek_max_ms),
+    FUSE_OPT_END,
+};
+
+const char* const fileName = "/disc.img";
+int imageFd = -1;
+off_t imageSize = 0;
+kalderyn::test::DiscModel model;
+
+// The head: when it is free, where it stands, and whether the disc has spun yet.
+std::mutex headLock;
+double headFree = 0; // seconds on CLOCK_MONOTONIC
+double headAt = 0;   // bytes
+bool spun = false;
+
+double now()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void sleepUntil(double when)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(when);
+    t.tv_nsec = static_cast<long>((when - static_cast<double>(t.tv_sec)) * 1e9);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// When a read of [offset, offset + size) that arrives now is done.
+double schedule(double offset, double size)
+{
+    const std::lock_guard<std::mutex> hold(headLock);
+    const double arrived = now();
+    const double end = offset + size;
+    double done;
+    if (!spun || arrived - headFree > model.idleSeconds) {
+        // The disc stopped: it spins up, then the head goes there.
+        done = arrived + model.spinUpSeconds + model.seekSeconds(headAt, offset) + model.transferSeconds(offset, end);
+    } else if (offset >= headAt && offset - headAt <= model.seekFreeBytes) {
+        // Reading on from where the head stands: the drive went on reading into its buffer
+        // meanwhile, until the buffer was full, and only then waited for the request.
+        const double bufferEnd = headAt + model.bufferBytes;
+        done = headFree + model.transferSeconds(headAt, end);
+        if (end > bufferEnd)
+            done = std::max(done, arrived + model.transferSeconds(bufferEnd, end));
+        done = std::max(done, arrived);
+    } else {
+        done = std::max(arrived, headFree) + model.seekSeconds(headAt, offset) + model.transferSeconds(offset, end);
+    }
+    spun = true;
+    headFree = done;
+    headAt = end;
+    return done;
+}
+
+int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
+{
+    std::memset(st, 0, sizeof *st);
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (std::strcmp(path, fileName) != 0)
+        return -ENOENT;
+    st->st_mode = S_IFREG | 0444;
+    st->st_nlink = 1;
+    st->st_size = imageSize;
+    st->st_blksize = 2048;
+    return 0;
+}
+
+int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
+              enum fuse_readdir_flags)
+{
+    if (std::strcmp(path, "/") != 0)
+        return -ENOENT;
+    fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    fill(buffer, fileName + 1, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    return 0;
+}
+
+int fsOpen(const char* path, struct fuse_file_info* fi)
+{
+    if (std::strcmp(path, fileName) != 0)
+        return -ENOENT;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    fi->direct_io = 1;
+    fi->keep_cache = 0;
+    return 0;
+}
+
+int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info*)
+{
+    if (std::strcmp(path, fileName) != 0)
+        return -ENOENT;
+    if (offset >= imageSize)
+        return 0;
+    if (static_cast<off_t>(size) > imageSize - offset)
+        size = static_cast<size_t>(imageSize - offset);
+    const double done = schedule(static_cast<double>(offset), static_cast<double>(size));
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(imageFd, buffer + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -EIO;
+        got += static_cast<size_t>(n);
+    }
+    sleepUntil(done);
+    return static_cast<int>(got);
+}
+
+void* fsInit(struct fuse_conn_info*, struct fuse_config* cfg)
+{
+    cfg->direct_io = 1;
+    cfg->kernel_cache = 0;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
+    if (fuse_opt_parse(&args, &config, options, nullptr) == -1)
+        return 1;
+    if (!config.image) {
+        std::fprintf(stderr, "discfs: -o image=PATH is needed\n");
+        return 1;
+    }
+    imageFd = ::open(config.image, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (imageFd < 0 || ::fstat(imageFd, &st) != 0 || st.st_size <= 0) {
+        std::fprintf(stderr, "discfs: cannot read %s: %s\n", config.image, std::strerror(errno));
+        return 1;
+    }
+    imageSize = st.st_size;
+    model.imageBytes = static_cast<double>(imageSize);
+    model.innerRate = static_cast<double>(config.inner_rate);
+    model.spinUpSeconds = static_cast<double>(config.spinup_ms) / 1000.0;
+    model.idleSeconds = static_cast<double>(config.idle_ms) / 1000.0;
+    model.seekMinSeconds = static_cast<double>(config.seek_min_ms) / 1000.0;
+    model.seekMaxSeconds = static_cast<double>(config.seek_max_ms) / 1000.0;
+
+    struct fuse_operations operations {};
+    operations.getattr = fsGetattr;
+    operations.readdir = fsReaddir;
+    operations.open = fsOpen;
+    operations.read = fsRead;
+    operations.init = fsInit;
+    const int status = fuse_main(args.argc, args.argv, &operations, nullptr);
+    fuse_opt_free_args(&args);
+    return status;
+}
