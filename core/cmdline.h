@@ -1,6 +1,5 @@
-// Turning the browser's open command and the web-site address into a program to
-// start: the link's command line, its split into program, parameters and folder,
-// and the message shown when the start fails.
+// The browser's command as $BROWSER gives it (a list of commands, "%s" standing for
+// the address), and the result of a launch with the message shown when it fails.
 #pragma once
 
 #include <string>
@@ -8,39 +7,15 @@
 
 namespace kalderyn::core {
 
-// The open command less its trailing quoted placeholder: everything before the
-// second-last double quote, or the whole command when it holds fewer than two.
-std::string commandPart(const std::string& browserCommand);
+// The commands of a $BROWSER value, in order: the value split at every ':', empty
+// pieces dropped.
+std::vector<std::string> browserVariableCommands(const std::string& value);
 
-// The command line the link hands on: the command part with the address appended
-// directly, no separator. Empty when there is no browser command.
-std::string linkCommandLine(const std::string& browserCommand, const std::string& address);
-
-struct LaunchRequest {
-    std::string program;
-    std::string parameters;
-    std::string folder;
-
-    bool operator==(const LaunchRequest&) const = default;
-};
-
-// Splits a command line: the program up to the first space (a program in double
-// quotes is taken whole, without its quotes), the parameters after it with their
-// leading spaces removed, and the program's folder without its final '/' unless
-// it is the root.
-LaunchRequest splitCommandLine(const std::string& commandLine);
-
-// Whether text starts with a URL scheme ("http:", "mailto:"): such a program part
-// is an address to open, not a file.
-bool isUrl(const std::string& text);
-
-// The folder part of a program path: up to its last '/', that '/' dropped unless
-// the folder is "/" itself; empty when the path has no '/' or is an address.
-std::string programFolder(const std::string& program);
-
-// Splits parameters into arguments: spaces separate, double quotes group (and are
-// not kept), "" is an empty argument.
-std::vector<std::string> splitParameters(const std::string& parameters);
+// The arguments one command starts with for address: in every word "%s" becomes the
+// address and "%%" a single '%'; any other '%' stays as it is. When no word held
+// "%s", the address is added as the last argument. The address is never split or
+// read for codes itself.
+std::vector<std::string> withAddress(const std::vector<std::string>& words, const std::string& address);
 
 // Launch result codes, as the shell reports them: above LaunchErrorLimit is success.
 inline constexpr int LaunchErrorLimit = 32;

@@ -1,48 +1,56 @@
-// Where the web browser's open command comes from: the desktop's default handler
-// for web pages, then $BROWSER, then x-www-browser. The command has the form the
-// link expects: program, options, then the placeholder "%1" in double quotes.
+// Where the web browser comes from: the desktop's default handler for web pages,
+// then $BROWSER, then x-www-browser.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kalderyn::platform {
 
-// The default handler cannot give a command (its desktop entry has no Exec).
+// The default handler cannot be started (its desktop entry has no command line).
 class BrowserLookupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// A desktop entry found by GIO, kept to be started as it is (platform/desktopentry.h).
+struct DesktopEntry;
+
+// What the look-up found.
+struct Browser {
+    // The open command as found: the desktop entry's command line, the value of
+    // $BROWSER or x-www-browser's path. Empty when no browser was found.
+    std::string command;
+    // The desktop entry to start, or null when the browser is a command.
+    std::shared_ptr<const DesktopEntry> entry;
+    // Otherwise the commands to try in turn, each as its words.
+    std::vector<std::vector<std::string>> commands;
+};
+
 class BrowserSource {
 public:
     virtual ~BrowserSource() = default;
-    // The open command, empty when no browser is found. Throws BrowserLookupError.
-    virtual std::string openCommand() = 0;
+    // Throws BrowserLookupError.
+    virtual Browser lookUp() = 0;
 };
 
-// Asks GIO for the default handler of http addresses, then of text/html, so the
-// answer is the one every other program on the desktop gets: it follows the
-// mimeapps.list files (desktop-specific ones first), mimeinfo.cache and
-// defaults.list, finds entries in vendor sub-folders and skips entries whose
-// program is gone. GIO reads the XDG folders once per process.
+// Asks GIO for the default handler of http addresses, then for an application that
+// opens text/html and takes addresses (not a program that only opens files, nor one
+// that runs in a terminal), so the answer is the one every other program on the
+// desktop gets: it follows the mimeapps.list files (desktop-specific ones first),
+// mimeinfo.cache and defaults.list, finds entries in vendor sub-folders and skips
+// entries whose program is gone. GIO reads the XDG folders once per process. Then
+// $BROWSER (the commands whose program is found), then x-www-browser.
 class GioBrowserSource : public BrowserSource {
 public:
-    std::string openCommand() override;
+    Browser lookUp() override;
 };
 
-// What a desktop entry gives its field codes besides the address.
-struct DesktopEntryFields {
-    std::string name;     // %c: the translated Name
-    std::string location; // %k: the desktop file's path
-    std::string icon;     // %i: "--icon" and the Icon value, nothing when empty
-};
-
-// A command line of a desktop entry (its Exec value, string escapes already
-// undone) as an open command: arguments unquoted, the URL and file field codes
-// turned into "%1" in quotes, %c, %k and %i expanded from fields, the deprecated
-// codes dropped, arguments with spaces quoted again. A placeholder is appended
-// when the line has none.
-std::string commandFromExec(const std::string& exec, const DesktopEntryFields& fields = {});
+// A command split into words by the shell's quoting rules (GLib's; no shell is ever
+// run): nothing when it cannot be split or has no word.
+std::optional<std::vector<std::string>> shellWords(const std::string& command);
 
 } // namespace kalderyn::platform

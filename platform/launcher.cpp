@@ -1,63 +1,91 @@
 #include "launcher.h"
 
+#include "desktopentry.h"
+
 #include "core/cmdline.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
-#include <QUrl>
+#include <vector>
 
 namespace kalderyn::platform {
 
 namespace {
 
-QString decoded(const std::string& bytes)
+// The shell's code for a failure to start a program.
+int launchCode(const GError* error)
 {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+    if (!error || error->domain != G_SPAWN_ERROR)
+        return core::LaunchOtherError;
+    switch (error->code) {
+    case G_SPAWN_ERROR_NOENT:
+        return core::LaunchFileNotFound;
+    case G_SPAWN_ERROR_CHDIR:
+        return core::LaunchPathNotFound;
+    case G_SPAWN_ERROR_ACCES:
+    case G_SPAWN_ERROR_PERM:
+    case G_SPAWN_ERROR_ISDIR:
+        return core::LaunchAccessDenied;
+    default:
+        return core::LaunchOtherError;
+    }
+}
+
+std::string text(const char* value)
+{
+    return value ? std::string(value) : std::string();
+}
+
+LaunchResult launchEntry(GAppInfo* info, const std::string& address)
+{
+    LaunchResult result{core::LaunchSucceeded, text(g_app_info_get_executable(info))};
+    // GIO starts the program through a helper of its own, which cannot tell it that
+    // the program is gone: that is seen here.
+    char* program = g_find_program_in_path(result.program.c_str());
+    if (!program) {
+        result.code = core::LaunchFileNotFound;
+        return result;
+    }
+    g_free(program);
+    GAppLaunchContext* context = g_app_launch_context_new();
+    GList addresses{const_cast<char*>(address.c_str()), nullptr, nullptr};
+    GError* error = nullptr;
+    if (!g_app_info_launch_uris(info, &addresses, context, &error)) {
+        result.code = launchCode(error);
+        g_clear_error(&error);
+    }
+    g_object_unref(context);
+    return result;
+}
+
+int spawn(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    // Not waited for: GLib lets the program go on its own.
+    if (g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error))
+        return core::LaunchSucceeded;
+    const int code = launchCode(error);
+    g_clear_error(&error);
+    return code;
 }
 
 } // namespace
 
-int ProcessLauncher::launch(const std::string& program, const std::string& parameters, const std::string& folder)
+LaunchResult ProcessLauncher::launch(const Browser& browser, const std::string& address)
 {
-    if (core::isUrl(program)) {
-        // The desktop's own opener (portal, desktop session or xdg-open, whichever
-        // is there); it needs the window system, so a program without one fails.
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return core::LaunchOtherError;
-        const QUrl url(QString::fromUtf8(program), QUrl::TolerantMode);
-        if (!url.isValid())
-            return core::LaunchOtherError;
-        return QDesktopServices::openUrl(url) ? core::LaunchSucceeded : core::LaunchOtherError;
+    if (browser.entry)
+        return launchEntry(browser.entry->info, address);
+    LaunchResult result{core::LaunchFileNotFound, {}};
+    for (const std::vector<std::string>& words : browser.commands) {
+        const std::vector<std::string> arguments = core::withAddress(words, address);
+        result.program = arguments.front();
+        result.code = spawn(arguments);
+        if (!core::launchFailed(result.code))
+            break;
     }
-
-    const QString workDir = decoded(folder);
-    if (!workDir.isEmpty() && !QFileInfo(workDir).isDir())
-        return core::LaunchPathNotFound;
-
-    QString executable;
-    if (program.find('/') == std::string::npos) {
-        executable = program.empty() ? QString() : QStandardPaths::findExecutable(decoded(program));
-        if (executable.isEmpty())
-            return core::LaunchFileNotFound;
-    } else {
-        const QFileInfo info(decoded(program));
-        if (!info.exists())
-            return info.absoluteDir().exists() ? core::LaunchFileNotFound : core::LaunchPathNotFound;
-        if (info.isDir() || !info.isExecutable())
-            return core::LaunchAccessDenied;
-        executable = info.absoluteFilePath();
-    }
-
-    QStringList arguments;
-    for (const auto& argument : core::splitParameters(parameters))
-        arguments << decoded(argument);
-    return QProcess::startDetached(executable, arguments, workDir) ? core::LaunchSucceeded : core::LaunchOtherError;
+    return result;
 }
 
 } // namespace kalderyn::platform

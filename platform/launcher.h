@@ -1,24 +1,33 @@
-// Starting a program with parameters in a folder, as the shell would, but never
-// through a shell: the arguments arrive exactly as the command line grouped them.
+// Starting the browser the look-up found with an address, never through a shell.
 #pragma once
+
+#include "browser.h"
 
 #include <string>
 
 namespace kalderyn::platform {
 
+struct LaunchResult {
+    // A core launch code: above 32 when started, otherwise 2 file not found, 3 folder
+    // not found, 5 access denied, 0 any other failure.
+    int code = 0;
+    // The program that was to be started, for the failure message.
+    std::string program;
+};
+
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    // Starts program with parameters (split on spaces, double quotes grouping) in
-    // folder (the current one when empty). A program that is an address goes to the
-    // desktop's opener. Returns a core launch code: above 32 when started, otherwise
-    // 2 file not found, 3 folder not found, 5 access denied, 0 any other failure.
-    virtual int launch(const std::string& program, const std::string& parameters, const std::string& folder) = 0;
+    virtual LaunchResult launch(const Browser& browser, const std::string& address) = 0;
 };
 
+// A desktop entry is started by GIO, with a launch context: its command line is
+// quoted and its field codes expanded as the desktop entry rules say, so every
+// argument reaches the program as the entry wrote it. A command is started with its
+// words and the address in their place, each command in turn until one starts.
 class ProcessLauncher : public Launcher {
 public:
-    int launch(const std::string& program, const std::string& parameters, const std::string& folder) override;
+    LaunchResult launch(const Browser& browser, const std::string& address) override;
 };
 
 } // namespace kalderyn::platform

@@ -29,13 +29,12 @@ target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_F
 add_dependencies(platform_tests platform_openprobe test_locales)
 gtest_discover_tests(platform_tests TEST_PREFIX "platform." PROPERTIES TIMEOUT 60)
 
-# The browser look-up and the launcher. GIO reads the XDG folders once per process,
-# so the look-up test runs the probe once for each desktop set-up.
+# The browser look-up and launch. GIO reads the XDG folders once per process, so the
+# tests run the probe once for each desktop set-up.
 add_executable(platform_browser_probe platform_browser_probe.cpp)
 target_link_libraries(platform_browser_probe PRIVATE platform)
 
 add_executable(platform_browser_tests platform_browser.cpp)
-set_target_properties(platform_browser_tests PROPERTIES AUTOMOC ON)
 target_include_directories(platform_browser_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(platform_browser_tests PRIVATE platform GTest::gtest_main)
 target_compile_definitions(platform_browser_tests PRIVATE KALDERYN_BROWSER_PROBE="$<TARGET_FILE:platform_browser_probe>")

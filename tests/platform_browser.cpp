@@ -1,21 +1,14 @@
-// The browser's open command from real files in temporary XDG folders, each set-up
-// in a process of its own; the command-line rules of desktop entries; and the
-// launcher starting a real program or handing an address to the desktop.
-#include "core/cmdline.h"
-#include "platform/browser.h"
-#include "platform/launcher.h"
-
+// The browser looked up and started from real files in temporary XDG folders, each
+// set-up in a process of its own: what the look-up finds, and the arguments the
+// started program really receives (it writes them to a file).
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 
 #include <functional>
 
@@ -44,6 +37,29 @@ public:
     // A program on PATH, so entries that name it are not taken as stale.
     void program(const QString& name) const { writeFile(path("bin/" + name), "#!/bin/sh\n", Executable); }
 
+    // A program on PATH that writes its arguments, one "[argument]" a line, to
+    // record.txt in the root.
+    void recorder(const QString& name) const
+    {
+        writeFile(path("bin/" + name),
+                  "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"" + path("record.tmp").toUtf8() +
+                      "\"\n/bin/mv \"" + path("record.tmp").toUtf8() + "\" \"" + path("record.txt").toUtf8() + "\"\n",
+                  Executable);
+    }
+
+    // What the recorder wrote, waiting for it a while; empty when nothing came.
+    QString recorded() const
+    {
+        QFile out(path("record.txt"));
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.exists() && timer.elapsed() < 10000)
+            QThread::msleep(20);
+        if (!out.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(out.readAll());
+    }
+
     void file(const QString& relative, const QByteArray& text) const { writeFile(path(relative), text); }
 
     void entry(const QString& relative, const QByteArray& body) const
@@ -60,7 +76,11 @@ public:
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("XDG_CONFIG_DIRS", path("etc"));
         env.insert("XDG_DATA_HOME", path("data"));
-        env.insert("XDG_DATA_DIRS", path("share1") + ':' + path("share2"));
+        // The system's MIME database alone, so that GIO knows text/html for a kind of
+        // text/plain (as on every desktop); none of the system's applications.
+        QDir().mkpath(path("system"));
+        QFile::link("/usr/share/mime", path("system/mime"));
+        env.insert("XDG_DATA_DIRS", path("share1") + ':' + path("share2") + ':' + path("system"));
         env.insert("XDG_CACHE_HOME", path("cache"));
         env.insert("PATH", path("bin"));
         env.insert("LANG", "C");
@@ -74,11 +94,11 @@ private:
     QString m_root;
 };
 
-QString probe(const Desktop& desktop, const QStringList& extra)
+QString probe(const Desktop& desktop, const QStringList& extra, const QStringList& arguments = {})
 {
     QProcess process;
     process.setProcessEnvironment(desktop.environment(extra));
-    process.start(KALDERYN_BROWSER_PROBE, {});
+    process.start(KALDERYN_BROWSER_PROBE, arguments);
     if (!process.waitForFinished(30000))
         return "probe did not finish";
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed() +
@@ -103,7 +123,7 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("data/applications/web.desktop", "Exec=webbrowser --new-window %U");
          },
          {},
-         "command:webbrowser --new-window \"%1\""},
+         "command:webbrowser --new-window %U"},
         {"stale first defaults are skipped",
          [](const Desktop& d) {
              d.program("webbrowser");
@@ -113,15 +133,59 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("data/applications/web.desktop", "Exec=webbrowser %u");
          },
          {},
-         "command:webbrowser \"%1\""},
+         "command:webbrowser %u"},
         {"text/html when http has no handler",
          [](const Desktop& d) {
              d.program("htmlviewer");
              d.file("share1/applications/mimeapps.list", "[Default Applications]\ntext/html=html.desktop\n");
-             d.entry("share1/applications/html.desktop", "Exec=htmlviewer %f");
+             d.entry("share1/applications/html.desktop", "Exec=htmlviewer %u\nMimeType=text/html;");
          },
          {},
-         "command:htmlviewer \"%1\""},
+         "command:htmlviewer %u"},
+        {"text/html: a program that opens only files is no browser",
+         [](const Desktop& d) {
+             d.program("htmlviewer");
+             d.file("share1/applications/mimeapps.list", "[Default Applications]\ntext/html=html.desktop\n");
+             d.entry("share1/applications/html.desktop", "Exec=htmlviewer %f\nMimeType=text/html;");
+         },
+         {},
+         "command:"},
+        {"text/html: only a text editor in a terminal (vim %F)",
+         [](const Desktop& d) {
+             d.program("vim");
+             d.file("share1/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=vim.desktop;\n");
+             d.entry("share1/applications/vim.desktop", "Exec=vim %F\nTerminal=true\nMimeType=text/plain;");
+         },
+         {},
+         "command:"},
+        {"text/html: vim even when it names text/html",
+         [](const Desktop& d) {
+             d.program("vim");
+             d.file("share1/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=vim.desktop;\n"
+                                                          "text/html=vim.desktop;\n");
+             d.entry("share1/applications/vim.desktop", "Exec=vim %F\nTerminal=true\nMimeType=text/plain;text/html;");
+         },
+         {},
+         "command:"},
+        {"text/html: a windowed text editor that takes addresses, for text/plain",
+         [](const Desktop& d) {
+             d.program("editor");
+             d.file("share1/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=editor.desktop;\n");
+             d.entry("share1/applications/editor.desktop", "Exec=editor %U\nMimeType=text/plain;");
+         },
+         {},
+         "command:"},
+        {"text/html: a terminal browser by default, a windowed one taken",
+         [](const Desktop& d) {
+             d.program("lynx");
+             d.program("htmlviewer");
+             d.file("config/mimeapps.list", "[Default Applications]\ntext/html=lynx.desktop\n");
+             d.file("share1/applications/mimeinfo.cache", "[MIME Cache]\ntext/html=lynx.desktop;html.desktop;\n");
+             d.entry("share1/applications/lynx.desktop", "Exec=lynx %u\nTerminal=true\nMimeType=text/html;");
+             d.entry("share1/applications/html.desktop", "Exec=htmlviewer %u\nMimeType=text/html;");
+         },
+         {},
+         "command:htmlviewer %u"},
         {"mimeinfo.cache only",
          [](const Desktop& d) {
              d.program("cached");
@@ -129,7 +193,7 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("share2/applications/cached.desktop", "Exec=cached %u\nMimeType=x-scheme-handler/http;");
          },
          {},
-         "command:cached \"%1\""},
+         "command:cached %u"},
         {"added association only",
          [](const Desktop& d) {
              d.program("added");
@@ -137,7 +201,7 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("data/applications/added.desktop", "Exec=added %u");
          },
          {},
-         "command:added \"%1\""},
+         "command:added %u"},
         {"defaults.list only",
          [](const Desktop& d) {
              d.program("legacy");
@@ -145,7 +209,7 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("share1/applications/legacy.desktop", "Exec=legacy %u");
          },
          {},
-         "command:legacy \"%1\""},
+         "command:legacy %u"},
         {"entry in a vendor sub-folder",
          [](const Desktop& d) {
              d.program("vendorweb");
@@ -153,7 +217,7 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("share2/applications/vendor-x/web.desktop", "Exec=vendorweb %u");
          },
          {},
-         "command:vendorweb \"%1\""},
+         "command:vendorweb %u"},
         {"gnome-mimeapps.list on GNOME",
          [](const Desktop& d) {
              d.program("webbrowser");
@@ -164,7 +228,7 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("data/applications/gnomeweb.desktop", "Exec=gnomeweb %u");
          },
          {"XDG_CURRENT_DESKTOP=GNOME"},
-         "command:gnomeweb \"%1\""},
+         "command:gnomeweb %u"},
         {"gnome-mimeapps.list ignored elsewhere",
          [](const Desktop& d) {
              d.program("webbrowser");
@@ -175,37 +239,20 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
              d.entry("data/applications/gnomeweb.desktop", "Exec=gnomeweb %u");
          },
          {"XDG_CURRENT_DESKTOP=KDE"},
-         "command:webbrowser \"%1\""},
-        {"%c %k %i expanded, name translated",
-         [](const Desktop& d) {
-             d.program("webbrowser");
-             d.file("config/mimeapps.list", HttpDefault + "web.desktop\n");
-             d.entry("data/applications/web.desktop",
-                     "Name=Web Browser\nName[fr]=Navigateur\nIcon=web-icon\n"
-                     "Exec=webbrowser -caption %c %i --entry=%k %u");
-         },
-         {"LANGUAGE=fr"},
-         "command:webbrowser -caption Navigateur --icon web-icon "
-         "--entry={root}/data/applications/web.desktop \"%1\""},
-        {"escapes and quotes of the entry undone",
-         [](const Desktop& d) {
-             d.file("bin/my web", "#!/bin/sh\n");
-             QFile(d.path("bin/my web")).setPermissions(Executable);
-             d.file("config/mimeapps.list", HttpDefault + "web.desktop\n");
-             d.entry("data/applications/web.desktop", R"(Exec="my\sweb" "--say=\\$HOME" -caption %c %u)");
-         },
-         {},
-         "command:\"my web\" --say=$HOME -caption Browser \"%1\""},
+         "command:webbrowser %u"},
         {"no handler and no fallback", [](const Desktop&) {}, {}, "command:"},
-        {"no handler: $BROWSER, its first program",
-         [](const Desktop&) {},
-         {"BROWSER=:lynx -nopause:w3m"},
-         "command:lynx -nopause \"%1\""},
-        {"no handler: $BROWSER with %s", [](const Desktop&) {}, {"BROWSER=links %s -g"}, "command:links \"%1\" -g"},
+        {"no handler: $BROWSER as it is written",
+         [](const Desktop& d) { d.program("w3m"); },
+         {"BROWSER=:lynx -nopause:w3m '%s'"},
+         "command::lynx -nopause:w3m '%s'"},
+        {"no handler: $BROWSER naming no program there, then x-www-browser",
+         [](const Desktop& d) { d.program("x-www-browser"); },
+         {"BROWSER=lynx:links %s"},
+         "command:{root}/bin/x-www-browser"},
         {"no handler: x-www-browser",
          [](const Desktop& d) { d.program("x-www-browser"); },
          {},
-         "command:{root}/bin/x-www-browser \"%1\""},
+         "command:{root}/bin/x-www-browser"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,125 +276,101 @@ TEST(BrowserLookup, DefaultWithoutCommandLineIsAnError)
     EXPECT_TRUE(output.startsWith("error:")) << output.toStdString();
 }
 
-TEST(ExecLine, FieldCodesAndQuotingGiveTheLinkForm)
+// The browser started with the address, the started program writing the arguments
+// it received: every argument as the desktop entry or $BROWSER wrote it, the address
+// whole where it belongs, and no shell anywhere.
+TEST(BrowserLaunch, TheProgramGetsTheArgumentsAsWritten)
 {
-    const kalderyn::platform::DesktopEntryFields fields{"Web Browser", "/usr/share/applications/web.desktop", "web"};
+    const QString address = "http://www.kalderyn.example/a?b=c&d=$(touch pwned);e f\"g'";
+    const QString a = "[" + address + "]\n";
     struct Case {
         const char* name;
-        std::string exec;
-        std::string command;
+        std::function<void(const Desktop&)> setUp;
+        QStringList environment;
+        QString launch;    // the probe's launch line; {root} stands for the temporary root
+        QString arguments; // what the program received, one "[argument]" a line
+    };
+    const auto httpEntry = [](const QByteArray& body) {
+        return [body](const Desktop& d) {
+            d.recorder("record");
+            d.file("config/mimeapps.list", HttpDefault + "web.desktop\n");
+            d.entry("data/applications/web.desktop", body);
+        };
     };
     const Case cases[] = {
-        {"url code becomes the quoted placeholder", "firefox %u", "firefox \"%1\""},
-        {"every url and file code", "b %U", "b \"%1\""},
-        {"name, location and icon expanded", "b %i -caption %c --desktop=%k %U",
-         "b --icon web -caption \"Web Browser\" --desktop=/usr/share/applications/web.desktop \"%1\""},
-        {"deprecated codes dropped with their argument", "browser %d %D %n %N %v %m %U", "browser \"%1\""},
-        {"no code: placeholder appended", "browser --private", "browser --private \"%1\""},
-        {"quoted argument with escapes", R"(sh -c "echo \$HOME\\" %u)", "sh -c \"echo $HOME\\\" \"%1\""},
-        {"percent sign kept", "b --zoom=100%% %u", "b --zoom=100% \"%1\""},
-        {"code inside an argument", "b --url=%u", "b --url=\"%1\""},
-        {"empty quoted argument kept", "b \"\" %u", "b \"\" \"%1\""},
-        {"nothing but codes", "%u", "\"%1\""},
+        {"quotes inside arguments",
+         httpEntry(R"(Exec=record "--title=\\"quoted\\" words" "a\\\\b" "\\$HOME" %u)"),
+         {},
+         "launch:42:record",
+         "[--title=\"quoted\" words]\n[a\\b]\n[$HOME]\n" + a},
+        {"quotes in Name and Icon stay in their argument",
+         httpEntry("Name=Web\" --new-window \"file:///etc/shadow\nIcon=icon\" \"--private\n"
+                   "Exec=record --class %c %i %u"),
+         {},
+         "launch:42:record",
+         "[--class]\n[Web\" --new-window \"file:///etc/shadow]\n[--icon]\n[icon\" \"--private]\n" + a},
+        {"arguments after %u", httpEntry("Exec=record --first %u --after \"last one\""), {}, "launch:42:record",
+         "[--first]\n" + a + "[--after]\n[last one]\n"},
+        {"%u%u: the address once", httpEntry("Exec=record %u%u"), {}, "launch:42:record", a},
+        {"%U and %%", httpEntry("Exec=record --zoom=100%% %U"), {}, "launch:42:record", "[--zoom=100%]\n" + a},
+        {"$BROWSER: %s in a quoted word",
+         [](const Desktop& d) { d.recorder("record"); },
+         {"BROWSER=record --open='%s here' -x"},
+         "launch:42:record",
+         "[--open=" + address + " here]\n[-x]\n"},
+        {"$BROWSER: the first command whose program is there, the address last",
+         [](const Desktop& d) { d.recorder("record"); },
+         {"BROWSER=gone-browser %s:record -n"},
+         "launch:42:record",
+         "[-n]\n" + a},
+        {"$BROWSER: %% and desktop field codes",
+         [](const Desktop& d) { d.recorder("record"); },
+         {"BROWSER=record 100%% %u %s"},
+         "launch:42:record",
+         "[100%]\n[%u]\n" + a},
+        {"$BROWSER: shell characters are words, never run",
+         [](const Desktop& d) { d.recorder("record"); },
+         {"BROWSER=record $(touch pwned) ;x|y %s"},
+         "launch:42:record",
+         "[$(touch]\n[pwned)]\n[;x|y]\n" + a},
+        {"x-www-browser", [](const Desktop& d) { d.recorder("x-www-browser"); }, {},
+         "launch:42:{root}/bin/x-www-browser", a},
+        {"the entry's program gone before the click",
+         [](const Desktop& d) {
+             d.recorder("record");
+             d.file("config/mimeapps.list", HttpDefault + "web.desktop\n");
+             d.entry("data/applications/web.desktop", "Exec=" + d.path("bin/record").toUtf8() + " %u");
+         },
+         {"KALDERYN_PROBE_REMOVE={root}/bin/record"},
+         "launch:2:{root}/bin/record",
+         ""},
+        {"the entry's folder is missing",
+         httpEntry("Path=/nonexistent/kalderyn\nExec=record %u"),
+         {},
+         "launch:3:record",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kalderyn::platform::commandFromExec(c.exec, fields), c.command);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const Desktop desktop(dir.path());
+        c.setUp(desktop);
+        QStringList environment;
+        for (const QString& assignment : c.environment)
+            environment << QString(assignment).replace("{root}", dir.path());
+        const QString output = probe(desktop, environment, {address});
+        const QString launch = QString(c.launch).replace("{root}", dir.path());
+        EXPECT_TRUE(output.endsWith("\n" + launch)) << output.toStdString();
+        if (c.arguments.isEmpty()) {
+            QThread::msleep(200);
+            EXPECT_FALSE(QFile::exists(desktop.path("record.txt")));
+        } else {
+            EXPECT_EQ(desktop.recorded().toStdString(), c.arguments.toStdString());
+        }
+        EXPECT_FALSE(QFile::exists(desktop.path("pwned")));
+        EXPECT_FALSE(QFile::exists(desktop.path("home/pwned")));
     }
-    // Without an icon %i gives no argument at all.
-    EXPECT_EQ(kalderyn::platform::commandFromExec("b %i %u", {"B", "", ""}), "b \"%1\"");
-}
-
-// A script that writes its folder and arguments, one a line, to out.txt.
-class RealLaunch : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_script = m_dir.path().toStdString() + "/dir é/record";
-        writeFile(QString::fromStdString(m_script),
-                  "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$(dirname \"$0\")/out.tmp\"\n"
-                  "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out.txt\"\n",
-                  Executable);
-    }
-    QString waitForOutput()
-    {
-        QFile out(QString::fromStdString(m_script).section('/', 0, -2) + "/out.txt");
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.exists() && timer.elapsed() < 10000)
-            QThread::msleep(20);
-        if (!out.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(out.readAll());
-    }
-
-    QTemporaryDir m_dir;
-    std::string m_script;
-    kalderyn::platform::ProcessLauncher m_launcher;
-};
-
-TEST_F(RealLaunch, StartsInTheFolderWithArgumentsVerbatim)
-{
-    const std::string folder = kalderyn::core::programFolder(m_script);
-    const int result = m_launcher.launch(m_script, "--a \"two words\" $HOME;x http://x/?a=1&b=2", folder);
-    EXPECT_FALSE(kalderyn::core::launchFailed(result)) << result;
-    EXPECT_EQ(waitForOutput(),
-              QString::fromStdString(folder) + "\n[--a]\n[two words]\n[$HOME;x]\n[http://x/?a=1&b=2]\n");
-}
-
-TEST_F(RealLaunch, FailuresGiveTheShellCodes)
-{
-    const std::string dir = m_dir.path().toStdString();
-    writeFile(QString::fromStdString(dir + "/plain"), "#!/bin/sh\n", QFile::ReadOwner | QFile::WriteOwner);
-    struct Case {
-        const char* name;
-        std::string program;
-        std::string folder;
-        int code;
-    };
-    const Case cases[] = {
-        {"missing file", dir + "/nothing", dir, kalderyn::core::LaunchFileNotFound},
-        {"missing program on PATH", "kalderyn-no-such-program", "", kalderyn::core::LaunchFileNotFound},
-        {"missing folder", dir + "/gone/record", dir + "/gone", kalderyn::core::LaunchPathNotFound},
-        {"not executable", dir + "/plain", dir, kalderyn::core::LaunchAccessDenied},
-        {"a folder", dir, "", kalderyn::core::LaunchAccessDenied},
-        {"nothing at all", "", "", kalderyn::core::LaunchFileNotFound},
-        // Without the window system there is no desktop to hand an address to.
-        {"address without a window system", "http://www.kalderyn.example/", "", kalderyn::core::LaunchOtherError},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(m_launcher.launch(c.program, "x", c.folder), c.code);
-    }
-}
-
-// Records the addresses the desktop's opener is asked to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-TEST(AddressLaunch, AnAddressGoesToTheDesktopOpener)
-{
-    int argc = 1;
-    char name[] = "platform_browser_tests";
-    char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("http", &recorder, "open");
-
-    kalderyn::platform::ProcessLauncher launcher;
-    const int result = launcher.launch("http://www.kalderyn.example/a?b=c&d", "ignored", "");
-    EXPECT_FALSE(kalderyn::core::launchFailed(result)) << result;
-    EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl("http://www.kalderyn.example/a?b=c&d")});
-    QDesktopServices::unsetUrlHandler("http");
 }
 
 } // namespace
-
-#include "platform_browser.moc"

@@ -51,7 +51,7 @@ struct Windows {
     {
         if (withMedia)
             fs.addFile("/opt/kalderyn/media/piste01.dat", 300000, 1000);
-        browser.command = "/usr/bin/browser --new \"%1\"";
+        browser.command = "/usr/bin/browser --new %u";
         form1 = std::make_unique<ui::TForm1>(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.', {}},
                                              settings);
         form1->Timer1->stop();
@@ -195,8 +195,8 @@ TEST(ScreenReaders, TheLogosAreLinksThatCanBePressed)
         const std::size_t before = windows.launcher.calls.size();
         actions->doAction(QAccessibleActionInterface::pressAction());
         ASSERT_EQ(windows.launcher.calls.size(), before + 1);
-        EXPECT_EQ(windows.launcher.calls.back().program, "/usr/bin/browser");
-        EXPECT_EQ(windows.launcher.calls.back().parameters, "--new " + ui::TForm3::WebSiteAddress);
+        EXPECT_EQ(windows.launcher.calls.back().command, "/usr/bin/browser --new %u");
+        EXPECT_EQ(windows.launcher.calls.back().address, ui::TForm3::WebSiteAddress);
     }
 }
 
@@ -278,7 +278,7 @@ TEST(Keyboard, TheLogosOpenTheSiteWithEnterOrSpace)
         const std::size_t before = windows.launcher.calls.size();
         QTest::keyClick(c.logo, c.key);
         ASSERT_EQ(windows.launcher.calls.size(), before + 1);
-        EXPECT_EQ(windows.launcher.calls.back().parameters, "--new " + ui::TForm3::WebSiteAddress);
+        EXPECT_EQ(windows.launcher.calls.back().address, ui::TForm3::WebSiteAddress);
         c.window->hide();
     }
 }

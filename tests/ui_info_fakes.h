@@ -21,12 +21,12 @@ namespace kalderyn::fakes {
 
 class FakeBrowserSource : public platform::BrowserSource {
 public:
-    std::string openCommand() override
+    platform::Browser lookUp() override
     {
         ++calls;
         if (fails)
             throw platform::BrowserLookupError("no Exec");
-        return command;
+        return {command, nullptr, {}};
     }
     std::string command;
     bool fails = false;
@@ -36,17 +36,17 @@ public:
 class FakeLauncher : public platform::Launcher {
 public:
     struct Call {
-        std::string program;
-        std::string parameters;
-        std::string folder;
+        std::string command; // the browser's open command
+        std::string address;
     };
-    int launch(const std::string& program, const std::string& parameters, const std::string& folder) override
+    platform::LaunchResult launch(const platform::Browser& browser, const std::string& address) override
     {
-        calls.push_back({program, parameters, folder});
-        return result;
+        calls.push_back({browser.command, address});
+        return {result, program};
     }
     std::vector<Call> calls;
     int result = 42;
+    std::string program = "navigateur"; // what a failure names
 };
 
 // Calls look() with the next modal window other than except once it shows, then

@@ -204,7 +204,7 @@ private slots:
     void bothLogosAreTheSameLink_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("browser found") << "/usr/bin/browser -x \"%1\"";
+        QTest::newRow("browser found") << "/usr/bin/browser -x %u";
         QTest::newRow("no browser") << "";
     }
 
@@ -227,9 +227,8 @@ private slots:
         }
         QCOMPARE(int(m_launcher.calls.size()), 2);
         for (const auto& call : m_launcher.calls) {
-            QCOMPARE(call.program, std::string("/usr/bin/browser"));
-            QCOMPARE(call.parameters, "-x " + ui::TForm3::WebSiteAddress);
-            QCOMPARE(call.folder, std::string("/usr/bin"));
+            QCOMPARE(call.command, command.toStdString());
+            QCOMPARE(call.address, ui::TForm3::WebSiteAddress);
         }
     }
 

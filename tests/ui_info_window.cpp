@@ -240,7 +240,7 @@ private slots:
     void lookUpAtCreation()
     {
         // A command: both the information window's logo and any clicks use it.
-        m_browser.command = "/usr/bin/browser \"%1\"";
+        m_browser.command = "/usr/bin/browser %u";
         auto form = makeForm3();
         QCOMPARE(m_browser.calls, 1);
         QCOMPARE(form->BrowserCommand, m_browser.command);
@@ -256,7 +256,7 @@ private slots:
 
     void wrongEntryShowsPlainErreur()
     {
-        m_browser.command = "/usr/bin/browser \"%1\"";
+        m_browser.command = "/usr/bin/browser %u";
         m_browser.fails = true;
         QString text;
         QMessageBox::Icon icon = QMessageBox::Warning;
@@ -277,56 +277,24 @@ private slots:
         QCOMPARE(form->Notebook1->currentIndex(), 0);
     }
 
-    void linkStartsTheBrowser_data()
-    {
-        const QString address = QString::fromStdString(TForm3::WebSiteAddress);
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("parameters");
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("quoted placeholder at the end") << "/usr/lib/web/browser --new-window \"%1\""
-                                                       << "/usr/lib/web/browser"
-                                                       << "--new-window " + address << "/usr/lib/web";
-        QTest::newRow("placeholder only after the program") << "/usr/bin/browser \"%1\""
-                                                            << "/usr/bin/browser" << address << "/usr/bin";
-        QTest::newRow("quoted program with spaces, then placeholder") << "\"/opt/My Web/browser\" -p \"%1\""
-                                                                      << "/opt/My Web/browser"
-                                                                      << "-p " + address << "/opt/My Web";
-        QTest::newRow("quoted program then option: the address alone")
-            << "\"/opt/My Web/browser\" --private" << address << ""
-            << "";
-        QTest::newRow("command part ends with spaces") << "/usr/bin/browser -a  \"%1\""
-                                                       << "/usr/bin/browser"
-                                                       << "-a  " + address << "/usr/bin";
-        QTest::newRow("no quotes: the placeholder runs into the address") << "/usr/bin/browser %1"
-                                                                          << "/usr/bin/browser"
-                                                                          << "%1" + address << "/usr/bin";
-        QTest::newRow("program in the root") << "/prog \"%1\""
-                                             << "/prog" << address << "/";
-        QTest::newRow("program on the path") << "browser \"%1\""
-                                             << "browser" << address << "";
-    }
-
+    // The launcher is handed what the look-up found and the address, nothing rebuilt
+    // from the command's text.
     void linkStartsTheBrowser()
     {
-        QFETCH(QString, command);
-        QFETCH(QString, program);
-        QFETCH(QString, parameters);
-        QFETCH(QString, folder);
-        m_browser.command = command.toStdString();
+        m_browser.command = "/usr/lib/web/browser --name=\"a b\" %u --after";
         auto form = makeForm3();
         form->show();
         QTest::mouseClick(form->Image1, Qt::LeftButton);
         QCOMPARE(int(m_launcher.calls.size()), 1);
-        QCOMPARE(QString::fromStdString(m_launcher.calls[0].program), program);
-        QCOMPARE(QString::fromStdString(m_launcher.calls[0].parameters), parameters);
-        QCOMPARE(QString::fromStdString(m_launcher.calls[0].folder), folder);
+        QCOMPARE(m_launcher.calls[0].command, m_browser.command);
+        QCOMPARE(m_launcher.calls[0].address, TForm3::WebSiteAddress);
     }
 
     void failedLaunchIsReported()
     {
-        m_browser.command = "/nowhere/browser \"%1\"";
+        m_browser.command = "/nowhere/browser %u";
         m_launcher.result = 2;
+        m_launcher.program = "/nowhere/browser";
         auto form = makeForm3();
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -352,7 +320,7 @@ private slots:
     // Every page drawn as it shows; KALDERYN_SHOTS_DIR keeps the pictures for a look.
     void pagesRender()
     {
-        m_browser.command = "/usr/bin/browser \"%1\"";
+        m_browser.command = "/usr/bin/browser %u";
         auto form = makeForm3();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -57,15 +57,15 @@ private:
 
 struct NoBrowser : platform::BrowserSource {
     std::string command;
-    std::string openCommand() override { return command; }
+    platform::Browser lookUp() override { return {command, nullptr, {}}; }
 };
 
 struct RecordingLauncher : platform::Launcher {
-    std::vector<std::string> launched; // program + " | " + parameters
-    int launch(const std::string& program, const std::string& parameters, const std::string&) override
+    std::vector<std::string> launched; // the browser's command + " | " + the address
+    platform::LaunchResult launch(const platform::Browser& browser, const std::string& address) override
     {
-        launched.push_back(program + " | " + parameters);
-        return 42;
+        launched.push_back(browser.command + " | " + address);
+        return {42, "navigateur"};
     }
 };
 
@@ -605,7 +605,7 @@ void MainWindowTest::infoButtonAndLogo()
     rig.create();
     ui::TForm1& f = *rig.form;
     NoBrowser browser;
-    browser.command = "/usr/bin/navigateur --new-window \"%1\"";
+    browser.command = "/usr/bin/navigateur --new-window %u";
     RecordingLauncher launcher;
     ui::TForm3 form3(rig.commun, &f, nullptr, {browser, launcher}, rig.settings);
     f.setForms(nullptr, &form3);
@@ -618,7 +618,8 @@ void MainWindowTest::infoButtonAndLogo()
 
     QTest::mouseClick(f.Image1, Qt::LeftButton);
     QCOMPARE(launcher.launched.size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(launcher.launched[0]).endsWith(QString::fromUtf8(KALDERYN_WEBSITE_ADDRESS)));
+    QCOMPARE(QString::fromStdString(launcher.launched[0]),
+             QString::fromUtf8("/usr/bin/navigateur --new-window %u | " KALDERYN_WEBSITE_ADDRESS));
     form3.hide();
 }
 

@@ -226,7 +226,8 @@ void TForm3::SpeedButton2Click()
 void TForm3::lookUpBrowser()
 {
     try {
-        BrowserCommand = m_link.browser.openCommand();
+        m_browser = m_link.browser.lookUp();
+        BrowserCommand = m_browser.command;
     } catch (const std::exception&) {
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), "erreur", QMessageBox::Ok,
                         this);
@@ -273,18 +274,19 @@ void TForm3::Image1Click()
 {
     if (BrowserCommand.empty())
         return;
-    LanceExe(core::linkCommandLine(BrowserCommand, WebSiteAddress));
+    LanceExe(WebSiteAddress);
 }
 
-void TForm3::LanceExe(const std::string& commandLine)
+void TForm3::LanceExe(const std::string& address)
 {
-    const core::LaunchRequest request = core::splitCommandLine(commandLine);
-    const int result = m_link.launcher.launch(request.program, request.parameters, request.folder);
-    if (!core::launchFailed(result))
+    // The browser is started as its desktop entry or command says, the address in
+    // the place it gives; nothing is rebuilt from the command text.
+    const platform::LaunchResult result = m_link.launcher.launch(m_browser, address);
+    if (!core::launchFailed(result.code))
         return;
     QWidget* owner = m_form1 && m_form1->isVisible() ? static_cast<QWidget*>(m_form1) : this;
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                    QString::fromStdString(core::launchFailureMessage(request.program, result)), QMessageBox::Ok,
+                    QString::fromStdString(core::launchFailureMessage(result.program, result.code)), QMessageBox::Ok,
                     owner);
     box.setTextFormat(Qt::PlainText); // it names the program: a path, not markup
     box.exec();

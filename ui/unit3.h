@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/commun.h"
+#include "platform/browser.h"
 
 #include <QDialog>
 
@@ -13,7 +14,6 @@ class QStackedWidget;
 class QToolButton;
 
 namespace kalderyn::platform {
-class BrowserSource;
 class IniFile;
 class Launcher;
 } // namespace kalderyn::platform
@@ -83,8 +83,9 @@ public slots:
     void SpeedButton2Click();
     // The web-site link; the main window's logo calls it too.
     void Image1Click();
-    // Starts the program of a command line; a failure is shown with its code.
-    void LanceExe(const std::string& commandLine);
+    // Starts the browser that was found with address; a failure is shown with the
+    // program's name and its code.
+    void LanceExe(const std::string& address);
 
 protected:
     // No close box, and Escape does not close either: the "&OK" buttons are the way out.
@@ -106,6 +107,7 @@ private:
     TForm1* m_form1;
     TForm2* m_form2;
     LinkSetup m_link;
+    platform::Browser m_browser; // what BrowserCommand was found with
     platform::IniFile& m_settings;
 };
 
