@@ -101,6 +101,9 @@ Options parseOptions(const std::vector<std::string>& args)
             throw UsageError("unexpected argument '" + name + "'");
         }
     }
+    // A folder run of no test would measure nothing and say nothing.
+    if (options.tests == 0 && options.source != Options::Source::Search)
+        throw UsageError("--tests 0 only goes with --search");
     return options;
 }
 
@@ -121,7 +124,8 @@ Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 15
 
 Test files:
   --folder DIR    every entry directly in DIR (DIR should hold plain files only:
-                  a sub-folder ends the run with an input/output error)
+                  a sub-folder cannot be read as a file and ends the run with
+                  "Accès au fichier refusé" and exit status 1)
   --search PATH   walk PATH (a mount point or any folder) for one file per size
                   class (200 Ko-500 Ko, 500 Ko-1 Mo, 1 Mo-5 Mo, 5 Mo-20 Mo;
                   hidden and system files and links are never taken, and the
@@ -134,7 +138,8 @@ Test files:
 Options:
   --tests N       N tests in a row (default 1), numbered; from the second on
                   the earlier factors and their average are shown.
-                  --tests 0 with --search only searches
+                  --tests 0 with --search only searches; without --search
+                  it is a usage error
   --lang fr|en    labels in French or English (default: the language chosen
                   in the window program, saved in ~/.config/kalderyn/qvo.ini
                   or $XDG_CONFIG_HOME/kalderyn/qvo.ini; French when none);

@@ -2,6 +2,7 @@
 
 #include "curveplot.h"
 #include "json.h"
+#include "signalhold.h"
 #include "terminaltext.h"
 
 #include "core/commun.h"
@@ -149,9 +150,15 @@ int Session::runAll()
                            [](const core::FileTiming& file) { return !file.cacheDropped; });
     });
 
-    if (m_options.json)
-        m_out << jsonDocument();
-    m_out.flush();
+    if (m_options.json) {
+        const std::string document = jsonDocument();
+        // Whole or not at all: a signal during the write ends the program after it.
+        const SignalHold hold;
+        m_out << document;
+        m_out.flush();
+    } else {
+        m_out.flush();
+    }
     if (!m_options.curvePath.empty() && !writeCurveFile())
         return ExitIoError;
 

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -435,6 +438,8 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         {"unknown language", {"--lang", "de"}, 2, nullptr, "Usage: kalderyn-cli"},
         {"folder and search", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr, "Usage: kalderyn-cli"},
         {"empty folder path", {"--folder="}, 2, nullptr, "Usage: kalderyn-cli"},
+        {"a folder run of no test", {"--folder", q(s_folder), "--tests", "0"}, 2, nullptr, "--tests 0 only goes with --search"},
+        {"no test without a search", {"--tests=0"}, 2, nullptr, "--tests 0 only goes with --search"},
         {"version", {"--version"}, 0, "kalderyn-cli 2.1.0.0\n", ""},
         {"help", {"--help"}, 0, "path_bytes", ""},
         {"missing folder", {"--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
@@ -458,8 +463,13 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         // Empty files read in some milliseconds are nothing to read, not 0 Ko / s.
         {"folder of empty files", {"--folder", q(s_empties)}, 3, "", "Aucun octet n'a pu être lu", "Ko / s"},
         {"folder of empty files, json", {"--json", "--folder", q(s_empties)}, 3, "\"timed\": false", "Aucun octet"},
-        // ReadFiles meets the sub-folder as an entry it cannot read: no half document.
+        // ReadFiles meets the sub-folder as an entry it cannot read: no half document,
+        // and what --help says.
         {"sub-folder in the folder, json", {"--json", "--folder", q(s_nested)}, 1, nullptr, "/inner"},
+        {"sub-folder in the folder", {"--folder", q(s_nested)}, 1, "", "Acc\xC3\xA8s au fichier refus\xC3\xA9"},
+        {"help on a sub-folder", {"--help"}, 0,
+         "a sub-folder cannot be read as a file and ends the run with\n"
+         "                  \"Acc\xC3\xA8s au fichier refus\xC3\xA9\" and exit status 1", ""},
         {"search only",
          {"--search", q(s_tree), "--tests", "0"},
          0,
@@ -554,6 +564,77 @@ TEST_F(CliOverFaultFs, EndlessAndShrinkingFilesCountWhatWasReadUpToTheListedSize
 }
 
 } // namespace
+
+// A signal that lands while a large JSON document is written: the document is
+// finished, then the program ends with the signal's status; a second signal ends it
+// at once. The reader holds back so that the program is caught inside its write.
+TEST(CliSignals, ADocumentIsWrittenWholeThenTheSignalEndsTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString() + "/many";
+    fs::create_directories(folder);
+    // About 230 KB of JSON, far more than a pipe holds; empty files, so the run is
+    // short (the document is written all the same, with "timed": false).
+    for (int i = 0; i < 600; ++i)
+        writeFile(folder + "/" + std::string(200, 'n') + std::to_string(i), 0);
+
+    struct Case {
+        const char* name;
+        std::vector<int> sent;
+        int endsWith;
+        bool whole;
+    } const cases[] = {
+        {"one SIGTERM: the whole document, then SIGTERM", {SIGTERM}, SIGTERM, true},
+        {"one SIGINT", {SIGINT}, SIGINT, true},
+        {"SIGTERM then SIGINT: at once", {SIGTERM, SIGINT}, SIGINT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string program = KALDERYN_CLI_PATH;
+        std::vector<std::string> words{program, "--json", "--lang", "fr", "--folder", folder};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+
+        // The first bytes: the program is writing the document, and the pipe is full.
+        QByteArray document;
+        char buffer[65536];
+        const ssize_t first = ::read(out[0], buffer, 1);
+        ASSERT_EQ(first, 1);
+        document.append(buffer, 1);
+        kalderyn::test::sleepMs(100);
+        for (const int signal : c.sent) {
+            ::kill(pid, signal);
+            kalderyn::test::sleepMs(100);
+        }
+        int status = 0;
+        if (c.whole) {
+            EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "still writing";
+            for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+                document.append(buffer, static_cast<int>(got));
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const QJsonObject parsed = parseDocument(document);
+            EXPECT_EQ(parsed["tests"].toArray().at(0)["files"].toArray().size(), 600);
+        } else {
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        }
+        ::close(out[0]);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.endsWith);
+    }
+}
 
 int main(int argc, char** argv)
 {
