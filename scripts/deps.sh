@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libglib2.0-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libglib2.0-dev shared-mime-info
     libgtest-dev libgmock-dev
     fonts-dejavu-core util-linux locales
     clang libclang-rt-14-dev

@@ -145,6 +145,21 @@ std::string rwName(const char* path)
     return path + prefix;
 }
 
+// Calls use on the rw/ file at path, under the lock: -EROFS for a path outside rw/,
+// -ENOENT for a file that is not there.
+template <typename Use>
+int withRwFile(const char* path, Use use)
+{
+    const std::string name = rwName(path);
+    if (name.empty())
+        return -EROFS;
+    const std::lock_guard lock(rwMutex);
+    const auto file = rwFiles.find(name);
+    if (file == rwFiles.end())
+        return -ENOENT;
+    return use(file->second);
+}
+
 int writeErrno()
 {
     if (!config.write_error)
@@ -208,16 +223,14 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
         st->st_nlink = 2;
         return 0;
     }
-    if (const std::string name = rwName(path); !name.empty()) {
-        const std::lock_guard lock(rwMutex);
-        const auto file = rwFiles.find(name);
-        if (file == rwFiles.end())
-            return -ENOENT;
-        st->st_mode = S_IFREG | file->second.mode;
-        st->st_uid = file->second.uid;
-        st->st_gid = file->second.gid;
-        st->st_size = static_cast<off_t>(file->second.data.size());
-        return 0;
+    if (!rwName(path).empty()) {
+        return withRwFile(path, [st](const RwFile& file) {
+            st->st_mode = S_IFREG | file.mode;
+            st->st_uid = file.uid;
+            st->st_gid = file.gid;
+            st->st_size = static_cast<off_t>(file.data.size());
+            return 0;
+        });
     }
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
@@ -267,15 +280,13 @@ int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struc
 
 int fsOpen(const char* path, struct fuse_file_info* fi)
 {
-    if (const std::string name = rwName(path); !name.empty()) {
-        const std::lock_guard lock(rwMutex);
-        const auto file = rwFiles.find(name);
-        if (file == rwFiles.end())
-            return -ENOENT;
-        if (fi->flags & O_TRUNC)
-            file->second.data.clear();
-        fi->direct_io = 1;
-        return 0;
+    if (!rwName(path).empty()) {
+        return withRwFile(path, [fi](RwFile& file) {
+            if (fi->flags & O_TRUNC)
+                file.data.clear();
+            fi->direct_io = 1;
+            return 0;
+        });
     }
     const Kind kind = kindOf(path);
     if (kind == Kind::None || kind == Kind::Vanishing)
@@ -291,17 +302,14 @@ int fsOpen(const char* path, struct fuse_file_info* fi)
 
 int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info*)
 {
-    if (const std::string name = rwName(path); !name.empty()) {
-        const std::lock_guard lock(rwMutex);
-        const auto file = rwFiles.find(name);
-        if (file == rwFiles.end())
-            return -ENOENT;
-        const std::string& data = file->second.data;
-        if (static_cast<std::size_t>(offset) >= data.size())
-            return 0;
-        const std::size_t count = std::min(size, data.size() - static_cast<std::size_t>(offset));
-        std::memcpy(buffer, data.data() + offset, count);
-        return static_cast<int>(count);
+    if (!rwName(path).empty()) {
+        return withRwFile(path, [&](const RwFile& file) {
+            if (static_cast<std::size_t>(offset) >= file.data.size())
+                return 0;
+            const std::size_t count = std::min(size, file.data.size() - static_cast<std::size_t>(offset));
+            std::memcpy(buffer, file.data.data() + offset, count);
+            return static_cast<int>(count);
+        });
     }
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
@@ -370,36 +378,26 @@ int fsCreate(const char* path, mode_t mode, struct fuse_file_info* fi)
 
 int fsWrite(const char* path, const char* buffer, size_t size, off_t offset, struct fuse_file_info*)
 {
-    const std::string name = rwName(path);
-    if (name.empty())
-        return -EROFS;
-    const std::lock_guard lock(rwMutex);
-    const auto file = rwFiles.find(name);
-    if (file == rwFiles.end())
-        return -ENOENT;
-    if (const int error = writeErrno(); error != 0 && offset + static_cast<off_t>(size) > static_cast<off_t>(config.write_error_offset)) {
-        if (static_cast<unsigned long>(offset) >= config.write_error_offset)
-            return -error;
-        size = static_cast<size_t>(static_cast<off_t>(config.write_error_offset) - offset);
-    }
-    std::string& data = file->second.data;
-    if (data.size() < static_cast<std::size_t>(offset) + size)
-        data.resize(static_cast<std::size_t>(offset) + size, '\0');
-    std::memcpy(data.data() + offset, buffer, size);
-    return static_cast<int>(size);
+    return withRwFile(path, [&](RwFile& file) {
+        const off_t limit = static_cast<off_t>(config.write_error_offset);
+        if (const int error = writeErrno(); error != 0 && offset + static_cast<off_t>(size) > limit) {
+            if (offset >= limit)
+                return -error;
+            size = static_cast<size_t>(limit - offset);
+        }
+        if (file.data.size() < static_cast<std::size_t>(offset) + size)
+            file.data.resize(static_cast<std::size_t>(offset) + size, '\0');
+        std::memcpy(file.data.data() + offset, buffer, size);
+        return static_cast<int>(size);
+    });
 }
 
 int fsTruncate(const char* path, off_t size, struct fuse_file_info*)
 {
-    const std::string name = rwName(path);
-    if (name.empty())
-        return -EROFS;
-    const std::lock_guard lock(rwMutex);
-    const auto file = rwFiles.find(name);
-    if (file == rwFiles.end())
-        return -ENOENT;
-    file->second.data.resize(static_cast<std::size_t>(size), '\0');
-    return 0;
+    return withRwFile(path, [size](RwFile& file) {
+        file.data.resize(static_cast<std::size_t>(size), '\0');
+        return 0;
+    });
 }
 
 int fsUnlink(const char* path)
@@ -431,31 +429,21 @@ int fsRename(const char* from, const char* to, unsigned int flags)
 
 int fsChmod(const char* path, mode_t mode, struct fuse_file_info*)
 {
-    const std::string name = rwName(path);
-    if (name.empty())
-        return -EROFS;
-    const std::lock_guard lock(rwMutex);
-    const auto file = rwFiles.find(name);
-    if (file == rwFiles.end())
-        return -ENOENT;
-    file->second.mode = mode & 07777;
-    return 0;
+    return withRwFile(path, [mode](RwFile& file) {
+        file.mode = mode & 07777;
+        return 0;
+    });
 }
 
 int fsChown(const char* path, uid_t uid, gid_t gid, struct fuse_file_info*)
 {
-    const std::string name = rwName(path);
-    if (name.empty())
-        return -EROFS;
-    const std::lock_guard lock(rwMutex);
-    const auto file = rwFiles.find(name);
-    if (file == rwFiles.end())
-        return -ENOENT;
-    if (uid != static_cast<uid_t>(-1))
-        file->second.uid = uid;
-    if (gid != static_cast<gid_t>(-1))
-        file->second.gid = gid;
-    return 0;
+    return withRwFile(path, [uid, gid](RwFile& file) {
+        if (uid != static_cast<uid_t>(-1))
+            file.uid = uid;
+        if (gid != static_cast<gid_t>(-1))
+            file.gid = gid;
+        return 0;
+    });
 }
 
 int fsUtimens(const char* path, const struct timespec[2], struct fuse_file_info*)
