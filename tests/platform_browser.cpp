@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -85,6 +86,10 @@ public:
         env.insert("PATH", path("bin"));
         env.insert("LANG", "C");
         env.insert("GIO_USE_VFS", "local");
+        // The sanitizers' settings of the test run, for a probe built with them.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (qEnvironmentVariableIsSet(name))
+                env.insert(name, qEnvironmentVariable(name));
         for (const QString& assignment : extra)
             env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
         return env;
@@ -101,8 +106,12 @@ QString probe(const Desktop& desktop, const QStringList& extra, const QStringLis
     process.start(KALDERYN_BROWSER_PROBE, arguments);
     if (!process.waitForFinished(30000))
         return "probe did not finish";
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed() +
-           QString::fromUtf8(process.readAllStandardError()).trimmed();
+    // What the probe found is on its standard output; anything on its standard error
+    // (a sanitizer's report, GLib's warnings) shows when a case fails.
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    if (!err.isEmpty())
+        std::cerr << "probe's standard error: " << err.toStdString() << '\n';
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 const QByteArray HttpDefault = "[Default Applications]\nx-scheme-handler/http=";
