@@ -5,10 +5,12 @@
 #include "platform/filereader.h"
 #include "platform/launcher.h"
 #include "platform/mounts.h"
+#include "platform/settings.h"
 #include "platform/settingsfile.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
 #include "platform/volumes.h"
+#include "ui/commandline.h"
 #include "ui/display.h"
 #include "ui/errorreport.h"
 #include "ui/pictures.h"
@@ -24,10 +26,22 @@ int main(int argc, char* argv[])
 {
     using namespace kalderyn;
 
+    // --help and --version answer on the terminal, with no display needed; an option
+    // that neither the program nor the toolkit knows is refused in one line.
+    const std::vector<std::string> args(argv, argv + argc);
+    if (const ui::CommandLineAnswer answer = ui::readCommandLine(args, platform::savedOrLocaleLanguage());
+        answer.kind != ui::CommandLineAnswer::Run) {
+        const bool refused = answer.kind == ui::CommandLineAnswer::Refused;
+        std::fputs(answer.text.c_str(), refused ? stderr : stdout);
+        if (refused)
+            std::fputc('\n', stderr);
+        return refused ? 2 : std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+
     // Without a display the toolkit would abort with its own message: say what is
     // needed, and where to measure without one.
     const std::string noDisplay =
-        ui::missingDisplayMessage(ui::currentDisplayEnvironment(std::vector<std::string>(argv, argv + argc)));
+        ui::missingDisplayMessage(ui::currentDisplayEnvironment(args));
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
@@ -35,7 +49,7 @@ int main(int argc, char* argv[])
 
     ui::ReportingApplication app(argc, argv);
     QApplication::setApplicationName("Kalderyn");
-    QApplication::setApplicationVersion("2.1");
+    QApplication::setApplicationVersion(KALDERYN_VERSION);
     QApplication::setOrganizationName("MORVANTIS");
     // Ties the windows to the installed desktop entry (its name and icon in docks).
     QGuiApplication::setDesktopFileName(KALDERYN_APP_ID);

@@ -1,4 +1,5 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
+#include "messages.h"
 #include "options.h"
 #include "session.h"
 #include "terminaltext.h"
@@ -94,7 +95,7 @@ bool resolveDefaultSource(cli::Options& options)
     }
     const std::string mountPoint = platform::mountPointOf(".");
     if (mountPoint.empty()) {
-        std::cerr << "Chemin d'accès introuvable : .\n";
+        std::cerr << cli::errorText(platform::PathNotFoundText, options.language) << (english ? ": .\n" : " : .\n");
         return false;
     }
     options.source = cli::Options::Source::Search;
@@ -106,30 +107,39 @@ bool resolveDefaultSource(cli::Options& options)
     return true;
 }
 
+// The language of everything said: --lang, else the window program's saved choice,
+// else the locale's. Set before the arguments are read, so that a command line that
+// cannot be read is answered in it too.
+int language = core::French;
+
 int runCli(int argc, char** argv)
 {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const int languageAsked = cli::languageArgument(args);
+    language = languageAsked != core::NoLanguage ? languageAsked : platform::savedOrLocaleLanguage();
+
     cli::Options options;
     try {
-        options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = cli::parseOptions(args);
     } catch (const cli::UsageError& e) {
-        std::cerr << "kalderyn-cli: " << cli::terminalText(e.what()) << '\n'
-                  << cli::usageText() << "More: kalderyn-cli --help\n";
+        std::cerr << "kalderyn-cli: " << cli::terminalText(e.text(language)) << '\n'
+                  << cli::usageText(language)
+                  << (language == core::English ? "More: kalderyn-cli --help\n" : "Plus : kalderyn-cli --help\n");
         return cli::ExitBadArguments;
     }
+    // --help and --version end the reading: a --lang after them still counts.
+    if (!options.languageGiven)
+        options.language =
+            options.help || options.version || languageAsked == core::NoLanguage ? language
+                                                                                : platform::savedOrLocaleLanguage();
+    language = options.language;
     if (options.help) {
-        std::cout << cli::helpText();
+        std::cout << cli::helpText(language);
         return cli::ExitMeasured;
     }
     if (options.version) {
         std::cout << "kalderyn-cli " KALDERYN_VERSION "\n";
         return cli::ExitMeasured;
-    }
-
-    // The window program's choice, read only; French when none was made.
-    if (!options.languageGiven) {
-        const std::string saved = platform::readProfileString(platform::settingsFilePath(), platform::SettingsSection,
-                                                              platform::LanguageKey, platform::NoSetting);
-        options.language = saved == "UK" ? core::English : core::French;
     }
 
     const char separator = platform::localeDecimalSeparator();
@@ -154,13 +164,14 @@ int main(int argc, char** argv)
     try {
         status = runCli(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << cli::terminalText(e.what()) << '\n';
+        std::cerr << cli::terminalText(cli::errorMessage(e, language)) << '\n';
         return cli::ExitIoError;
     }
     // A result that could not be written is not a result.
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "Erreur d'écriture sur la sortie standard\n";
+        std::cerr << cli::say({"Erreur d'écriture sur la sortie standard", "Error writing to standard output"}, language)
+                  << '\n';
         return cli::ExitIoError;
     }
     return status;

@@ -17,7 +17,8 @@ int parseTestCount(const std::string& text)
     // from_chars takes no sign and no blanks, which is what a count wants.
     const auto [end, ec] = std::from_chars(first, last, value);
     if (text.empty() || ec != std::errc() || end != last || value < 0)
-        throw UsageError("--tests wants a whole number from 0 to " + std::to_string(INT_MAX) + ", not '" + text + "'");
+        throw UsageError("--tests wants a whole number from 0 to " + std::to_string(INT_MAX) + ", not '" + text + "'",
+                         "--tests attend un nombre entier de 0 à " + std::to_string(INT_MAX) + ", pas '" + text + "'");
     return value;
 }
 
@@ -44,12 +45,12 @@ Options parseOptions(const std::vector<std::string>& args)
             if (hasValue)
                 return value;
             if (i + 1 >= args.size())
-                throw UsageError(name + " wants a value");
+                throw UsageError(name + " wants a value", name + " attend une valeur");
             return args[++i];
         };
         const auto noValue = [&] {
             if (hasValue)
-                throw UsageError(name + " takes no value");
+                throw UsageError(name + " takes no value", name + " ne prend pas de valeur");
         };
 
         if (name == "--help" || name == "-h") {
@@ -64,19 +65,20 @@ Options parseOptions(const std::vector<std::string>& args)
         }
         if (name == "--folder" || name == "--search") {
             if (options.source != Options::Source::Default)
-                throw UsageError("give one of --folder and --search, once");
+                throw UsageError("give one of --folder and --search, once",
+                                 "donnez --folder ou --search, une seule fois");
             options.source = name == "--folder" ? Options::Source::Folder : Options::Source::Search;
             options.path = takeValue();
             if (options.path.empty())
-                throw UsageError(name + " wants a non-empty path");
+                throw UsageError(name + " wants a non-empty path", name + " attend un chemin non vide");
         } else if (name == "--tests") {
             if (testsSeen)
-                throw UsageError("--tests given twice");
+                throw UsageError("--tests given twice", "--tests donné deux fois");
             testsSeen = true;
             options.tests = parseTestCount(takeValue());
         } else if (name == "--lang") {
             if (langSeen)
-                throw UsageError("--lang given twice");
+                throw UsageError("--lang given twice", "--lang donné deux fois");
             langSeen = true;
             options.languageGiven = true;
             const std::string lang = core::asciiLower(takeValue());
@@ -85,38 +87,68 @@ Options parseOptions(const std::vector<std::string>& args)
             else if (lang == "en")
                 options.language = 2;
             else
-                throw UsageError("--lang wants fr or en, not '" + lang + "'");
+                throw UsageError("--lang wants fr or en, not '" + lang + "'", "--lang attend fr ou en, pas '" + lang + "'");
         } else if (name == "--curve") {
             if (!options.curvePath.empty())
-                throw UsageError("--curve given twice");
+                throw UsageError("--curve given twice", "--curve donné deux fois");
             options.curvePath = takeValue();
             if (options.curvePath.empty())
-                throw UsageError("--curve wants a non-empty file name");
+                throw UsageError("--curve wants a non-empty file name", "--curve attend un nom de fichier non vide");
         } else if (name == "--json") {
             noValue();
             options.json = true;
         } else if (name.starts_with("-")) {
-            throw UsageError("unknown option '" + name + "'");
+            throw UsageError("unknown option '" + name + "'", "option inconnue '" + name + "'");
         } else {
-            throw UsageError("unexpected argument '" + name + "'");
+            throw UsageError("unexpected argument '" + name + "'", "argument inattendu '" + name + "'");
         }
     }
     // A folder run of no test would measure nothing and say nothing.
     if (options.tests == 0 && options.source != Options::Source::Search)
-        throw UsageError("--tests 0 only goes with --search");
+        throw UsageError("--tests 0 only goes with --search", "--tests 0 ne va qu'avec --search");
     return options;
 }
 
-std::string usageText()
+int languageArgument(const std::vector<std::string>& args)
 {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        if (args[i].starts_with("--lang="))
+            value = args[i].substr(7);
+        else if (args[i] == "--lang" && i + 1 < args.size())
+            value = args[i + 1];
+        else
+            continue;
+        value = core::asciiLower(value);
+        if (value == "fr")
+            return 1;
+        if (value == "en")
+            return 2;
+    }
+    return 0;
+}
+
+std::string usageText(int language)
+{
+    if (language == 1)
+        return "Usage : kalderyn-cli [--folder REP | --search CHEMIN] [--tests N] [--lang fr|en] [--json]\n"
+               "    ou : kalderyn-cli --help | --version\n";
     return "Usage: kalderyn-cli [--folder DIR | --search PATH] [--tests N] [--lang fr|en] [--json]\n"
            "                    [--curve FILE]\n"
            "   or: kalderyn-cli --help | --version\n";
 }
 
-std::string helpText()
+namespace {
+
+std::string frenchHelp();
+
+} // namespace
+
+std::string helpText(int language)
 {
-    return usageText() + R"(
+    if (language == 1)
+        return usageText(1) + frenchHelp();
+    return usageText(2) + R"(
 Measures how fast a drive reads: test files are read to their end, or to the
 size they were listed with when that comes first, in 8192-byte blocks, their
 cached pages dropped first, and timed with a millisecond tick.
@@ -125,7 +157,7 @@ Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 15
 Test files:
   --folder DIR    every entry directly in DIR (DIR should hold plain files only:
                   a sub-folder cannot be read as a file and ends the run with
-                  "Accès au fichier refusé" and exit status 1)
+                  "File access denied" and exit status 1)
   --search PATH   walk PATH (a mount point or any folder) for one file per size
                   class (200 Ko-500 Ko, 500 Ko-1 Mo, 1 Mo-5 Mo, 5 Mo-20 Mo;
                   hidden and system files and links are never taken, and the
@@ -140,10 +172,12 @@ Options:
                   the earlier factors and their average are shown.
                   --tests 0 with --search only searches; without --search
                   it is a usage error
-  --lang fr|en    labels in French or English (default: the language chosen
-                  in the window program, saved in ~/.config/kalderyn/qvo.ini
-                  or $XDG_CONFIG_HOME/kalderyn/qvo.ini; French when none);
-                  the program's own messages and errors stay French
+  --lang fr|en    every text and message in French or English (default: the
+                  language chosen in the window program, saved in
+                  ~/.config/kalderyn/qvo.ini or
+                  $XDG_CONFIG_HOME/kalderyn/qvo.ini, else the locale's from
+                  LC_ALL, LC_MESSAGES or LANG: French for fr, C, POSIX or none
+                  set, English for any other)
   --json          one JSON document on standard output instead of the text
   --curve FILE    also write the read curves of every test to FILE: an SVG
                   plot, or CSV when FILE ends in .csv (see Read curve below).
@@ -218,5 +252,124 @@ Exit status:
      --json the document is still printed, the last test with "timed": false
 )";
 }
+
+namespace {
+
+// --help in French: the same text, the JSON keys as they stand.
+std::string frenchHelp()
+{
+    return R"(
+Mesure la vitesse de lecture d'un lecteur : les fichiers de test sont lus
+jusqu'à leur fin, ou jusqu'à la taille listée si elle vient avant, par blocs
+de 8192 octets, après avoir vidé leur cache, et chronométrés à la milliseconde.
+Vitesse = octets lus / ms, affichée en Ko / s ; le facteur X est vitesse / 150.
+
+Fichiers de test :
+  --folder REP    chaque entrée directement dans REP (REP ne doit
+                  contenir que des fichiers : un sous-dossier ne peut être lu
+                  comme un fichier et termine la mesure par « Accès au fichier
+                  refusé » et le code de sortie 1)
+  --search CHEMIN parcourt CHEMIN (un point de montage ou un dossier) pour un
+                  fichier par classe de taille (200 Ko-500 Ko, 500 Ko-1 Mo,
+                  1 Mo-5 Mo, 5 Mo-20 Mo ; les fichiers cachés et système et
+                  les liens ne sont jamais pris, et le parcours ne quitte pas
+                  le volume), affiche les fichiers pris, puis les mesure
+  aucun des deux  le dossier 'media' à côté du programme s'il existe, sinon
+                  --search sur le point de montage du dossier courant ; la
+                  sortie d'erreur dit lequel
+
+Options :
+  --tests N       N tests à la suite (1 par défaut), numérotés ; à partir du
+                  deuxième, les facteurs précédents et leur moyenne sont
+                  affichés. --tests 0 avec --search ne fait que chercher ;
+                  sans --search c'est une erreur d'arguments
+  --lang fr|en    tous les textes et messages en français ou en anglais (par
+                  défaut : la langue choisie dans le programme à fenêtres,
+                  enregistrée dans ~/.config/kalderyn/qvo.ini ou
+                  $XDG_CONFIG_HOME/kalderyn/qvo.ini, sinon celle de la locale
+                  d'après LC_ALL, LC_MESSAGES ou LANG : le français pour fr,
+                  C, POSIX ou aucune, l'anglais pour toute autre)
+  --json          un document JSON sur la sortie standard au lieu du texte
+  --curve FICHIER écrit aussi les courbes de lecture de chaque test dans
+                  FICHIER : un graphique SVG, ou du CSV si FICHIER finit par
+                  .csv (voir Courbe de lecture plus bas). FICHIER est écrit
+                  sur place, jamais à travers un lien
+  --help          ce texte
+  --version       la version du programme
+
+Document JSON (nombres avec un '.' quelle que soit la locale ; un chemin qui
+n'est pas de l'UTF-8 valide a chaque octet invalide remplacé par U+FFFD dans
+"path" et ses octets exacts, en hexadécimal, dans un "path_bytes" en plus) :
+  "schema"        2 ; augmenté quand une clé change de sens ou disparaît
+  "program", "version"
+  "source"        "folder" ou "search" ; "path" le dossier ou le lieu cherché
+  "search"        avec --search seulement : "FoundMask" (bits 1, 2, 4, 8 des
+                  classes trouvées), "message", et quatre "picks", chacun
+                  "class", "heading" et "path" (null si rien n'est trouvé)
+  "tests"         chaque test, dans l'ordre :
+    "number", "timed" (false : pas de vitesse, la mesure s'est arrêtée là)
+    "bytes"       octets lus ; "ms" leur temps au chronomètre milliseconde
+    "speed"       octets / ms, la mesure en Ko / s (null si non chronométré) ;
+                  "speed_text", "factor", "average" (textes ; average null au
+                  premier test)
+    "ns"          le même temps en nanosecondes, des deux mêmes instants
+    "speed_exact" octets par ms d'après "ns" (null si rien n'a été lu)
+    "uncertainty_percent"  de combien le chronomètre peut fausser "speed" :
+                  fichiers x 1 ms sur "ms" (sur "ns" si "ms" vaut 0), en %
+    "cpu_ms"      temps processeur (utilisateur + système) pendant la mesure
+    "device_bytes"  octets fournis par le périphérique bloc du volume des
+                  fichiers pendant le test (les lectures d'autres programmes
+                  s'y ajoutent) ; null si aucun périphérique bloc ne porte le
+                  volume (tmpfs, réseau, FUSE)
+    "files"       chaque fichier : "path", "bytes" lus, "ms", "ns",
+                  "allocated_bytes" (ses blocs sur le volume x 512 : bien
+                  moins que "bytes" pour un fichier à trous ; null si
+                  inconnu), "cache_dropped", "listed_bytes" quand le
+                  fichier a donné autre chose que la taille listée, et
+                  "curve" : la courbe de lecture, une liste de [offset,
+                  device_offset, ns] : octets du fichier lus, où finissent ces
+                  octets sur le périphérique (null si le volume ne donne pas
+                  les emplacements : FUSE, tmpfs, réseau), et ns depuis le
+                  départ du chronomètre du fichier ; le premier à [0, ..., 0],
+                  le dernier le fichier entier après sa fermeture
+  "average"       la dernière moyenne, ou null
+
+Sortie texte : après un résultat, une ligne donne l'incertitude si elle
+dépasse 5 %, une autre dit si le temps processeur a pris l'essentiel du temps
+de lecture, et une autre dit que la mesure n'est pas la vitesse du lecteur
+quand le périphérique a fourni moins de 90 % des octets lus ou qu'un fichier
+de test est surtout fait de trous.
+
+Courbe de lecture : pendant qu'un fichier est chronométré, un point est pris
+tous les N blocs de 8192 octets (au moins 8, autant qu'il faut pour garder un
+test près de 2048 points) ; l'horloge n'est lue que là, donc la mesure est la
+même avec ou sans courbe. Sur un terminal UTF-8 la sortie texte donne, après
+chaque résultat, la vitesse au long du test en une rangée de caractères blocs
+(parts égales des octets lus, dans l'ordre de lecture, le bloc plein pour la
+plus haute) avec ses Ko / s le plus bas et le plus haut. Le graphique de
+--curve montre la vitesse en Ko / s (X sur l'axe de droite) selon la position
+sur le périphérique en Mo (1 Mo = 1048576 octets), une ligne par test et par
+fichier, des tirets où les fichiers commencent, les libellés dans la langue en
+vigueur ; si le volume ne donne pas les emplacements, la position est les
+octets lus depuis le début du test, et l'axe le dit. Le CSV a une ligne par
+point : test, fichier, offset, device offset, ns, position en Mo et la vitesse
+en Ko / s depuis le point précédent.
+
+La sortie texte utilise le séparateur décimal de la locale. Pendant la
+lecture, une barre de progression est dessinée sur la sortie d'erreur si
+c'est un terminal.
+
+Code de sortie :
+  0  mesuré (ou seulement cherché)
+  1  erreur d'entrée/sortie (le texte est sur la sortie d'erreur ; aucun JSON
+     n'est écrit)
+  2  arguments incorrects
+  3  trop rapide pour être chronométré, ou rien à lire (aucun fichier, ou aucun
+     octet dedans) : aucune vitesse n'a pu être calculée. Avec --json le
+     document est tout de même écrit, le dernier test avec "timed": false
+)";
+}
+
+} // namespace
 
 } // namespace kalderyn::cli

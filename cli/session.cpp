@@ -2,6 +2,7 @@
 
 #include "curveplot.h"
 #include "json.h"
+#include "messages.h"
 #include "signalhold.h"
 #include "terminaltext.h"
 
@@ -30,8 +31,9 @@ const std::array<std::string, 4> classHeadings = {
 };
 
 const std::string notFoundText = "pas trouvé";
-const std::string allFoundMessage = "Fichiers trouvés";
-const std::string someMissingMessage = "Certains fichiers n'ont pu être trouvés, les résultats en seront affectés";
+constexpr Message allFoundMessage = {"Fichiers trouvés", "Files found"};
+constexpr Message someMissingMessage = {"Certains fichiers n'ont pu être trouvés, les résultats en seront affectés",
+                                        "Some files could not be found, the results will be affected"};
 
 constexpr int progressWidth = 30;       // characters of the bar
 constexpr std::size_t folderWidth = 60; // bytes of the folder shown while searching
@@ -103,11 +105,11 @@ int Session::run()
         return runAll();
     } catch (const core::IoError& e) {
         clearStatusLine();
-        m_err << terminalText(e.what()) << '\n'; // the path, and maybe a system's text
+        m_err << terminalText(errorMessage(e, m_options.language)) << '\n'; // the path, and maybe a system's text
         return ExitIoError;
     } catch (const core::ConvertError& e) {
         clearStatusLine();
-        m_err << terminalText(e.what()) << '\n';
+        m_err << terminalText(errorMessage(e, m_options.language)) << '\n';
         return ExitIoError;
     }
 }
@@ -257,7 +259,8 @@ void Session::printSearch() const
         m_out << label(classHeadings[static_cast<std::size_t>(sizeClass - 1)]) << " : "
               << (pick.empty() ? label(notFoundText) : terminalText(pick)) << '\n';
     }
-    m_out << (m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage) << '\n';
+    m_out << say(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage, m_options.language)
+          << '\n';
 }
 
 void Session::printTest(const TestRecord& test) const
@@ -355,7 +358,8 @@ bool Session::writeCurveFile()
     const std::string failure = m_services.writeFile ? m_services.writeFile(path, content) : "Écriture impossible";
     if (failure.empty())
         return true;
-    m_err << terminalText(failure) << " : " << terminalText(path) << '\n';
+    m_err << terminalText(errorText(failure, m_options.language)) << (m_options.language == core::English ? ": " : " : ")
+          << terminalText(path) << '\n';
     return false;
 }
 
@@ -379,7 +383,8 @@ std::string Session::jsonDocument() const
         json.key("FoundMask");
         json.value(m_search.FoundMask);
         json.key("message");
-        json.value(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage);
+        json.value(
+            say(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage, m_options.language));
         json.key("picks");
         json.beginArray();
         for (int sizeClass = core::TestFilesSlots::First; sizeClass <= core::TestFilesSlots::Last; ++sizeClass) {

@@ -1,5 +1,7 @@
 #include "languages.h"
 
+#include "commun.h"
+
 #include <algorithm>
 
 namespace kalderyn::core {
@@ -76,6 +78,18 @@ std::string TranslateText(const std::string& text, int from, int to)
             return row[static_cast<std::size_t>(to - 1)];
     }
     return text;
+}
+
+int LanguageOfLocale(const std::string& lcAll, const std::string& lcMessages, const std::string& lang)
+{
+    const std::string& locale = !lcAll.empty() ? lcAll : !lcMessages.empty() ? lcMessages : lang;
+    // "C.UTF-8" is the C locale in another encoding; "fr_CA@euro" is French, and
+    // "frr_DE" (North Frisian) is not.
+    const std::string name = locale.substr(0, locale.find_first_of(".@"));
+    const std::string language = asciiLower(name.substr(0, name.find('_')));
+    if (name.empty() || name == "C" || name == "POSIX" || language == "fr")
+        return French;
+    return English;
 }
 
 } // namespace kalderyn::core

@@ -25,4 +25,11 @@ std::string asciiLower(std::string text);
 // the same row's text of column `to`; a text found in no row comes back unchanged.
 std::string TranslateText(const std::string& text, int from, int to);
 
+// The language (1 French, 2 English) of a locale, from the values of LC_ALL,
+// LC_MESSAGES and LANG, the first that is not empty counting: French for the
+// language "fr" (fr, fr_FR.UTF-8, fr_CA@euro...) and where no language is named
+// (none set, C or POSIX, in any encoding), the program's own language; English
+// for any other.
+int LanguageOfLocale(const std::string& lcAll, const std::string& lcMessages, const std::string& lang);
+
 } // namespace kalderyn::core

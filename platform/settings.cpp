@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "core/commun.h"
+#include "core/languages.h"
 #include "core/profile.h"
 
 #include <cerrno>
@@ -109,6 +111,16 @@ std::string readProfileString(const std::string& path, const std::string& sectio
     const SettingsText file = readSettingsText(path);
     return core::profileString(file.status == SettingsText::Read ? file.text : std::string(), section, key,
                                defaultValue);
+}
+
+int savedOrLocaleLanguage()
+{
+    const std::string saved = readProfileString(settingsFilePath(), SettingsSection, LanguageKey, NoSetting);
+    if (saved == "UK")
+        return core::English;
+    if (saved == "FR")
+        return core::French;
+    return core::LanguageOfLocale(environment("LC_ALL"), environment("LC_MESSAGES"), environment("LANG"));
 }
 
 } // namespace kalderyn::platform

@@ -42,6 +42,11 @@ SettingsText readSettingsText(const std::string& path);
 std::string readProfileString(const std::string& path, const std::string& section, const std::string& key,
                               const std::string& defaultValue);
 
+// The language of the messages both programs write on a terminal: the one chosen in
+// the window program and saved ("FR" or "UK"), else the locale's
+// (core::LanguageOfLocale over LC_ALL, LC_MESSAGES and LANG).
+int savedOrLocaleLanguage();
+
 // A settings file could not be written; what() is the message the user sees.
 class IniWriteError : public std::runtime_error {
 public:

@@ -8,7 +8,8 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-dejavu-core util-linux locales
     clang libclang-rt-14-dev
-    help2man desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian groff-base man-db
+    qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
 )
 

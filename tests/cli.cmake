@@ -7,7 +7,7 @@ gtest_discover_tests(cli_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIE
 
 add_executable(cli_run_tests cli_run.cpp)
 target_include_directories(cli_run_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(cli_run_tests PRIVATE Qt6::Core GTest::gtest)
+target_link_libraries(cli_run_tests PRIVATE Qt6::Core GTest::gtest version)
 target_compile_definitions(cli_run_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
 add_dependencies(cli_run_tests kalderyn-cli)
 kalderyn_use_faultfs(cli_run_tests)
@@ -17,3 +17,8 @@ gtest_discover_tests(cli_run_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPE
 add_test(NAME cli.completion
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_completion.sh $<TARGET_FILE:kalderyn-cli>
             ${PROJECT_SOURCE_DIR}/resources/completion/kalderyn-cli.bash)
+
+# The manual page at 80 columns against --help.
+add_test(NAME cli.manpage
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_manpage.sh $<TARGET_FILE:kalderyn-cli>
+            ${PROJECT_BINARY_DIR}/cli/kalderyn-cli.1)

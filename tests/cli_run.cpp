@@ -181,7 +181,7 @@ TEST_F(CliRun, JsonFolderRunListsEveryFileWithItsBytes)
     ASSERT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err.toStdString();
 
     const QJsonObject doc = parseDocument(run.out);
-    EXPECT_EQ(doc["version"].toString(), "2.1.0.0");
+    EXPECT_EQ(doc["version"].toString(), KALDERYN_VERSION);
     EXPECT_EQ(doc["source"].toString(), "folder");
     EXPECT_EQ(doc["path"].toString(), q(s_folder));
     EXPECT_FALSE(doc.contains("search"));
@@ -429,18 +429,18 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         const char* errHas;
         const char* outLacks = nullptr;
     } cases[] = {
-        {"unknown option", {"--bogus"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"stray argument", {"stray"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"--tests without a value", {"--tests"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"negative test count", {"--tests", "-1"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"test count with letters", {"--tests", "2x"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"test count past int", {"--tests", "99999999999"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"unknown language", {"--lang", "de"}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"folder and search", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"empty folder path", {"--folder="}, 2, nullptr, "Usage: kalderyn-cli"},
-        {"a folder run of no test", {"--folder", q(s_folder), "--tests", "0"}, 2, nullptr, "--tests 0 only goes with --search"},
-        {"no test without a search", {"--tests=0"}, 2, nullptr, "--tests 0 only goes with --search"},
-        {"version", {"--version"}, 0, "kalderyn-cli 2.1.0.0\n", ""},
+        {"unknown option", {"--bogus"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"stray argument", {"stray"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"--tests without a value", {"--tests"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"negative test count", {"--tests", "-1"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"test count with letters", {"--tests", "2x"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"test count past int", {"--tests", "99999999999"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"unknown language", {"--lang", "de"}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"folder and search", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"empty folder path", {"--folder="}, 2, nullptr, "Usage : kalderyn-cli"},
+        {"a folder run of no test", {"--folder", q(s_folder), "--tests", "0"}, 2, nullptr, "--tests 0 ne va qu'avec --search"},
+        {"no test without a search", {"--tests=0"}, 2, nullptr, "--tests 0 ne va qu'avec --search"},
+        {"version", {"--version"}, 0, "kalderyn-cli " KALDERYN_VERSION "\n", ""},
         {"help", {"--help"}, 0, "path_bytes", ""},
         {"missing folder", {"--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
         {"missing folder, json", {"--json", "--folder", q(missing)}, 1, nullptr, "Chemin d'accès introuvable"},
@@ -467,9 +467,13 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         // and what --help says.
         {"sub-folder in the folder, json", {"--json", "--folder", q(s_nested)}, 1, nullptr, "/inner"},
         {"sub-folder in the folder", {"--folder", q(s_nested)}, 1, "", "Acc\xC3\xA8s au fichier refus\xC3\xA9"},
-        {"help on a sub-folder", {"--help"}, 0,
+        {"help on a sub-folder", {"--help", "--lang", "en"}, 0,
          "a sub-folder cannot be read as a file and ends the run with\n"
-         "                  \"Acc\xC3\xA8s au fichier refus\xC3\xA9\" and exit status 1", ""},
+         "                  \"File access denied\" and exit status 1", ""},
+        {"help on a sub-folder, French", {"--help"}, 0,
+         "un sous-dossier ne peut \xC3\xAAtre lu\n"
+         "                  comme un fichier et termine la mesure par \xC2\xAB Acc\xC3\xA8s au fichier\n"
+         "                  refus\xC3\xA9 \xC2\xBB et le code de sortie 1", ""},
         {"search only",
          {"--search", q(s_tree), "--tests", "0"},
          0,
@@ -479,7 +483,7 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         {"search only, English labels",
          {"--search=" + q(s_tree), "--tests=0", "--lang", "EN"},
          0,
-         "File from 5 Mo to 20 Mo : not found\nCertains fichiers n'ont pu être trouvés",
+         "File from 5 Mo to 20 Mo : not found\nSome files could not be found",
          "",
          "Test n°"},
     };
@@ -536,6 +540,68 @@ TEST_F(CliRun, SpeaksTheSavedLanguage)
         } else {
             EXPECT_FALSE(fs::exists(config.path().toStdString() + "/kalderyn")) << "nothing made";
         }
+    }
+}
+
+// Everything is said in one language, errors included: --lang, else the saved
+// choice, else the locale's (French for fr, C or none; English for any other).
+TEST_F(CliRun, SpeaksOneLanguageFromTheSavedChoiceOrTheLocale)
+{
+    struct Said {
+        QByteArray label, missingFolder, unknownOption, help;
+    };
+    const Said english{"File from 5 Mo to 20 Mo : not found\nSome files could not be found",
+                       "Path not found: ", "kalderyn-cli: unknown option '--bogus'\nUsage: kalderyn-cli",
+                       "Exit status:"};
+    const Said french{"Fichier de 5 Mo \xC3\xA0 20 Mo : pas trouv\xC3\xA9\nCertains fichiers",
+                      "Chemin d'acc\xC3\xA8s introuvable : ", "kalderyn-cli: option inconnue '--bogus'\nUsage : kalderyn-cli",
+                      "Code de sortie :"};
+    const struct Case {
+        const char* lang;
+        const char* saved; // nullptr: no file
+        const char* langArgument;
+        const Said& said;
+    } cases[] = {
+        {"de_DE.UTF-8", nullptr, nullptr, english},     {"fr_FR.UTF-8", nullptr, nullptr, french},
+        {"C", nullptr, nullptr, french},                {"de_DE.UTF-8", "[KALDERYN]\nLANG=FR\n", nullptr, french},
+        {"fr_FR.UTF-8", "[KALDERYN]\nLANG=UK\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", nullptr, english},
+        {"de_DE.UTF-8", "[KALDERYN]\nLANG=uk\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", "fr", french},
+        {"fr_FR.UTF-8", nullptr, "en", english},
+    };
+    const std::string missing = s_dir->path().toStdString() + "/missing";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("LANG=") + c.lang + (c.saved ? " saved " + std::string(c.saved) : " nothing saved") +
+                     (c.langArgument ? std::string(" --lang ") + c.langArgument : ""));
+        QTemporaryDir config;
+        ASSERT_TRUE(config.isValid());
+        if (c.saved) {
+            fs::create_directories(config.path().toStdString() + "/kalderyn");
+            std::ofstream(config.path().toStdString() + "/kalderyn/qvo.ini", std::ios::binary) << c.saved;
+        }
+        const auto run = [&](QStringList args) {
+            if (c.langArgument)
+                args << "--lang" << c.langArgument;
+            kalderyn::testing::CliRun how;
+            how.program = QStringLiteral(KALDERYN_CLI_PATH);
+            how.configHome = config.path();
+            how.lang = c.lang;
+            return kalderyn::testing::runCliProcess(how, args);
+        };
+        const Outcome search = run({"--search", q(s_tree), "--tests", "0"});
+        EXPECT_EQ(search.status, 0) << search.err.toStdString();
+        EXPECT_TRUE(search.out.contains(c.said.label)) << search.out.toStdString();
+
+        const Outcome folder = run({"--folder", q(missing)});
+        EXPECT_EQ(folder.status, 1);
+        EXPECT_EQ(folder.err, c.said.missingFolder + QByteArray::fromStdString(missing) + "\n");
+
+        const Outcome bogus = run({"--bogus"});
+        EXPECT_EQ(bogus.status, 2);
+        EXPECT_TRUE(bogus.err.startsWith(c.said.unknownOption)) << bogus.err.toStdString();
+
+        const Outcome help = run({"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.contains(c.said.help)) << help.out.toStdString();
     }
 }
 

@@ -348,7 +348,7 @@ TEST(CliSessionSearch, PicksInClassOrderThenMeasuresThem)
               "File from 500 Ko to 1 Mo : not found\n"
               "File from 1 Mo to 5 Mo : /d/c3.bin\n"
               "File from 5 Mo to 20 Mo : not found\n"
-              "Certains fichiers n'ont pu être trouvés, les résultats en seront affectés");
+              "Some files could not be found, the results will be affected");
     // (300 + 2048) Ko in 200 ms
     EXPECT_NE(text.out.find("Result : 12022 Ko / s\n"), std::string::npos) << text.out;
 
@@ -711,10 +711,13 @@ TEST(CliSessionCurve, JsonTextAndCurveFile)
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
     EXPECT_NE(csv.find("\r\n2,/m/b,65536,,8000000,0.187500,8192.000\r\n"), std::string::npos) << csv;
 
-    // Not a terminal: no row. A file that cannot be written fails the run, saying why.
+    // Not a terminal: no row. A file that cannot be written fails the run, saying why
+    // in the language in force.
     options.curvePath = "/out/x.svg";
     const CurveOutcome plain = runCurveSession(options, false, "Accès au fichier refusé");
     EXPECT_EQ(plain.out.find("Curve"), std::string::npos);
     EXPECT_EQ(plain.status, cli::ExitIoError);
-    EXPECT_EQ(plain.err, "Accès au fichier refusé : /out/x.svg\n");
+    EXPECT_EQ(plain.err, "File access denied: /out/x.svg\n");
+    options.language = core::French;
+    EXPECT_EQ(runCurveSession(options, false, "Disque plein").err, "Disque plein : /out/x.svg\n");
 }

@@ -24,12 +24,14 @@ struct CliRun {
     QString configHome;       // XDG_CONFIG_HOME: where the saved language is looked for
     QString home;             // HOME, when not empty
     QString workingDirectory; // when not empty
+    QString lang;             // LANG, LC_ALL and LC_MESSAGES unset; when empty, LC_ALL=C.UTF-8
     // As the unprivileged user "nobody" when this runs as root, who reads whatever
     // the permission bits say.
     bool asNobody = false;
 };
 
-// Every run is in the C.UTF-8 locale and ends within a minute, or fails the test.
+// Every run is in the C.UTF-8 locale, or the one how.lang names, and ends within a
+// minute, or fails the test.
 inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
 {
     QString program = how.program;
@@ -40,7 +42,13 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");
+    if (how.lang.isEmpty()) {
+        env.insert("LC_ALL", "C.UTF-8");
+    } else {
+        env.remove("LC_ALL");
+        env.remove("LC_MESSAGES");
+        env.insert("LANG", how.lang);
+    }
     env.insert("XDG_CONFIG_HOME", how.configHome);
     if (!how.home.isEmpty())
         env.insert("HOME", how.home);

@@ -54,5 +54,36 @@ TEST(Languages, EveryRowRoundTrips)
     }
 }
 
+// The first of LC_ALL, LC_MESSAGES and LANG that is set names the language; French
+// where none names one.
+TEST(Languages, LanguageOfLocale)
+{
+    struct Case {
+        const char* name;
+        std::string lcAll, lcMessages, lang;
+        int expected;
+    } const cases[] = {
+        {"nothing set", "", "", "", 1},
+        {"C", "", "", "C", 1},
+        {"C in UTF-8", "", "", "C.UTF-8", 1},
+        {"POSIX", "POSIX", "", "", 1},
+        {"French", "", "", "fr_FR.UTF-8", 1},
+        {"French of Canada with a modifier", "", "", "fr_CA@euro", 1},
+        {"French in capitals", "", "", "FR_BE", 1},
+        {"German", "", "", "de_DE.UTF-8", 2},
+        {"English", "", "", "en_GB.UTF-8", 2},
+        {"LC_MESSAGES over LANG", "", "de_DE.UTF-8", "fr_FR.UTF-8", 2},
+        {"LC_ALL over LC_MESSAGES", "fr_FR.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", 1},
+        {"LC_ALL C over a French LANG", "C", "", "fr_FR.UTF-8", 1},
+        {"LC_ALL English over a French LANG", "en_US.UTF-8", "", "fr_FR.UTF-8", 2},
+        {"French alone", "", "", "fr", 1},
+        {"North Frisian is not French", "", "", "frr_DE.UTF-8", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.expected);
+    }
+}
+
 } // namespace
 } // namespace kalderyn::core

@@ -116,7 +116,7 @@ public:
         EXPECT_TRUE(QDir(workPath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
-    // English is saved: the run-time's texts stay French all the same.
+    // English is saved: kalderyn-cli gives the run-time's texts in English.
     inline static const QByteArray settingsText = "; kept as it is\n[KALDERYN]\nLANG=UK\n[Other]\nkey=value\n";
 
 private:
@@ -126,8 +126,8 @@ private:
 
 class FaultFsRun : public test::FaultFsTest {};
 
-// A fault that ends the run: its French text with the path, in the core and in
-// kalderyn-cli (text and JSON), exit 1, nothing written.
+// A fault that ends the run: its French text with the path in the core, the same in
+// English in kalderyn-cli with English saved (text and JSON), exit 1, nothing written.
 TEST_F(FaultFsRun, FaultsEndTheRunWithTheRunTimeTextAndWriteNothing)
 {
     struct Case {
@@ -135,12 +135,16 @@ TEST_F(FaultFsRun, FaultsEndTheRunWithTheRunTimeTextAndWriteNothing)
         std::string options;
         std::string entry; // the path that fails, in the mount
         std::string text;
+        std::string english;
     };
     const Case cases[] = {
-        {"EIO after 64 KiB of 1 MiB", "files=eio,eio_size=1048576,eio_offset=65536", "eio", "Erreur d'entrée/sortie"},
-        {"EIO on the first read", "files=eio,eio_size=262144,eio_offset=0", "eio", "Erreur d'entrée/sortie"},
-        {"EIO in the last block", "files=eio,eio_size=262144,eio_offset=262143", "eio", "Erreur d'entrée/sortie"},
-        {"gone between listing and opening", "files=vanishing", "vanishing", "Fichier introuvable"},
+        {"EIO after 64 KiB of 1 MiB", "files=eio,eio_size=1048576,eio_offset=65536", "eio", "Erreur d'entrée/sortie",
+         "Input/output error"},
+        {"EIO on the first read", "files=eio,eio_size=262144,eio_offset=0", "eio", "Erreur d'entrée/sortie",
+         "Input/output error"},
+        {"EIO in the last block", "files=eio,eio_size=262144,eio_offset=262143", "eio", "Erreur d'entrée/sortie",
+         "Input/output error"},
+        {"gone between listing and opening", "files=vanishing", "vanishing", "Fichier introuvable", "File not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +165,7 @@ TEST_F(FaultFsRun, FaultsEndTheRunWithTheRunTimeTextAndWriteNothing)
             const CliOutcome cli = home.run(args);
             EXPECT_EQ(cli.status, 1);
             EXPECT_TRUE(cli.out.isEmpty()) << cli.out.toStdString();
-            EXPECT_EQ(cli.err.toStdString(), c.text + " : " + failing + "\n");
+            EXPECT_EQ(cli.err.toStdString(), c.english + ": " + failing + "\n");
             home.expectNothingWritten();
         }
     }
@@ -178,13 +182,13 @@ TEST_F(FaultFsRun, AFolderThatCannotBeListed)
     const CliOutcome direct = home.run({"--folder", QString::fromStdString(folder)});
     EXPECT_EQ(direct.status, 1);
     EXPECT_TRUE(direct.out.isEmpty());
-    EXPECT_EQ(direct.err.toStdString(), "Erreur d'entrée/sortie : " + folder + "\n");
+    EXPECT_EQ(direct.err.toStdString(), "Input/output error: " + folder + "\n");
     home.expectNothingWritten();
 
     const CliOutcome search = home.run({"--json", "--tests", "0", "--search", QString::fromStdString(faultFs.root())});
     EXPECT_EQ(search.status, 0) << search.err.toStdString();
-    EXPECT_TRUE(search.out.contains(QByteArray::fromStdString("\"" + faultFs.path("plain") + "\"")))
-        << search.out.toStdString();
+    const QByteArray quotedPlain = '"' + QByteArray::fromStdString(faultFs.path("plain")) + '"';
+    EXPECT_TRUE(search.out.contains(quotedPlain)) << search.out.toStdString();
     home.expectNothingWritten();
 }
 

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <map>
 #include <memory>
@@ -233,6 +235,7 @@ private slots:
     void firstStartEnglish();
     void menuEnglishWhileEnglish();
     void informationWindowAlone();
+    void toolkitTexts();
     void unwritableFile();
 };
 
@@ -485,6 +488,54 @@ void LanguagesTest::informationWindowAlone()
 
     QTest::mouseClick(f3.Button3, Qt::LeftButton);
     QCOMPARE(f3.Notebook1->currentIndex(), 1);
+}
+
+// Qt's own texts (here the memos' context menu) are French before any choice, at a
+// start in French and after a switch to French, English after a switch to English,
+// from the restored English and after a first-start choice of English.
+void LanguagesTest::toolkitTexts()
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_fr.qm"))
+        QSKIP("Qt's French translation is not installed (Debian: qt6-translations-l10n)");
+    // The text of the memo's "Select All" entry, without its shortcut.
+    const auto selectAll = [](QPlainTextEdit* memo) {
+        std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == "select-all")
+                return action->text().section('\t', 0, 0);
+        }
+        return QString("(no select-all entry)");
+    };
+    const QString english = "Select All";
+    QTranslator reference;
+    QVERIFY(reference.load("qtbase_fr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    const QString french = reference.translate("QWidgetTextControl", "Select All");
+    QVERIFY2(!french.isEmpty() && french != english, qPrintable(french));
+
+    {
+        Rig rig(std::nullopt);
+        QCOMPARE(selectAll(rig.form3->Memo1), french);
+        rig.form1->English1->trigger();
+        QCOMPARE(selectAll(rig.form3->Memo3), english);
+        QTest::mouseClick(rig.form1->SpeedButton9, Qt::LeftButton);
+        QCOMPARE(rig.commun.CurrentLanguage, int(core::French));
+        QCOMPARE(selectAll(rig.form3->Memo1), french);
+    }
+    {
+        Rig rig{QByteArray("[KALDERYN]\nLANG=UK\n")};
+        QCOMPARE(selectAll(rig.form3->Memo3), english);
+    }
+    {
+        Rig rig{QByteArray(FrenchSaved)};
+        QCOMPARE(selectAll(rig.form3->Memo1), french);
+    }
+    {
+        Rig rig(std::nullopt);
+        rig.form3->show();
+        QTest::mouseClick(rig.form3->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(selectAll(rig.form3->Memo3), english);
+        ui::LoadToolkitTranslation(core::French); // as the next window test expects
+    }
 }
 
 // A settings file its owner made read-only: the switch happens, the error report

@@ -18,7 +18,7 @@ set_tests_properties(ui_main_window ui_main_render PROPERTIES
 # The window program started without a display.
 add_executable(app_display_tests app_display.cpp)
 target_include_directories(app_display_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(app_display_tests PRIVATE ui GTest::gtest_main)
+target_link_libraries(app_display_tests PRIVATE ui version GTest::gtest_main)
 target_compile_definitions(app_display_tests PRIVATE KALDERYN_PATH="$<TARGET_FILE:kalderyn>")
 add_dependencies(app_display_tests kalderyn)
 gtest_discover_tests(app_display_tests TEST_PREFIX "app." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -10,12 +10,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace kalderyn::ui {
 
@@ -82,8 +86,25 @@ std::vector<LanguageText> LanguageTexts(const Forms& forms)
     return texts;
 }
 
+bool LoadToolkitTranslation(int language)
+{
+    // One translator, owned by the application; replaced at every switch.
+    static QPointer<QTranslator> translator;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    translator = new QTranslator(QCoreApplication::instance());
+    const QString name = language == core::English ? QStringLiteral("qtbase_en") : QStringLiteral("qtbase_fr");
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
 {
+    LoadToolkitTranslation(to);
     commun.SourceLanguage = from;
     commun.CurrentLanguage = to;
     for (const LanguageText& text : LanguageTexts(forms)) {

@@ -41,8 +41,15 @@ struct LanguageText {
 // Every text a switch goes through, in the order it goes through them.
 std::vector<LanguageText> LanguageTexts(const Forms& forms);
 
+// Puts Qt's own texts (context menus, standard buttons and dialogs) in language:
+// Qt's translation qtbase_fr or qtbase_en from its translations folder, in place of
+// the one loaded before. False when the translation is not installed; Qt then
+// speaks English.
+bool LoadToolkitTranslation(int language);
+
 // Sets SourceLanguage to from and CurrentLanguage to to, translates every listed
-// text, then shows the information window's memos of language to.
+// text, then shows the information window's memos of language to and puts Qt's own
+// texts in it.
 void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to);
 
 // The "Français" (language 1) and "&English" (language 2) menu commands: switch

@@ -176,6 +176,8 @@ void TForm3::buildPage3(QWidget* page)
 void TForm3::FormCreate()
 {
     core::InitLanguageTable();
+    // Qt's own texts start in French, the windows' language, until a choice says otherwise.
+    LoadToolkitTranslation(core::French);
     restoreLanguage();
     lookUpBrowser();
 }

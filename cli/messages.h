@@ -1,0 +1,28 @@
+// What kalderyn-cli says that the language table does not hold: the run-time's error
+// texts and the program's own messages, in the language in force.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace kalderyn::cli {
+
+// A text of the program in French and in English.
+struct Message {
+    const char* french;
+    const char* english;
+};
+
+// The text of message in language (1 French, 2 English).
+std::string say(const Message& message, int language);
+
+// One of the run-time's French error texts (the file reader's, the folder lister's)
+// in language; a text that is not known stays as it is.
+std::string errorText(const std::string& frenchText, int language);
+
+// An error that ended the program, as standard error shows it: an input/output
+// error's text and path ("<text> : <path>" in French, "<text>: <path>" in English),
+// a conversion's text, or what() of any other.
+std::string errorMessage(const std::exception& error, int language);
+
+} // namespace kalderyn::cli

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The manual page of kalderyn-cli as man shows it at 80 columns: no warning from the
+# formatter, no line past 80 columns, every JSON key that --help lists alone at the
+# start of a line, every option of --help described.
+#   cli_manpage.sh <kalderyn-cli> <kalderyn-cli.1>
+set -euo pipefail
+program=$1
+page=$2
+fail() { echo "cli_manpage.sh: $*" >&2; exit 1; }
+
+warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+rendered=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l "$page" 2>&1 | col -bx)
+long=$(echo "$rendered" | LC_ALL=C.UTF-8 grep -E '^.{81}' || true)
+[ -z "$long" ] || fail "lines past 80 columns: $long"
+
+help=$(LC_ALL=C.UTF-8 "$program" --help --lang en)
+# The JSON section of --help: from its heading to the next empty line after the keys.
+json=$(echo "$help" | sed -n '/^JSON document/,/^$/p')
+keys=$(echo "$json" | grep -o '"[A-Za-z_]*"' | sort -u | grep -v -x -e '"folder"')
+[ -n "$keys" ] || fail "no JSON key found in --help"
+for key in $keys; do
+    echo "$rendered" | grep -q -E "^ +$key\$" || fail "key $key is not alone on a line of the manual page"
+done
+for option in $(echo "$help" | grep -o -E -- '--[a-z]+' | sort -u); do
+    echo "$rendered" | grep -q -E -- "^ +$option( |\$)" || fail "option $option is not described in the manual page"
+done
+echo "cli_manpage.sh: $(echo "$keys" | wc -l) keys and every option found at 80 columns"
