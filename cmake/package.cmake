@@ -40,9 +40,6 @@ foreach(component IN LISTS package_components)
     install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package_${component}} COMPONENT ${component})
 endforeach()
-# lintian's notes that do not apply, each with the reason beside it.
-install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/kalderyn-cli.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kalderyn-cli COMPONENT cli)
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "kalderyn")
