@@ -21,7 +21,7 @@ struct DiscModel {
     double seekMinSeconds = 0.002;      // a short jump
     double seekMaxSeconds = 0.03;       // across the whole disc
     double seekFreeBytes = 1024 * 1024; // jumps this short cost nothing
-    double bufferBytes = 1024 * 1024;   // read on ahead of the requests while none waits
+    double bufferBytes = 4 * 1024 * 1024; // read on ahead of the requests while none waits
 
     double radiusAt(double position) const
     {
