@@ -79,50 +79,13 @@ std::string curveBlocks(const std::vector<double>& speeds)
 
 std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int language, char decimalSeparator)
 {
-    std::vector<std::vector<core::CurveSegment>> segments;
-    bool onDevice = !tests.empty();
-    double lowPos = 0, highPos = 0, highSpeed = 0;
-    bool any = false;
-    for (const auto& test : tests) {
-        segments.push_back(core::curveSegments(test));
-        onDevice = onDevice && core::curveOnDevice(test);
-        for (const core::CurveSegment& s : segments.back()) {
-            const double from = std::min(s.from, s.to), to = std::max(s.from, s.to);
-            lowPos = any ? std::min(lowPos, from) : from;
-            highPos = any ? std::max(highPos, to) : to;
-            highSpeed = std::max(highSpeed, s.speed());
-            any = true;
-        }
-    }
-    // Positions of different tests are only comparable when all are on the device.
-    if (!onDevice && any) {
-        segments.clear();
-        lowPos = 0;
-        highPos = 0;
-        highSpeed = 0;
-        for (const auto& test : tests) {
-            std::vector<core::CurveSegment> own = core::curveSegments(test);
-            if (core::curveOnDevice(test)) {
-                // Placed again by the run's bytes, like the tests without places.
-                for (core::CurveSegment& s : own) {
-                    s.from = static_cast<double>(s.runFrom);
-                    s.to = static_cast<double>(s.runFrom + s.bytes);
-                }
-            }
-            for (const core::CurveSegment& s : own) {
-                highPos = std::max(highPos, s.to);
-                highSpeed = std::max(highSpeed, s.speed());
-            }
-            segments.push_back(std::move(own));
-        }
-    }
-    const double lowMo = std::floor(lowPos / core::BytesPerMo);
-    double highMo = std::ceil(highPos / core::BytesPerMo);
-    if (highMo <= lowMo)
-        highMo = lowMo + 1;
-    std::vector<double> speedTicks = core::axisTicks(0, highSpeed > 0 ? highSpeed * 1.08 : 150, 6);
-    const double topSpeed = std::max(speedTicks.back(), highSpeed > 0 ? highSpeed * 1.08 : 150.0);
-    const std::vector<double> posTicks = core::axisTicks(lowMo, highMo, 8);
+    const core::CurvePlotData data = core::curvePlotData(tests);
+    const std::vector<std::vector<core::CurveSegment>>& segments = data.tests;
+    const bool onDevice = data.onDevice, any = data.any;
+    const core::CurveAxes axes = core::curveAxes(data);
+    const double lowMo = axes.lowMo, highMo = axes.highMo, topSpeed = axes.topSpeed;
+    const std::vector<double>& speedTicks = axes.speedTicks;
+    const std::vector<double>& posTicks = axes.positionTicks;
 
     const double plotW = width - left - right, plotH = height - top - bottom;
     const auto x = [&](double bytes) { return left + (bytes / core::BytesPerMo - lowMo) / (highMo - lowMo) * plotW; };
@@ -145,7 +108,7 @@ std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int
         svg += "<text x=\"" + number(left - 6, 1) + "\" y=\"" + number(y(tick) + 4, 1) + "\" text-anchor=\"end\">" +
                number(tick, speedDecimals, decimalSeparator) + "</text>\n";
     }
-    const std::vector<double> factorTicks = core::axisTicks(0, topSpeed / core::SingleSpeedRate, 6);
+    const std::vector<double>& factorTicks = axes.factorTicks;
     const int factorDecimals = decimalsFor(factorTicks);
     for (const double tick : factorTicks)
         svg += "<text x=\"" + number(left + plotW + 6, 1) + "\" y=\"" + number(y(tick * core::SingleSpeedRate) + 4, 1) +
@@ -202,12 +165,12 @@ std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int
             points += number(x(s.from), 1) + "," + ty + " " + number(x(s.to), 1) + "," + ty + " ";
         }
         flush();
-        // Legend, top right inside the plot.
+        // Legend, top left inside the plot, where a disc's curve, rising outwards, is lowest.
         const double ly = top + 16 + 16 * static_cast<double>(test);
-        svg += "<line x1=\"" + number(left + plotW - 110, 1) + "\" y1=\"" + number(ly - 4, 1) + "\" x2=\"" +
-               number(left + plotW - 88, 1) + "\" y2=\"" + number(ly - 4, 1) + "\" stroke=\"" + colour +
+        svg += "<line x1=\"" + number(left + 10, 1) + "\" y1=\"" + number(ly - 4, 1) + "\" x2=\"" +
+               number(left + 32, 1) + "\" y2=\"" + number(ly - 4, 1) + "\" stroke=\"" + colour +
                "\" stroke-width=\"2\"/>\n";
-        svg += "<text x=\"" + number(left + plotW - 82, 1) + "\" y=\"" + number(ly, 1) + "\">" +
+        svg += "<text x=\"" + number(left + 38, 1) + "\" y=\"" + number(ly, 1) + "\">" +
                xmlText(core::testNumberText(static_cast<int>(test) + 1)) + "</text>\n";
     }
     if (!any)

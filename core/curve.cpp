@@ -143,6 +143,50 @@ std::optional<CurveSummary> summarize(const std::vector<FileCurve>& curves)
     return summary;
 }
 
+CurvePlotData curvePlotData(const std::vector<std::vector<FileCurve>>& tests)
+{
+    CurvePlotData data;
+    data.onDevice = !tests.empty();
+    for (const auto& test : tests)
+        data.onDevice = data.onDevice && (test.empty() || curveOnDevice(test));
+    for (const auto& test : tests) {
+        std::vector<CurveSegment> segments = curveSegments(test);
+        if (!data.onDevice && curveOnDevice(test)) {
+            // Placed by the test's bytes, like the tests without places.
+            for (CurveSegment& s : segments) {
+                s.from = static_cast<double>(s.runFrom);
+                s.to = static_cast<double>(s.runFrom + s.bytes);
+            }
+        }
+        for (const CurveSegment& s : segments) {
+            const double from = std::min(s.from, s.to), to = std::max(s.from, s.to);
+            data.lowPosition = data.any ? std::min(data.lowPosition, from) : from;
+            data.highPosition = data.any ? std::max(data.highPosition, to) : to;
+            data.highSpeed = std::max(data.highSpeed, s.speed());
+            data.any = true;
+        }
+        data.tests.push_back(std::move(segments));
+    }
+    if (!data.onDevice)
+        data.lowPosition = 0;
+    return data;
+}
+
+CurveAxes curveAxes(const CurvePlotData& data)
+{
+    CurveAxes axes;
+    axes.lowMo = std::floor(data.lowPosition / BytesPerMo);
+    axes.highMo = std::ceil(data.highPosition / BytesPerMo);
+    if (axes.highMo <= axes.lowMo)
+        axes.highMo = axes.lowMo + 1;
+    const double top = data.highSpeed > 0 ? data.highSpeed * 1.08 : 150.0;
+    axes.speedTicks = axisTicks(0, top, 6);
+    axes.topSpeed = std::max(axes.speedTicks.back(), top);
+    axes.factorTicks = axisTicks(0, axes.topSpeed / 150.0, 6);
+    axes.positionTicks = axisTicks(axes.lowMo, axes.highMo, 8);
+    return axes;
+}
+
 std::vector<double> axisTicks(double low, double high, int count)
 {
     if (!(high > low) || count < 1)

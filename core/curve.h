@@ -47,6 +47,26 @@ struct CurveSummary {
 // segment was timed.
 std::optional<CurveSummary> summarize(const std::vector<FileCurve>& curves);
 
+// The segments of several tests on one set of axes: positions on the device when every
+// test has them, else the bytes each test had read; the ranges they span.
+struct CurvePlotData {
+    std::vector<std::vector<CurveSegment>> tests;
+    bool onDevice = false;
+    bool any = false;                  // some segment was timed
+    double lowPosition = 0, highPosition = 0; // bytes
+    double highSpeed = 0;              // bytes per ms
+};
+CurvePlotData curvePlotData(const std::vector<std::vector<FileCurve>>& tests);
+
+// The axes of a drawing of data: position in Mo from lowMo to highMo, speed from 0 to
+// topSpeed bytes per ms, and their marks (the X factor's too, in X).
+struct CurveAxes {
+    double lowMo = 0, highMo = 1;
+    double topSpeed = 150;
+    std::vector<double> positionTicks, speedTicks, factorTicks;
+};
+CurveAxes curveAxes(const CurvePlotData& data);
+
 // Round values for the marks of an axis from low to high, about count of them (1, 2
 // or 5 times a power of ten apart), within [low, high].
 std::vector<double> axisTicks(double low, double high, int count);

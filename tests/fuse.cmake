@@ -7,10 +7,10 @@ if(PkgConfig_FOUND)
 endif()
 
 if(FUSE3_FOUND)
-    add_executable(faultfs fuse/faultfs.cpp)
+    add_executable(faultfs ${CMAKE_CURRENT_LIST_DIR}/fuse/faultfs.cpp)
     target_link_libraries(faultfs PRIVATE PkgConfig::FUSE3)
     # The emulated optical drive.
-    add_executable(discfs fuse/discfs.cpp fuse/discmodel.h)
+    add_executable(discfs ${CMAKE_CURRENT_LIST_DIR}/fuse/discfs.cpp ${CMAKE_CURRENT_LIST_DIR}/fuse/discmodel.h)
     target_link_libraries(discfs PRIVATE PkgConfig::FUSE3)
 else()
     message(STATUS "libfuse3 not found: faultfs not built, its tests will skip")

@@ -123,6 +123,9 @@ void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
     }
     // What screen readers say follows, the logos' names from their hints just translated.
     ApplyAccessibleTexts(forms, to);
+    // The read curve's menu and window are not in the table: they carry both languages.
+    if (TForm1* f = forms.Form1)
+        f->applyCurveLanguage(to);
 }
 
 void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, int language)

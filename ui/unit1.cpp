@@ -2,10 +2,12 @@
 
 #include "core/results.h"
 #include "accessibility.h"
+#include "curvewindow.h"
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
 #include "platform/mounts.h"
+#include "platform/outputfile.h"
 #include "unit2.h"
 #include "unit3.h"
 
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -90,18 +93,30 @@ QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& t
     return button;
 }
 
-// Moves the progress bar after each file, while the handler holds the event loop.
+// Moves the progress bar after each file, while the handler holds the event loop, and
+// hands the read curve's samples to the curve window, repainting it when it is shown
+// at most 5 times a second.
 class ProgressListener : public core::RunListener {
 public:
-    explicit ProgressListener(QProgressBar& bar) : m_bar(bar) {}
+    ProgressListener(QProgressBar& bar, CurveWindow& curves) : m_bar(bar), m_curves(curves) { m_sinceDraw.start(); }
     void progress(int percent) override
     {
         m_bar.setValue(percent);
         m_bar.repaint();
     }
+    void curveSampled(std::size_t file, const core::FileCurve& curve) override
+    {
+        m_curves.addSample(file, curve);
+        if (m_curves.isVisible() && m_sinceDraw.elapsed() >= 200) {
+            m_curves.Plot->repaint();
+            m_sinceDraw.restart();
+        }
+    }
 
 private:
     QProgressBar& m_bar;
+    CurveWindow& m_curves;
+    QElapsedTimer m_sinceDraw;
 };
 
 } // namespace
@@ -137,6 +152,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     buildPage1(Notebook1->widget(1));
     buildPage2(Notebook1->widget(2));
     buildMenu();
+    CurveWindow1 = new CurveWindow(m_setup.decimalSeparator, platform::writeOwnFile, this);
 
     // Fixed size: the client area and the menu bar, nothing to resize.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -169,6 +185,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(Quitter1, &QAction::triggered, this, handler(&TForm1::Quitter1Click));
     connect(Franais1, &QAction::triggered, this, handler(&TForm1::Franais1Click));
     connect(English1, &QAction::triggered, this, handler(&TForm1::English1Click));
+    connect(CourbeDeLecture1, &QAction::triggered, this, handler(&TForm1::CourbeDeLecture1Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
 
     // Tab goes through the test source, the drive button, the start and the logo, the
@@ -298,6 +315,26 @@ void TForm1::buildMenu()
     English1 = Langue1->addAction("&English");
     English1->setObjectName("English1");
     English1->setCheckable(true);
+
+    Courbe1 = MainMenu1->addMenu("Courbe");
+    Courbe1->setObjectName("Courbe1");
+    CourbeDeLecture1 = Courbe1->addAction(QString::fromUtf8("Courbe de lecture…"));
+    CourbeDeLecture1->setObjectName("CourbeDeLecture1");
+}
+
+void TForm1::applyCurveLanguage(int language)
+{
+    const bool english = language == core::English;
+    Courbe1->setTitle(english ? QStringLiteral("Curve") : QStringLiteral("Courbe"));
+    CourbeDeLecture1->setText(english ? QString::fromUtf8("Read curve…") : QString::fromUtf8("Courbe de lecture…"));
+    CurveWindow1->setLanguage(language);
+}
+
+void TForm1::CourbeDeLecture1Click()
+{
+    CurveWindow1->show();
+    CurveWindow1->raise();
+    CurveWindow1->activateWindow();
 }
 
 void TForm1::setForms(TForm2* form2, TForm3* form3)
@@ -363,7 +400,8 @@ void TForm1::SpeedButton1Click()
     Notebook1->setCurrentIndex(1);
     Notebook1->repaint();
 
-    ProgressListener listener(*ProgressBar1);
+    ProgressListener listener(*ProgressBar1, *CurveWindow1);
+    CurveWindow1->startTest();
     core::RunResult result;
     try {
         if (RadioButton1->isChecked()) {
@@ -379,6 +417,7 @@ void TForm1::SpeedButton1Click()
         throw;
     }
 
+    CurveWindow1->finishTest(result.curves);
     if (!result.timed()) {
         returnFromFailedRun();
         showRunMessage(result);

@@ -30,6 +30,7 @@ class IniFile;
 namespace kalderyn::ui {
 
 class ClickableImage;
+class CurveWindow;
 class TForm2;
 class TForm3;
 
@@ -103,6 +104,10 @@ public:
     QMenu* Langue1 = nullptr;
     QAction* Franais1 = nullptr;
     QAction* English1 = nullptr;
+    // The read curve, beside the design's menus; its texts follow the language switch.
+    QMenu* Courbe1 = nullptr;
+    QAction* CourbeDeLecture1 = nullptr;
+    CurveWindow* CurveWindow1 = nullptr;
 
     // Number of the current test, from 1.
     int TestNumber = 1;
@@ -134,6 +139,10 @@ public slots:
     void Image1Click();
     void Timer1Timer();
     void Moyenne();
+    // "Courbe de lecture…": shows the curve window, not modal.
+    void CourbeDeLecture1Click();
+    // The curve menu and window in language (1 French, 2 English).
+    void applyCurveLanguage(int language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
