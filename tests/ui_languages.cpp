@@ -265,6 +265,10 @@ void LanguagesTest::everyListedTextTurnsAndComesBack()
         expected[key] = english;
     expected["Form3/Memo1"] = expected["Form3/Memo2"] = "hidden";
     expected["Form3/Memo3"] = expected["Form3/Memo4"] = "shown";
+    // The read curve's menu and window are beside the table and carry both languages.
+    expected["Form1/Courbe1"] = "Curve";
+    expected["Form1/SaveButton"] = QString::fromUtf8("Save…");
+    expected["Form1/CourbeDeLecture1"] = QString::fromUtf8("Read curve… [ ]");
     QCOMPARE(changes(expected, everyText(rig)), QStringList());
 
     // Once more: nothing French is left to find.
