@@ -1,5 +1,6 @@
-// Errors raised by the measurement. Their texts are French in every language, as
-// the program's own messages are.
+// Errors raised by the measurement. Their texts are the run-time's French ones, which
+// the windows' message boxes show in every language; kalderyn-cli gives them in its
+// own language.
 #pragma once
 
 #include <stdexcept>
