@@ -227,7 +227,7 @@ the figure is not the drive's speed when the device delivered under 90 % of
 the bytes read or a test file is mostly holes.
 
 Read curve: while a file is timed, a sample is taken every fixed number of
-8192-byte blocks (at least 8, as many as keep a test near 2048 samples); the
+8192-byte blocks (at least 32, as many as keep a test near 2048 samples); the
 clock is read only there, so the figure is the same with or without it. On a
 UTF-8 terminal the text output gives, after each result, the speed across the
 test as a row of block characters (equal shares of the bytes read, in reading
@@ -341,7 +341,7 @@ quand le périphérique a fourni moins de 90 % des octets lus ou qu'un fichier
 de test est surtout fait de trous.
 
 Courbe de lecture : pendant qu'un fichier est chronométré, un point est pris
-tous les N blocs de 8192 octets (au moins 8, autant qu'il faut pour garder un
+tous les N blocs de 8192 octets (au moins 32, autant qu'il faut pour garder un
 test près de 2048 points) ; l'horloge n'est lue que là, donc la mesure est la
 même avec ou sans courbe. Sur un terminal UTF-8 la sortie texte donne, après
 chaque résultat, la vitesse au long du test en une rangée de caractères blocs

@@ -15,9 +15,11 @@ namespace kalderyn::core {
 inline constexpr std::size_t ReadBlockSize = 8192; // bytes
 
 // The read curve takes a sample every so many blocks: never fewer than CurveMinBlocks
-// (64 KiB, so that the clock costs nothing next to the reads), and as many as keep a
-// test near CurveSampleTarget samples.
-inline constexpr std::size_t CurveMinBlocks = 8;
+// (256 KiB: the clock then costs nothing next to the reads, and each sample spans at
+// least two of the 128 KiB read-ahead requests a drive is usually sent, so the curve
+// shows the drive, not which sample a request happened to end in), and as many as keep
+// a test near CurveSampleTarget samples.
+inline constexpr std::size_t CurveMinBlocks = 32;
 inline constexpr std::uint64_t CurveSampleTarget = 2048;
 
 // Blocks between two samples when plannedBytes are to be read.

@@ -649,8 +649,8 @@ struct CurveOutcome : Outcome {
 CurveOutcome runCurveSession(cli::Options options, bool utf8Terminal, std::string writeFailure = {})
 {
     fakes::FakeFileSystem files;
-    files.addFile("/m/a", 16 * 8192);
-    files.addFile("/m/b", 8 * 8192);
+    files.addFile("/m/a", 64 * 8192);
+    files.addFile("/m/b", 32 * 8192);
     fakes::FakeClock clock;
     EvenReader reader(files, clock);
     std::ostringstream out, err;
@@ -679,12 +679,12 @@ TEST(CliSessionCurve, JsonTextAndCurveFile)
     const QJsonObject doc = parseDocument(json.out);
     const QJsonArray files = doc["tests"][1]["files"].toArray();
     ASSERT_EQ(files.size(), 2);
-    // [offset, device offset, ns]: a first sample at 0, one every 8 blocks, the last after the close.
+    // [offset, device offset, ns]: a first sample at 0, one every 32 blocks, the last after the close.
     const QJsonArray curve = files[0]["curve"].toArray();
     ASSERT_EQ(curve.size(), 3);
     EXPECT_EQ(curve[0].toArray(), QJsonArray({0, QJsonValue::Null, 0}));
-    EXPECT_EQ(curve[1].toArray(), QJsonArray({8 * 8192, QJsonValue::Null, 8'000'000}));
-    EXPECT_EQ(curve[2].toArray(), QJsonArray({16 * 8192, QJsonValue::Null, 16'000'000}));
+    EXPECT_EQ(curve[1].toArray(), QJsonArray({32 * 8192, QJsonValue::Null, 32'000'000}));
+    EXPECT_EQ(curve[2].toArray(), QJsonArray({64 * 8192, QJsonValue::Null, 64'000'000}));
     EXPECT_EQ(files[1]["curve"].toArray().size(), 2);
 
     // Both tests in the plot, the axis saying the positions are the bytes read.
@@ -706,10 +706,10 @@ TEST(CliSessionCurve, JsonTextAndCurveFile)
         row += "█";
     EXPECT_NE(text.out.find("Speed : X 54,61\nCurve : " + row + " 8192 to 8192 Ko / s\n"), std::string::npos)
         << text.out;
-    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 13) << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 11) << text.out;
     const std::string& csv = text.written.at("/out/Curve.CSV");
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
-    EXPECT_NE(csv.find("\r\n2,/m/b,65536,,8000000,0.187500,8192.000\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2,/m/b,262144,,32000000,0.750000,8192.000\r\n"), std::string::npos) << csv;
 
     // Not a terminal: no row. A file that cannot be written fails the run, saying why
     // in the language in force.

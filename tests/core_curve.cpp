@@ -97,7 +97,7 @@ TEST(CurveStride, AWholeNumberOfBlocksKeepingATestNearTheTarget)
         std::size_t blocks;
     } const cases[] = {
         {0, CurveMinBlocks},
-        {20 * 1024 * 1024, CurveMinBlocks}, // a disc's four files: 64 KiB steps
+        {20 * 1024 * 1024, CurveMinBlocks}, // a disc's four files: 256 KiB steps
         {700ull * 1024 * 1024, 44},          // 700 MiB / 2048 = 350 KiB, 44 blocks
         {8ull * 1024 * 1024 * 1024, 513},
     };
@@ -113,8 +113,8 @@ TEST(CurveStride, AWholeNumberOfBlocksKeepingATestNearTheTarget)
 // is the same with samples as without.
 TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
 {
-    constexpr std::uint64_t size = 20 * 8192 + 100; // 21 reads; stride of 8 blocks
-    addFile("/cd/a", {size, [](std::uint64_t offset) { return offset < 8 * 8192 ? 2'000'000u : 1'000'000u; }, {},
+    constexpr std::uint64_t size = 80 * 8192 + 100; // 81 reads; stride of 32 blocks
+    addFile("/cd/a", {size, [](std::uint64_t offset) { return offset < 32 * 8192 ? 2'000'000u : 1'000'000u; }, {},
                       500'000});
     measurement.FileTotal = 1;
     const int callsBefore = clock.calls;
@@ -127,7 +127,7 @@ TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
     EXPECT_EQ(curve.runOffset, 0u);
     ASSERT_EQ(curve.samples.size(), 4u);
     const std::uint64_t expected[][2] = {
-        {0, 0}, {8 * 8192, 16'000'000}, {16 * 8192, 24'000'000}, {size, 29'500'000}};
+        {0, 0}, {32 * 8192, 64'000'000}, {64 * 8192, 96'000'000}, {size, 113'500'000}};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(curve.samples[i].offset, expected[i][0]);
@@ -136,7 +136,7 @@ TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
     }
     EXPECT_EQ(listener.samples.size(), 4u);
     EXPECT_EQ(listener.files, (std::vector<std::size_t>(4, 0)));
-    EXPECT_EQ(sampled.ns, 29'500'000u);
+    EXPECT_EQ(sampled.ns, 113'500'000u);
 
     measurement.sampleCurves = false;
     clock.advanceNs(500'000); // the second run starts on a whole millisecond, as the first did
@@ -152,9 +152,9 @@ TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
 
 TEST_F(CurveTest, DevicePositionsFollowTheExtentsAskedBeforeTheClock)
 {
-    // 24 blocks in two extents: the first 10 blocks at 1 MiB, the rest at 5 MiB.
+    // 96 blocks in two extents: the first 40 blocks at 1 MiB, the rest at 5 MiB.
     constexpr std::uint64_t mib = 1024 * 1024;
-    addFile("/cd/frag", {24 * 8192, {}, {{0, mib, 10 * 8192}, {10 * 8192, 5 * mib, 14 * 8192}}, 0});
+    addFile("/cd/frag", {96 * 8192, {}, {{0, mib, 40 * 8192}, {40 * 8192, 5 * mib, 56 * 8192}}, 0});
     TestFilesSlots slots;
     slots[1] = "/cd/frag";
     const RunResult result = measurement.ReadFilesbis(slots, listener);
@@ -163,39 +163,39 @@ TEST_F(CurveTest, DevicePositionsFollowTheExtentsAskedBeforeTheClock)
     const std::vector<CurveSample>& samples = result.curves[0].samples;
     ASSERT_EQ(samples.size(), 4u);
     EXPECT_EQ(samples[0].device, mib);
-    EXPECT_EQ(samples[1].device, mib + 8 * 8192);
-    EXPECT_EQ(samples[2].device, 5 * mib + 6 * 8192); // 16 blocks: 6 into the second extent
-    EXPECT_EQ(samples[3].device, 5 * mib + 14 * 8192);
+    EXPECT_EQ(samples[1].device, mib + 32 * 8192);
+    EXPECT_EQ(samples[2].device, 5 * mib + 24 * 8192); // 64 blocks: 24 into the second extent
+    EXPECT_EQ(samples[3].device, 5 * mib + 56 * 8192);
     EXPECT_TRUE(curveOnDevice(result.curves));
 
     const std::vector<CurveSegment> segments = curveSegments(result.curves);
     ASSERT_EQ(segments.size(), 3u);
-    EXPECT_DOUBLE_EQ(segments[1].from, double(mib + 8 * 8192));
+    EXPECT_DOUBLE_EQ(segments[1].from, double(mib + 32 * 8192));
     EXPECT_DOUBLE_EQ(segments[1].speed(), 8192.0 / 1.0); // one block per ms
 }
 
 // Without positions the run's own bytes place the curve, files one after the other.
 TEST_F(CurveTest, WithoutPositionsTheBytesOfTheRunPlaceTheCurve)
 {
-    addFile("/m/a", {16 * 8192, {}, {}, 0});
-    addFile("/m/b", {16 * 8192, {}, {{0, 4096, 16 * 8192}}, 0}); // one file placed is not enough
+    addFile("/m/a", {64 * 8192, {}, {}, 0});
+    addFile("/m/b", {64 * 8192, {}, {{0, 4096, 64 * 8192}}, 0}); // one file placed is not enough
     measurement.FileTotal = 2;
     const RunResult result = measurement.ReadFiles("/m/*.*", listener);
     ASSERT_EQ(result.curves.size(), 2u);
-    EXPECT_EQ(result.curves[1].runOffset, 16u * 8192);
+    EXPECT_EQ(result.curves[1].runOffset, 64u * 8192);
     EXPECT_FALSE(curveOnDevice(result.curves));
     const std::vector<CurveSegment> segments = curveSegments(result.curves);
     ASSERT_EQ(segments.size(), 4u);
     EXPECT_EQ(segments[2].file, 1u);
-    EXPECT_DOUBLE_EQ(segments[2].from, 16.0 * 8192);
+    EXPECT_DOUBLE_EQ(segments[2].from, 64.0 * 8192);
     EXPECT_EQ(listener.files, (std::vector<std::size_t>{0, 0, 0, 1, 1, 1}));
 }
 
 TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
 {
     // A first half read at 2 blocks per ms, a second at 1 block per ms: 16384 then 8192 Ko/s.
-    addFile("/cd/a,b", {32 * 8192, [](std::uint64_t offset) { return offset < 16 * 8192 ? 500'000u : 1'000'000u; },
-                        {{0, 0, 32 * 8192}}, 0});
+    addFile("/cd/a,b", {128 * 8192, [](std::uint64_t offset) { return offset < 64 * 8192 ? 500'000u : 1'000'000u; },
+                        {{0, 0, 128 * 8192}}, 0});
     measurement.FileTotal = 1;
     const RunResult result = measurement.ReadFiles("/cd/*.*", listener);
 
@@ -206,26 +206,26 @@ TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
     EXPECT_DOUBLE_EQ(profile[3], 8192.0);
     // Three columns: the middle one is half of each.
     const std::vector<double> three = speedProfile(result.curves, 3);
-    EXPECT_NEAR(three[1], (32.0 / 3 * 8192) / ((16 - 32.0 / 3) * 0.5 + (64.0 / 3 - 16) * 1.0), 1e-6);
+    EXPECT_NEAR(three[1], (128.0 / 3 * 8192) / ((64 - 128.0 / 3) * 0.5 + (256.0 / 3 - 64) * 1.0), 1e-6);
 
     const std::optional<CurveSummary> summary = summarize(result.curves);
     ASSERT_TRUE(summary);
     EXPECT_DOUBLE_EQ(summary->lowest, 8192.0);
     EXPECT_DOUBLE_EQ(summary->highest, 16384.0);
-    EXPECT_NEAR(summary->mean, 32.0 * 8192 / 24.0, 1e-9);
-    EXPECT_DOUBLE_EQ(summary->slowestFrom, 16.0 * 8192);
+    EXPECT_NEAR(summary->mean, 128.0 * 8192 / 96.0, 1e-9);
+    EXPECT_DOUBLE_EQ(summary->slowestFrom, 64.0 * 8192);
     EXPECT_EQ(curveDescription(result.curves, French, ','),
               "minimum : 8192 Ko / s, moyenne : 10923 Ko / s, maximum : 16384 Ko / s ; partie la plus lente : "
-              "0,1–0,2 Mo sur le périphérique");
+              "0,5–0,8 Mo sur le périphérique");
     EXPECT_EQ(curveDescription(result.curves, English, '.'),
-              "lowest: 8192 Ko / s, mean: 10923 Ko / s, highest: 16384 Ko / s; slowest part: 0.1–0.2 Mo on the "
+              "lowest: 8192 Ko / s, mean: 10923 Ko / s, highest: 16384 Ko / s; slowest part: 0.5–0.8 Mo on the "
               "device");
     EXPECT_EQ(curveDescription({}, English, '.'), "No test has been run yet.");
 
     const std::string csv = curveCsv({result.curves}, English);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
     EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",0,0,0,0.000000,\r\n"), std::string::npos);
-    EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",65536,65536,4000000,0.062500,16384.000\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",262144,262144,16000000,0.250000,16384.000\r\n"), std::string::npos);
 }
 
 } // namespace

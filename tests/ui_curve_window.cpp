@@ -86,8 +86,8 @@ private slots:
         const auto& tests = m_form->CurveWindow1->tests();
         QCOMPARE(int(tests.size()), 2);
         QCOMPARE(int(tests[1].size()), 1);
-        // 2 MiB read in 1000 ms; the stride of 64 KiB gives 32 samples, the first and the end.
-        QCOMPARE(int(tests[1][0].samples.size()), 33);
+        // 2 MiB read in 1000 ms; the stride of 256 KiB: the first, 7 between, the end.
+        QCOMPARE(int(tests[1][0].samples.size()), 9);
         QCOMPARE(tests[1][0].samples.back().offset, std::uint64_t{2 * 1024 * 1024});
         QCOMPARE(tests[1][0].samples.back().ns, std::uint64_t{1'000'000'000});
         QVERIFY(m_form->CurveWindow1->accessibleDescription().startsWith(QStringLiteral("minimum : ")));
