@@ -17,21 +17,7 @@ constexpr double left = 80, right = 70, top = 50, bottom = 70;
 
 std::string number(double value, int decimals, char separator = '.')
 {
-    std::array<char, 64> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("0");
-    std::replace(text.begin(), text.end(), '.', separator);
-    return text;
-}
-
-// Decimals enough to tell the marks of an axis apart.
-int decimalsFor(const std::vector<double>& ticks)
-{
-    if (ticks.size() < 2)
-        return 0;
-    const double step = ticks[1] - ticks[0];
-    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+    return core::decimalText(value, decimals, separator);
 }
 
 std::string xmlText(const std::string& text)
@@ -100,7 +86,7 @@ std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int
     svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" +
            xmlText(core::curveText(core::CurveText::Title, language)) + "</text>\n";
     // Grid, marks and labels.
-    const int speedDecimals = decimalsFor(speedTicks);
+    const int speedDecimals = core::axisDecimals(speedTicks);
     for (const double tick : speedTicks) {
         const std::string ty = number(y(tick), 1);
         svg += "<line x1=\"" + number(left, 1) + "\" y1=\"" + ty + "\" x2=\"" + number(left + plotW, 1) + "\" y2=\"" +
@@ -109,11 +95,11 @@ std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int
                number(tick, speedDecimals, decimalSeparator) + "</text>\n";
     }
     const std::vector<double>& factorTicks = axes.factorTicks;
-    const int factorDecimals = decimalsFor(factorTicks);
+    const int factorDecimals = core::axisDecimals(factorTicks);
     for (const double tick : factorTicks)
         svg += "<text x=\"" + number(left + plotW + 6, 1) + "\" y=\"" + number(y(tick * core::SingleSpeedRate) + 4, 1) +
                "\">" + number(tick, factorDecimals, decimalSeparator) + "</text>\n";
-    const int posDecimals = decimalsFor(posTicks);
+    const int posDecimals = core::axisDecimals(posTicks);
     for (const double tick : posTicks) {
         const std::string tx = number(x(tick * core::BytesPerMo), 1);
         svg += "<line x1=\"" + tx + "\" y1=\"" + number(top, 1) + "\" x2=\"" + tx + "\" y2=\"" +

@@ -50,16 +50,7 @@ std::string tail(const std::string& text, std::size_t width)
     return "..." + text.substr(start);
 }
 
-// number with the given digits after the separator, whatever the C library's locale.
-std::string decimalText(double number, int decimals, char separator)
-{
-    std::array<char, 64> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed, decimals);
-    std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
-    std::replace(text.begin(), text.end(), '.', separator);
-    return text;
-}
+using core::decimalText;
 
 // Above this share of its time the tick can put a figure off, a warning is shown.
 constexpr double uncertaintyWarningPercent = 5.0;

@@ -9,9 +9,7 @@
 
 namespace kalderyn::core {
 
-namespace {
-
-std::string fixed(double number, int decimals, char separator)
+std::string decimalText(double number, int decimals, char separator)
 {
     std::array<char, 64> buffer{};
     const auto [end, error] =
@@ -20,6 +18,16 @@ std::string fixed(double number, int decimals, char separator)
     std::replace(text.begin(), text.end(), '.', separator);
     return text;
 }
+
+int axisDecimals(const std::vector<double>& ticks)
+{
+    if (ticks.size() < 2)
+        return 0;
+    const double step = ticks[1] - ticks[0];
+    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
+}
+
+namespace {
 
 // A CSV field: quoted when it holds a comma, a quote or a line break, quotes doubled.
 std::string csvField(const std::string& text)
@@ -254,7 +262,7 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
     if (!summary)
         return curveText(CurveText::NoCurve, language);
     const auto speed = [](double value) { return std::to_string(std::llround(value)) + " Ko / s"; };
-    const auto mo = [&](double bytes) { return fixed(bytes / BytesPerMo, 1, decimalSeparator); };
+    const auto mo = [&](double bytes) { return decimalText(bytes / BytesPerMo, 1, decimalSeparator); };
     const bool en = language == English;
     const std::string sep = en ? ": " : " : ";
     return curveText(CurveText::Lowest, language) + sep + speed(summary->lowest) + ", " +
@@ -282,13 +290,13 @@ std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int langu
                 const std::uint64_t position = onDevice ? *sample.device : curve.runOffset + sample.offset;
                 out += std::to_string(test + 1) + "," + csvField(curve.path) + "," + std::to_string(sample.offset) +
                        "," + (sample.device ? std::to_string(*sample.device) : std::string()) + "," +
-                       std::to_string(sample.ns) + "," + fixed(static_cast<double>(position) / BytesPerMo, 6, '.') +
+                       std::to_string(sample.ns) + "," + decimalText(static_cast<double>(position) / BytesPerMo, 6, '.') +
                        ",";
                 if (i > 0) {
                     const CurveSample& before = curve.samples[i - 1];
                     const std::uint64_t ns = sample.ns - before.ns;
                     if (ns != 0 && sample.offset > before.offset)
-                        out += fixed(static_cast<double>(sample.offset - before.offset) * 1e6 / static_cast<double>(ns),
+                        out += decimalText(static_cast<double>(sample.offset - before.offset) * 1e6 / static_cast<double>(ns),
                                      3, '.');
                 }
                 out += "\r\n";

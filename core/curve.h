@@ -67,6 +67,12 @@ struct CurveAxes {
 };
 CurveAxes curveAxes(const CurvePlotData& data);
 
+// number with the given digits after the separator, whatever the C library's locale.
+std::string decimalText(double number, int decimals, char separator);
+
+// Digits after the separator that tell the marks of an axis apart.
+int axisDecimals(const std::vector<double>& ticks);
+
 // Round values for the marks of an axis from low to high, about count of them (1, 2
 // or 5 times a power of ten apart), within [low, high].
 std::vector<double> axisTicks(double low, double high, int count);

@@ -36,14 +36,6 @@ QString number(double value, int decimals, char separator)
     return text;
 }
 
-int decimalsFor(const std::vector<double>& ticks)
-{
-    if (ticks.size() < 2)
-        return 0;
-    const double step = ticks[1] - ticks[0];
-    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
-}
-
 // The latest test in colour, earlier ones in greys, lighter the older they are.
 QColor colourOf(std::size_t test, std::size_t tests)
 {
@@ -102,7 +94,7 @@ void CurvePlot::paintCurves(QPainter& painter, const QSize& size) const
     const QFontMetrics metrics = painter.fontMetrics();
 
     // Grid and marks.
-    const int speedDecimals = decimalsFor(f.axes.speedTicks);
+    const int speedDecimals = core::axisDecimals(f.axes.speedTicks);
     for (const double tick : f.axes.speedTicks) {
         const double y = f.y(tick);
         painter.setPen(QColor(0xe4, 0xe4, 0xe4));
@@ -112,11 +104,11 @@ void CurvePlot::paintCurves(QPainter& painter, const QSize& size) const
         painter.drawText(QPointF(f.plot.left() - 6 - metrics.horizontalAdvance(text), y + metrics.ascent() / 2.0 - 1),
                          text);
     }
-    const int factorDecimals = decimalsFor(f.axes.factorTicks);
+    const int factorDecimals = core::axisDecimals(f.axes.factorTicks);
     for (const double tick : f.axes.factorTicks)
         painter.drawText(QPointF(f.plot.right() + 6, f.y(tick * core::SingleSpeedRate) + metrics.ascent() / 2.0 - 1),
                          number(tick, factorDecimals, m_separator));
-    const int positionDecimals = decimalsFor(f.axes.positionTicks);
+    const int positionDecimals = core::axisDecimals(f.axes.positionTicks);
     for (const double tick : f.axes.positionTicks) {
         const double x = f.x(tick * core::BytesPerMo);
         painter.setPen(QColor(0xe4, 0xe4, 0xe4));
