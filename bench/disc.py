@@ -79,16 +79,16 @@ def main():
                                                   statistics.median(models)))
 
     print()
-    print("| file | curve / plain, by pairs of rounds (bytes per ms: medians) |")
-    print("|---|---|")
+    print("| file | curve / plain: medians' ratio | by pairs of rounds | curve, plain (bytes per ms: medians) |")
+    print("|---|---|---|---|")
     for label, path, rounds in (("40 MiB on the drive", os.path.join(a.disc, "big", "big.bin"), 2 * a.rounds),
-                                ("256 MiB in memory", a.local, 4 * a.rounds)):
+                                ("64 MiB in memory", a.local, 20 * a.rounds)):
         out = subprocess.run([a.curvecost, path, str(rounds)], check=True, capture_output=True, text=True).stdout
         curve = [float(l.split()[3]) for l in out.splitlines() if l.startswith("curve")]
         plain = [float(l.split()[3]) for l in out.splitlines() if l.startswith("plain")]
         ratios = [c / q for c, q in zip(curve, plain)]
-        print("| %s | %s (curve %.0f, plain %.0f) |" % (label, med(ratios), statistics.median(curve),
-                                                      statistics.median(plain)))
+        print("| %s | %.4f | %s | %.0f, %.0f |" % (label, statistics.median(curve) / statistics.median(plain),
+                                                 med(ratios), statistics.median(curve), statistics.median(plain)))
 
 
 if __name__ == "__main__":

@@ -60,7 +60,7 @@ echo 128 >"/sys/block/${loop#/dev/}/queue/max_sectors_kb"
 mount -t erofs -o ro "$loop" "$work/disc"
 # Read from memory, the samples' cost is largest next to the reading's own.
 memory=$(mktemp -d /dev/shm/kalderyn-disc-bench-XXXXXX)
-head -c $((256 * 1024 * 1024)) /dev/urandom >"$memory/local.bin"
+head -c $((64 * 1024 * 1024)) /dev/urandom >"$memory/local.bin"
 
 /usr/bin/python3 "$repo/bench/disc.py" --cli "$build/cli/kalderyn-cli" --curvecost "$build/bench/curvecost" \
     --disc "$work/disc" --image "$work/disc.erofs" --inner-rate "$inner_rate" --local "$memory/local.bin" \
