@@ -299,6 +299,13 @@ void CurveWindow::startTest()
 
 void CurveWindow::addSample(std::size_t file, const core::FileCurve& curve)
 {
+    if (!curve.samples.empty())
+        addSample(file, curve.path, curve.runOffset, curve.samples.back());
+}
+
+void CurveWindow::addSample(std::size_t file, const std::string& path, std::uint64_t runOffset,
+                            const core::CurveSample& sample)
+{
     if (m_tests.empty())
         m_tests.emplace_back();
     std::vector<core::FileCurve>& test = m_tests.back();
@@ -306,11 +313,10 @@ void CurveWindow::addSample(std::size_t file, const core::FileCurve& curve)
         test.resize(file + 1);
     core::FileCurve& kept = test[file];
     if (kept.samples.empty()) {
-        kept.path = curve.path;
-        kept.runOffset = curve.runOffset;
+        kept.path = path;
+        kept.runOffset = runOffset;
     }
-    if (!curve.samples.empty())
-        kept.samples.push_back(curve.samples.back());
+    kept.samples.push_back(sample);
     scheduleUpdate();
 }
 

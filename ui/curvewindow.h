@@ -57,6 +57,10 @@ public:
     // A test begins; its samples follow, then its final curves.
     void startTest();
     void addSample(std::size_t file, const core::FileCurve& curve);
+    // The same from a copy of the one new sample, as a queued signal from a worker
+    // thread carries it: the file's index in the test, its path and the bytes the test
+    // had read before it.
+    void addSample(std::size_t file, const std::string& path, std::uint64_t runOffset, const core::CurveSample& sample);
     void finishTest(const std::vector<core::FileCurve>& curves);
     // A test that ended in an error leaves what it read.
     const std::vector<std::vector<core::FileCurve>>& tests() const { return m_tests; }
