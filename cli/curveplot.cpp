@@ -111,7 +111,10 @@ std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int
            "\" height=\"" + number(plotH, 1) + "\" fill=\"none\" stroke=\"#606060\"/>\n";
     svg += "<text x=\"" + number(left + plotW / 2, 1) + "\" y=\"" + number(height - 18, 1) +
            "\" text-anchor=\"middle\">" +
-           xmlText(core::curveText(onDevice ? core::CurveText::DeviceAxis : core::CurveText::RunBytesAxis, language)) +
+           xmlText(core::curveText(onDevice         ? core::CurveText::DeviceAxis
+                                   : data.spreadOut ? core::CurveText::ReadBytesAxis
+                                                    : core::CurveText::RunBytesAxis,
+                                   language)) +
            "</text>\n";
     svg += "<text transform=\"translate(22 " + number(top + plotH / 2, 1) + ") rotate(-90)\" text-anchor=\"middle\">" +
            xmlText(core::curveText(core::CurveText::SpeedAxis, language)) + "</text>\n";

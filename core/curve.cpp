@@ -157,6 +157,27 @@ CurvePlotData curvePlotData(const std::vector<std::vector<FileCurve>>& tests)
     data.onDevice = !tests.empty();
     for (const auto& test : tests)
         data.onDevice = data.onDevice && (test.empty() || curveOnDevice(test));
+    if (data.onDevice) {
+        // Files far apart on a large device would be slivers at the ends of one axis:
+        // beyond PlotSpreadFactor times the bytes of a test, they are drawn one after
+        // the other as they were read.
+        double low = 0, high = 0, largest = 0;
+        bool first = true;
+        for (const auto& test : tests) {
+            double bytes = 0;
+            for (const CurveSegment& s : curveSegments(test)) {
+                low = first ? std::min(s.from, s.to) : std::min({low, s.from, s.to});
+                high = first ? std::max(s.from, s.to) : std::max({high, s.from, s.to});
+                first = false;
+                bytes += static_cast<double>(s.bytes);
+            }
+            largest = std::max(largest, bytes);
+        }
+        if (high - low > PlotSpreadFactor * largest) {
+            data.onDevice = false;
+            data.spreadOut = true;
+        }
+    }
     for (const auto& test : tests) {
         std::vector<CurveSegment> segments = curveSegments(test);
         if (!data.onDevice && curveOnDevice(test)) {
@@ -228,6 +249,9 @@ std::string curveText(CurveText text, int language)
     case CurveText::RunBytesAxis:
         return en ? "Bytes read since the start of the test (Mo): the volume gives no position on the device"
                   : "Octets lus depuis le début du test (Mo) : le volume ne donne pas de position sur le périphérique";
+    case CurveText::ReadBytesAxis:
+        return en ? "Bytes read since the start of the test (Mo): the files lie far apart on the device"
+                  : "Octets lus depuis le début du test (Mo) : les fichiers sont éloignés sur le périphérique";
     case CurveText::Lowest:
         return en ? "lowest" : "minimum";
     case CurveText::Mean:

@@ -48,10 +48,14 @@ struct CurveSummary {
 std::optional<CurveSummary> summarize(const std::vector<FileCurve>& curves);
 
 // The segments of several tests on one set of axes: positions on the device when every
-// test has them, else the bytes each test had read; the ranges they span.
+// test has them and they lie close enough together, else the bytes each test had read;
+// the ranges they span.
+inline constexpr double PlotSpreadFactor = 16;
+
 struct CurvePlotData {
     std::vector<std::vector<CurveSegment>> tests;
     bool onDevice = false;
+    bool spreadOut = false; // the places are known but too far apart to be drawn as such
     bool any = false;                  // some segment was timed
     double lowPosition = 0, highPosition = 0; // bytes
     double highSpeed = 0;              // bytes per ms
@@ -84,6 +88,7 @@ enum class CurveText {
     FactorAxis,    // right axis
     DeviceAxis,    // below, positions on the device
     RunBytesAxis,  // below, when the volume gave no positions
+    ReadBytesAxis, // below, when the files lie too far apart on the device
     Lowest,
     Mean,
     Highest,

@@ -230,3 +230,32 @@ TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
 
 } // namespace
 } // namespace kalderyn::core
+
+namespace kalderyn::core {
+namespace {
+
+// Files close together are drawn where they lie; files far apart on a large device, one
+// after the other as they were read, and the drawing says why.
+TEST(CurvePlot, FilesFarApartAreDrawnAsRead)
+{
+    const auto placed = [](std::uint64_t at) {
+        return FileCurve{"/f", 0, {{0, at, 0}, {1 << 20, at + (1 << 20), 1'000'000}}};
+    };
+    struct Case {
+        std::uint64_t second;
+        bool onDevice;
+    } const cases[] = {{4u << 20, true}, {1000u << 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        FileCurve other = placed(c.second);
+        other.runOffset = 1 << 20;
+        const CurvePlotData data = curvePlotData({{placed(0), other}});
+        EXPECT_EQ(data.onDevice, c.onDevice);
+        EXPECT_EQ(data.spreadOut, !c.onDevice);
+        EXPECT_DOUBLE_EQ(data.tests[0][1].from, c.onDevice ? double(c.second) : double(1 << 20));
+        EXPECT_DOUBLE_EQ(data.lowPosition, 0.0);
+    }
+}
+
+} // namespace
+} // namespace kalderyn::core

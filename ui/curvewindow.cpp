@@ -123,7 +123,10 @@ void CurvePlot::paintCurves(QPainter& painter, const QSize& size) const
     // Axis names.
     painter.setPen(Qt::black);
     const QString below = fromBytes(core::curveText(
-        f.data.onDevice || !f.data.any ? core::CurveText::DeviceAxis : core::CurveText::RunBytesAxis, m_language));
+        f.data.onDevice || !f.data.any ? core::CurveText::DeviceAxis
+        : f.data.spreadOut             ? core::CurveText::ReadBytesAxis
+                                       : core::CurveText::RunBytesAxis,
+        m_language));
     painter.drawText(QRectF(0, f.plot.bottom() + metrics.height() + 4, size.width(), metrics.height() + 4),
                      Qt::AlignHCenter | Qt::TextSingleLine, metrics.elidedText(below, Qt::ElideRight, size.width()));
     painter.save();
