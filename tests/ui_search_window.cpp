@@ -245,8 +245,13 @@ public:
 TEST_F(SearchWindow, FolderLabelIsRepaintedAtMostEveryFortyMs)
 {
     constexpr int folders = 100;
-    for (int i = 0; i < folders; ++i)
-        makeFolder(a("d" + std::to_string(i)));
+    for (int i = 0; i < folders; ++i) {
+        // Appended rather than "d" + a temporary, which GCC 12 at -O3 takes for an
+        // overlapping copy (-Wrestrict).
+        std::string name = "d";
+        name += std::to_string(i);
+        makeFolder(a(name));
+    }
     const struct Case {
         std::uint32_t msPerFolder;
         std::size_t repaints;
