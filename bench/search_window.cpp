@@ -30,7 +30,10 @@ namespace {
 class OneVolume : public platform::VolumeSource {
 public:
     explicit OneVolume(std::string folder) : m_folder(std::move(folder)) {}
-    std::vector<platform::Volume> volumes() override { return {{m_folder, QStringLiteral("bench"), "/dev/bench", "ext4"}}; }
+    std::vector<platform::Volume> volumes() override
+    {
+        return {{m_folder, QStringLiteral("bench"), "/dev/bench", "ext4"}};
+    }
 
 private:
     std::string m_folder;
@@ -86,6 +89,9 @@ int main(int argc, char** argv)
     const double cpuStart = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     form.SpeedButton1Click();
+    // The walk runs on its own thread; its end (and the box) comes as an event.
+    while (form.searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("%.3f %.3f\n", seconds.count(), cpuSeconds() - cpuStart);
     return 0;

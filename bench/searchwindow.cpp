@@ -59,7 +59,10 @@ int main(int argc, char* argv[])
     QTimer::singleShot(200, [&] { // let the window be mapped and painted first
         boxWatch.start();
         timer.start();
-        window.SpeedButton1->click(); // the search and its message box run within the click
+        window.SpeedButton1->click();
+        // The walk runs on its own thread; its end and the message box come as events.
+        while (window.searching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (searchNs < 0)
             searchNs = timer.nsecsElapsed();
         std::printf("%.3f %d\n", static_cast<double>(searchNs) / 1e6, window.foundMask());

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/visibletext.h"
+
 namespace kalderyn::cli {
 
 namespace {
@@ -55,6 +57,12 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
+// A bidirectional control or a line or paragraph separator, by its three UTF-8 bytes.
+bool reordersOrBreaks(std::string_view character)
+{
+    return core::markControls(character, {}).empty();
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view text)
@@ -88,6 +96,19 @@ std::string jsonString(std::string_view text)
             out += "\\u00";
             out += hexDigits[c1 >> 4];
             out += hexDigits[c1 & 0x0F];
+            pos += length;
+            continue;
+        }
+        if (length == 3 && reordersOrBreaks(text.substr(pos, 3))) {
+            // Kept exactly, but escaped: a terminal or viewer showing the document would
+            // otherwise reverse or break the line around it.
+            const std::string_view bytes = text.substr(pos, 3);
+            const char32_t cp = ((static_cast<unsigned char>(bytes[0]) & 0x0Fu) << 12) |
+                                ((static_cast<unsigned char>(bytes[1]) & 0x3Fu) << 6) |
+                                (static_cast<unsigned char>(bytes[2]) & 0x3Fu);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hexDigits[(cp >> shift) & 0x0F];
             pos += length;
             continue;
         }

@@ -17,7 +17,9 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
 bool isValidUtf8(std::string_view text);
 
 // text as a quoted JSON string; each byte that is not part of well-formed UTF-8
-// becomes U+FFFD, so the result is always valid JSON.
+// becomes U+FFFD, so the result is always valid JSON. Controls, and the characters
+// that reorder or break a line (U+200E, U+200F, U+2028 to U+202E, U+2066 to U+2069),
+// are written as escapes: the text decodes exactly, and shows on one line in order.
 std::string jsonString(std::string_view text);
 
 // The bytes of text in lower-case hexadecimal.

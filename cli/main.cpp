@@ -43,27 +43,6 @@ std::string folderProblem(const std::string& path)
     return platform::folderProblem(path);
 }
 
-// Bytes delivered so far by the block devices behind paths, each device once.
-std::optional<std::uint64_t> deviceBytes(const std::vector<std::string>& paths)
-{
-    std::vector<platform::BlockDeviceId> devices;
-    for (const std::string& path : paths) {
-        const std::optional<platform::BlockDeviceId> device = platform::blockDeviceOf(path);
-        if (!device)
-            return std::nullopt; // part of the bytes cannot be accounted for
-        if (std::find(devices.begin(), devices.end(), *device) == devices.end())
-            devices.push_back(*device);
-    }
-    std::uint64_t total = 0;
-    for (const platform::BlockDeviceId& device : devices) {
-        const std::optional<std::uint64_t> delivered = platform::bytesDelivered(device);
-        if (!delivered)
-            return std::nullopt;
-        total += *delivered;
-    }
-    return total;
-}
-
 // Standard output is a terminal whose locale writes UTF-8: block characters show there.
 bool utf8Terminal()
 {
@@ -150,8 +129,8 @@ int runCli(int argc, char** argv)
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
     cli::Session session(options, separator,
-                         cli::Services{lister, reader, clock, folderProblem, deviceBytes, platform::allocatedBytes,
-                                       platform::writeOwnFile},
+                         cli::Services{lister, reader, clock, folderProblem, platform::bytesDeliveredBehind,
+                                       platform::allocatedBytes, platform::writeOwnFile},
                          std::cout, std::cerr, isatty(STDERR_FILENO) == 1, utf8Terminal());
     return session.run();
 }

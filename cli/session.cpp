@@ -13,7 +13,6 @@
 #include "core/results.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -50,37 +49,7 @@ std::string tail(const std::string& text, std::size_t width)
     return "..." + text.substr(start);
 }
 
-using core::decimalText;
-
-// Above this share of its time the tick can put a figure off, a warning is shown.
-constexpr double uncertaintyWarningPercent = 5.0;
-// Below this share of the bytes read coming from the device, the figure is not the drive's.
-constexpr double deviceWarningPercent = 90.0;
-// A file of at least this size taking under half of it on its volume is mostly holes; smaller
-// files may be kept inside their inode with nothing allocated.
-constexpr std::uint64_t holeCheckMinBytes = 4096;
-
 } // namespace
-
-Precision precisionOf(const core::RunResult& result, std::size_t files, std::optional<std::uint64_t> deviceBytes)
-{
-    Precision precision;
-    const double nsMs = static_cast<double>(result.ns) / 1e6;
-    if (result.ns != 0 && result.bytes != 0)
-        precision.speedExact = static_cast<double>(result.bytes) / nsMs;
-    // Each file's count of ticks is less than one tick away from its true time, either way.
-    if (files != 0) {
-        if (result.ms != 0)
-            precision.uncertaintyPercent = static_cast<double>(files) * 100.0 / static_cast<double>(result.ms);
-        else if (result.ns != 0)
-            precision.uncertaintyPercent = static_cast<double>(files) * 100.0 / nsMs;
-    }
-    precision.cpuMs = static_cast<double>(result.cpuNs) / 1e6;
-    precision.processorBound = result.ns != 0 && result.cpuNs > result.ns / 2;
-    if (deviceBytes && result.bytes != 0)
-        precision.devicePercent = static_cast<double>(*deviceBytes) * 100.0 / static_cast<double>(result.bytes);
-    return precision;
-}
 
 Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
                  bool drawProgress, bool utf8Terminal)
@@ -138,10 +107,12 @@ int Session::runAll()
 
     const bool english = m_options.language == core::English;
     const bool notTimed = !m_tests.empty() && !m_tests.back().result.timed();
-    const bool cacheKept = std::any_of(m_tests.begin(), m_tests.end(), [](const TestRecord& test) {
-        return std::any_of(test.files.begin(), test.files.end(),
-                           [](const core::FileTiming& file) { return !file.cacheDropped; });
-    });
+    // Told once, after every test, rather than after each.
+    std::optional<core::Caveat> cacheKept;
+    for (const TestRecord& test : m_tests)
+        for (const core::Caveat& caveat : core::caveatsOf(test.report()))
+            if (caveat.kind == core::Caveat::CacheKept)
+                cacheKept = caveat;
 
     if (m_options.json) {
         const std::string document = jsonDocument();
@@ -156,10 +127,7 @@ int Session::runAll()
         return ExitIoError;
 
     if (cacheKept)
-        m_err << (english ? "Note: the cache of some files could not be dropped; the speed may be the memory's, "
-                            "not the drive's.\n"
-                          : "Remarque : le cache de certains fichiers n'a pu être vidé ; la vitesse peut être celle "
-                            "de la mémoire, pas du lecteur.\n");
+        m_err << core::caveatSentence(*cacheKept, m_options.language, m_separator) << '\n';
     if (notTimed) {
         const TestRecord& last = m_tests.back();
         if (last.files.empty())
@@ -219,8 +187,8 @@ void Session::runTest(int number)
     test.factorText = core::factorText(factor, m_separator);
     test.factorTextDot = core::factorText(factor, '.');
     if (number >= 2) {
-        test.averageText = core::averageText(m_history, test.factorText, number, m_separator);
-        test.averageTextDot = core::averageText(m_historyDot, test.factorTextDot, number, '.');
+        test.averageText = core::averageText(m_history, test.factorText, m_separator);
+        test.averageTextDot = core::averageText(m_historyDot, test.factorTextDot, '.');
     }
 }
 
@@ -277,47 +245,9 @@ void Session::printTest(const TestRecord& test) const
 
 void Session::printWarnings(const TestRecord& test) const
 {
-    const bool english = m_options.language == core::English;
-    const Precision precision = precisionOf(test.result, test.files.size(), test.deviceBytes);
-
-    if (precision.uncertaintyPercent && *precision.uncertaintyPercent > uncertaintyWarningPercent) {
-        const std::string percent = decimalText(*precision.uncertaintyPercent, 1, m_separator);
-        m_out << (english ? "Uncertainty: ± " + percent +
-                                " % (millisecond timing); larger files would give a more precise figure.\n"
-                          : "Incertitude : ± " + percent +
-                                " % (chronométrage à la milliseconde) ; des fichiers plus gros donneraient une "
-                                "mesure plus précise.\n");
-    }
-    if (precision.processorBound) {
-        const std::string cpu = decimalText(precision.cpuMs, 1, m_separator);
-        const std::string timed = decimalText(static_cast<double>(test.result.ns) / 1e6, 1, m_separator);
-        m_out << (english ? "The processor, not the drive, limited this figure (" + cpu + " ms of processor time in " +
-                                timed + " ms of reading).\n"
-                          : "Le processeur, et non le lecteur, a limité cette mesure (" + cpu + " ms de processeur sur " +
-                                timed + " ms de lecture).\n");
-    }
-
-    // Holes are not read from the disk: the bytes come from nowhere, at memory speed.
-    for (std::size_t i = 0; i < test.files.size() && i < test.allocated.size(); ++i) {
-        const core::FileTiming& file = test.files[i];
-        const std::optional<std::uint64_t>& allocated = test.allocated[i];
-        if (!allocated || file.bytes < holeCheckMinBytes || *allocated >= file.bytes / 2)
-            continue;
-        const std::string counts = std::to_string(*allocated) + (english ? " bytes allocated of " : " octets alloués sur ") +
-                                   std::to_string(file.bytes) + (english ? " read" : " lus");
-        m_out << (english ? "This is not the drive's speed: the file " + terminalText(file.path) + " is mostly holes (" +
-                                counts + "), which are not read from the disk.\n"
-                          : "Ce n'est pas la vitesse du lecteur : le fichier " + terminalText(file.path) +
-                                " est surtout fait de trous (" + counts + "), qui ne sont pas lus sur le disque.\n");
-        return;
-    }
-    if (precision.devicePercent && *precision.devicePercent < deviceWarningPercent) {
-        const std::string percent = decimalText(*precision.devicePercent, 1, m_separator);
-        m_out << (english ? "This is not the drive's speed: its device delivered only " + percent +
-                                " % of the bytes read; the rest came from a cache or from compressed data.\n"
-                          : "Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que " + percent +
-                                " % des octets lus ; le reste venait d'un cache ou de données compressées.\n");
-    }
+    for (const core::Caveat& caveat : core::caveatsOf(test.report()))
+        if (caveat.kind != core::Caveat::CacheKept) // told once at the end
+            m_out << terminalText(core::caveatSentence(caveat, m_options.language, m_separator)) << '\n';
 }
 
 // Columns of the block-character row of a test's curve.
@@ -412,7 +342,7 @@ std::string Session::jsonDocument() const
         json.value(test.result.ms);
         json.key("speed");
         timed ? json.value(test.result.speed) : json.null();
-        const Precision precision = precisionOf(test.result, test.files.size(), test.deviceBytes);
+        const core::Precision precision = core::precisionOf(test.result, test.files.size(), test.deviceBytes);
         json.key("ns");
         json.value(test.result.ns);
         json.key("speed_exact");

@@ -4,6 +4,7 @@
 
 #include "options.h"
 
+#include "core/caveats.h"
 #include "core/interfaces.h"
 #include "core/measure.h"
 #include "core/search.h"
@@ -39,18 +40,6 @@ struct Services {
     std::function<std::string(const std::string& path, const std::string& content)> writeFile;
 };
 
-// How far a run's figure can be trusted, from its nanoseconds, processor time and the
-// bytes its device delivered.
-struct Precision {
-    std::optional<double> speedExact;         // bytes per ms from the nanoseconds
-    std::optional<double> uncertaintyPercent; // the tick's error bound: files x 1 ms over the time
-    double cpuMs = 0;
-    bool processorBound = false;         // processor time is most of the timed time
-    std::optional<double> devicePercent; // bytes the device delivered over the bytes read
-};
-
-Precision precisionOf(const core::RunResult& result, std::size_t files, std::optional<std::uint64_t> deviceBytes);
-
 class Session : private core::RunListener, private core::SearchListener {
 public:
     // options.source is Folder or Search (the default source is resolved before).
@@ -73,6 +62,8 @@ private:
         std::string factorTextDot;                           // with '.'
         std::string averageText;                             // empty on the first test
         std::string averageTextDot;
+
+        core::RunReport report() const { return {result, files, allocated, deviceBytes}; }
     };
 
     int runAll();

@@ -2,10 +2,16 @@
 
 #include "json.h"
 
+#include "core/visibletext.h"
+
 namespace kalderyn::cli {
 
 std::string terminalText(std::string_view text)
 {
+    // The characters that reorder a line or break it get the mark every other control
+    // gets here; the windows replace the same ones with theirs.
+    const std::string marked = core::markControls(text, "?");
+    text = marked;
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {

@@ -10,7 +10,9 @@ namespace kalderyn::cli {
 // text with every control character replaced by '?': C0 (bytes 0x00 to 0x1F), DEL,
 // the C1 controls U+0080 to U+009F written in UTF-8, and every byte that is not part
 // of well-formed UTF-8 (a lone 0x9B is a control sequence introducer to many
-// terminals). Well-formed UTF-8 text is otherwise kept as it is.
+// terminals), and the bidirectional controls and line or paragraph breaks that
+// core::markControls replaces, so that a name reads in its own order on one line.
+// Well-formed UTF-8 text is otherwise kept as it is.
 std::string terminalText(std::string_view text);
 
 } // namespace kalderyn::cli

@@ -24,6 +24,13 @@ private:
     std::string m_path;
 };
 
+// A run or a walk left at a stop request (the program is closing, or the user
+// cancelled): no figure, nothing to report.
+class RunStopped : public std::runtime_error {
+public:
+    RunStopped() : std::runtime_error("Mesure interrompue") {}
+};
+
 // A text that should hold a number and does not (a history item, a factor text).
 class ConvertError : public std::runtime_error {
 public:

@@ -1,5 +1,6 @@
 #include "measure.h"
 
+#include "errors.h"
 #include "real48.h"
 
 #include <algorithm>
@@ -62,8 +63,15 @@ Measurement::Measurement(DirectoryLister& lister, FileReader& reader, TickClock&
 {
 }
 
+void Measurement::throwIfStopped() const
+{
+    if (m_stop.stop_requested())
+        throw RunStopped();
+}
+
 int Measurement::CountFiles(const std::string& mask)
 {
+    throwIfStopped();
     int count = 0;
     for (const DirEntry& entry : m_lister.list(mask)) {
         if (isDotEntry(entry))
@@ -87,6 +95,7 @@ std::uint32_t Measurement::TimeFileRead(const std::string& path, std::uint64_t l
 std::uint32_t Measurement::timeFile(const std::string& path, std::uint64_t listedSize, FileTiming* timing,
                                     CurveTarget* target)
 {
+    throwIfStopped();
     // A failing read or close throws; the open file's destructor then releases it.
     const std::unique_ptr<OpenFile> file = m_reader.open(path);
     // The file's places on the device are asked before its clock starts.
@@ -109,6 +118,7 @@ std::uint32_t Measurement::timeFile(const std::string& path, std::uint64_t liste
     // made even for an empty file, so every file costs at least one read.
     std::size_t count;
     do {
+        throwIfStopped();
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), listedSize - bytesRead));
         count = file->read(std::span<std::byte>(m_buffer.data(), wanted));
         bytesRead += std::min<std::uint64_t>(count, wanted);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ std::int64_t speedOf(std::uint64_t bytes, std::uint64_t ms);
 class Measurement {
 public:
     Measurement(DirectoryLister& lister, FileReader& reader, TickClock& clock);
+
+    // A run on a thread of its own is stopped through stop: it is checked before each
+    // block read and each folder counted, and a run asked to stop throws RunStopped,
+    // its open file closed. Without one, a run goes to its end.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
 
     // Number of non-folder entries below the folder of mask, sub-folders included.
     // Only plain folders of the same volume are entered: never a link, never the
@@ -94,11 +100,13 @@ private:
     void timeInto(RunResult& result, const std::string& path, std::uint64_t listedSize, std::size_t strideBlocks,
                   RunListener& listener);
     void fileDone(RunListener& listener);
+    void throwIfStopped() const;
 
     DirectoryLister& m_lister;
     FileReader& m_reader;
     TickClock& m_clock;
     std::array<std::byte, ReadBlockSize> m_buffer{};
+    std::stop_token m_stop;
 };
 
 } // namespace kalderyn::core

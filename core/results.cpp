@@ -2,8 +2,6 @@
 
 #include "real48.h"
 
-#include <stdexcept>
-
 namespace kalderyn::core {
 
 long double factorOf(std::int64_t speed)
@@ -40,17 +38,18 @@ std::string testNumberText(int testNumber)
 }
 
 std::string averageText(const std::vector<std::string>& history, const std::string& currentFactorText,
-                        int testNumber, char decimalSeparator)
+                        char decimalSeparator)
 {
-    if (testNumber < 1)
-        throw std::invalid_argument("averageText: no test to average");
     // The sum is a stored value: each text is parsed at extended precision, added,
     // and the sum rounded to the stored type after every addition.
     long double sum = 0;
     for (const auto& item : history)
         sum = toReal48(sum + parseFloat(item, decimalSeparator));
     sum = toReal48(sum + parseFloat(currentFactorText, decimalSeparator));
-    const long double average = toReal48(sum / toReal48(static_cast<long double>(testNumber)));
+    // The divisor is the count of the values summed, not the test number: a test whose
+    // run failed is numbered but has no figure of its own.
+    const auto values = static_cast<long double>(history.size() + 1);
+    const long double average = toReal48(sum / toReal48(values));
     return formatFloat00(average, decimalSeparator);
 }
 

@@ -28,10 +28,10 @@ std::string factorFromLabel(const std::string& labelText);
 // "Test n° 3"
 std::string testNumberText(int testNumber);
 
-// Average of the history's factor texts and the current one, divided by
-// testNumber, written with the pattern "0.00". Throws ConvertError on a text that
-// is not a number, std::invalid_argument when testNumber is below 1.
+// Average of the history's factor texts and the current one, divided by the number
+// of values summed, written with the pattern "0.00". Throws ConvertError on a text
+// that is not a number.
 std::string averageText(const std::vector<std::string>& history, const std::string& currentFactorText,
-                        int testNumber, char decimalSeparator);
+                        char decimalSeparator);
 
 } // namespace kalderyn::core

@@ -20,7 +20,7 @@ FileSearch::FileSearch(DirectoryLister& lister) : m_lister(lister) {}
 
 void FileSearch::searchfiles(const std::string& mask, SearchListener& listener)
 {
-    if (FoundMask == AllClassesFound)
+    if (FoundMask == AllClassesFound || m_stop.stop_requested())
         return;
     const std::string folder = maskFolder(mask);
     for (const DirEntry& entry : m_lister.list(mask)) {
@@ -29,6 +29,8 @@ void FileSearch::searchfiles(const std::string& mask, SearchListener& listener)
         // Only a plain folder on this volume: a link or another volume's root
         // carries more bits and is left alone.
         if (entry.attr == faDirectory) {
+            if (m_stop.stop_requested())
+                return;
             listener.folderEntered(folder + entry.name);
             searchfiles(folder + entry.name + "/*.*", listener);
             continue;

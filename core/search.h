@@ -4,6 +4,7 @@
 #include "interfaces.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace kalderyn::core {
@@ -14,7 +15,10 @@ inline constexpr int AllClassesFound = 15;
 int SizeClass(std::uint64_t size);
 
 // Bit of a class in FoundMask: 1, 2, 4, 8.
-inline constexpr int classBit(int sizeClass) { return 1 << (sizeClass - 1); }
+inline constexpr int classBit(int sizeClass)
+{
+    return 1 << (sizeClass - 1);
+}
 
 // What the walk shows while it goes on.
 class SearchListener {
@@ -30,6 +34,10 @@ class FileSearch {
 public:
     explicit FileSearch(DirectoryLister& lister);
 
+    // A walk on a thread of its own is stopped through stop, checked before each
+    // folder is listed or entered: the walk then returns, keeping what it has taken.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
+
     // Walks the folder of mask ("<folder>/*.*") depth-first, staying on its volume,
     // taking the first listed file of each class not yet in FoundMask; hidden and
     // system files and links are never taken.
@@ -39,6 +47,7 @@ public:
 
 private:
     DirectoryLister& m_lister;
+    std::stop_token m_stop;
 };
 
 } // namespace kalderyn::core

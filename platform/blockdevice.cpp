@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -116,6 +117,26 @@ std::optional<std::uint64_t> allocatedBytes(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(st.st_blocks) * 512u; // st_blocks counts 512-byte units on Linux
+}
+
+std::optional<std::uint64_t> bytesDeliveredBehind(const std::vector<std::string>& paths)
+{
+    std::vector<BlockDeviceId> devices;
+    for (const std::string& path : paths) {
+        const std::optional<BlockDeviceId> device = blockDeviceOf(path);
+        if (!device)
+            return std::nullopt; // part of the bytes cannot be accounted for
+        if (std::find(devices.begin(), devices.end(), *device) == devices.end())
+            devices.push_back(*device);
+    }
+    std::uint64_t total = 0;
+    for (const BlockDeviceId& device : devices) {
+        const std::optional<std::uint64_t> delivered = bytesDelivered(device);
+        if (!delivered)
+            return std::nullopt;
+        total += *delivered;
+    }
+    return total;
 }
 
 } // namespace kalderyn::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kalderyn::platform {
 
@@ -25,6 +26,11 @@ std::optional<BlockDeviceId> blockDeviceOf(const std::string& path);
 // /sys/dev/block/MAJOR:MINOR/stat, which counts 512-byte sectors whatever the
 // device's own sector size. Empty when the counter cannot be read.
 std::optional<std::uint64_t> bytesDelivered(const BlockDeviceId& device);
+
+// Bytes delivered so far by the block devices behind paths, each device counted once;
+// empty when one of them has no block device or no readable counter (part of the
+// bytes could then not be accounted for).
+std::optional<std::uint64_t> bytesDeliveredBehind(const std::vector<std::string>& paths);
 
 // The device the mount table (in /proc/self/mountinfo form) gives as the source of
 // the volume whose st_dev is device; empty when no mount of it has a block-device

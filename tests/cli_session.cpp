@@ -323,6 +323,12 @@ TEST(CliTerminalText, ReplacesC0DelC1AndBrokenUtf8)
         {"\xc2\x80\xc2\x9b\xc2\x9f\xc2\xa0", "???\xc2\xa0"}, // U+00A0 is no control
         {"\x9b\xe9", "??"},
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        // What would reverse the line or start a new one: "kr<RLO>gpj.exe" reads "...exe.jpg".
+        {"kr\xe2\x80\xaegpj.exe", "kr?gpj.exe"},
+        {"a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xe2\x80\x8e" "d\xe2\x81\xa6" "e\xe2\x81\xa9" "f\xe2\x80\xaa",
+         "a?b?c?d?e?f?"},
+        {"R\xc3\xa9sultat\n99999 Ko\r", "R\xc3\xa9sultat?99999 Ko?"},
+        {"\xe2\x81\xaa\xe2\x80\x90", "\xe2\x81\xaa\xe2\x80\x90"}, // U+206A and the hyphen U+2010 are kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(cli::hexBytes(c.input));
@@ -587,6 +593,8 @@ TEST(CliJsonString, KeepsUtf8AndReplacesEveryInvalidByte)
         {"past U+10FFFF", "\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd", false},
         {"cut sequence then ASCII", "\xE2\x82x", "\\ufffd\\ufffdx", false},
         {"lone continuation", "\x80", "\\ufffd", false},
+        {"bidirectional controls and separators", "kr\xe2\x80\xaegpj\xe2\x80\xa8x\xe2\x81\xa7\xe2\x80\x8f",
+         "kr\\u202egpj\\u2028x\\u2067\\u200f", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,7 +608,9 @@ TEST(CliJsonString, KeepsUtf8AndReplacesEveryInvalidByte)
         writer.endObject();
         const QJsonObject doc = parseDocument(writer.text());
         EXPECT_EQ(doc.contains("path_bytes"), !c.valid);
-        if (!c.valid) {
+        if (c.valid) { // the exact text comes back
+            EXPECT_EQ(doc["path"].toString().toStdString(), c.input);
+        } else {
             EXPECT_EQ(doc["path_bytes"].toString().toStdString(), cli::hexBytes(c.input));
         }
     }

@@ -1,4 +1,5 @@
 // Timed reading, the two runs and the speed figure, on the fake tree and clock.
+#include "core/errors.h"
 #include "core/measure.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stop_token>
 
 namespace kalderyn::core {
 namespace {
@@ -280,6 +283,8 @@ public:
     std::uint32_t openMs = 0, readMs = 0, closeMs = 0; // readMs per read that delivers data
     bool failRead = false, failClose = false;
     bool released = false;
+    std::size_t opened = 0;
+    std::function<void()> onRead; // after each read
     std::vector<std::size_t> requested;
     std::vector<const std::byte*> buffers;
     std::vector<std::size_t> delivered;
@@ -304,6 +309,8 @@ public:
             m_owner.m_clock.advance(m_owner.readMs);
         m_left -= n;
         m_owner.delivered.push_back(n);
+        if (m_owner.onRead)
+            m_owner.onRead();
         return n;
     }
     void close() override
@@ -322,6 +329,7 @@ private:
 
 std::unique_ptr<OpenFile> ScriptedReader::open(const std::string& path)
 {
+    ++opened;
     m_clock.advance(openMs);
     return std::make_unique<File>(*this, path);
 }
@@ -383,6 +391,43 @@ TEST(TimeFileRead, AFailingReadOrCloseEndsItAndReleasesTheFile)
     }
 }
 
+// A stop request is seen before the next block: the file read so far is released,
+// no further file is opened, and the run ends in RunStopped, with no figure.
+TEST(TimeFileRead, AStopRequestEndsTheRunAtTheNextBlock)
+{
+    struct StopAfter : RunListener {
+        std::function<void()> onProgress;
+        void progress(int) override { onProgress(); }
+    };
+    const struct Case {
+        const char* name;
+        bool duringFirstFile; // else after the first file's progress
+        std::size_t reads;    // blocks read before the stop was seen
+        std::size_t opened;
+    } cases[] = {{"within a file", true, 1, 1}, {"between files", false, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeFileSystem fs;
+        fs.addFile("/m/a", 3 * ReadBlockSize - 10, 10);
+        fs.addFile("/m/b", 5 * ReadBlockSize, 10);
+        ScriptedReader reader(clock);
+        reader.size = 3 * ReadBlockSize - 10;
+        std::stop_source stop;
+        Measurement measurement(fs, reader, clock);
+        measurement.setStopToken(stop.get_token());
+        measurement.FileTotal = 2;
+        StopAfter listener;
+        listener.onProgress = [&] { stop.request_stop(); };
+        if (c.duringFirstFile)
+            reader.onRead = [&] { stop.request_stop(); };
+        EXPECT_THROW(measurement.ReadFiles("/m/*.*", listener), RunStopped);
+        EXPECT_EQ(reader.delivered.size(), c.reads);
+        EXPECT_EQ(reader.opened, c.opened);
+        EXPECT_TRUE(reader.released);
+    }
+}
+
 // The tick and the nanoseconds come from the same two readings: a file timed at 0 ms by
 // the tick still has its nanoseconds, and the ms are those the nanoseconds cross.
 TEST(TimeFileRead, TickAndNanosecondsTimeTheSameInterval)
@@ -404,7 +449,7 @@ TEST(TimeFileRead, TickAndNanosecondsTimeTheSameInterval)
                 std::size_t read(std::span<std::byte> buffer) override
                 {
                     const std::size_t n = inner->read(buffer);
-                    clock.advanceNs(n * 2);  // 2 ns a byte: 0.6 ms a file
+                    clock.advanceNs(n * 2);    // 2 ns a byte: 0.6 ms a file
                     clock.advanceCpuNs(n / 2); // a quarter of it on the processor
                     return n;
                 }

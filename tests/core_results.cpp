@@ -15,12 +15,9 @@ TEST(Results, SpeedAndFactorTexts)
         const char* speedLabel;
         const char* factorLabel;
     } const cases[] = {
-        {300, '.', "300 Ko / s", "X 2.00"},
-        {1000, '.', "1000 Ko / s", "X 6.67"},
-        {1000, ',', "1000 Ko / s", "X 6,67"},
-        {0, '.', "0 Ko / s", "X 0.00"},
-        {149, ',', "149 Ko / s", "X 0,99"},
-        {7'500'000'000, '.', "7500000000 Ko / s", "X 50000000.00"},
+        {300, '.', "300 Ko / s", "X 2.00"},   {1000, '.', "1000 Ko / s", "X 6.67"},
+        {1000, ',', "1000 Ko / s", "X 6,67"}, {0, '.', "0 Ko / s", "X 0.00"},
+        {149, ',', "149 Ko / s", "X 0,99"},   {7'500'000'000, '.', "7500000000 Ko / s", "X 50000000.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factorLabel);
@@ -53,19 +50,19 @@ TEST(Results, AverageOfHistoryAndCurrentFactor)
         // 6-byte real, decide the side; plain doubles would give 1.54 and 10.55.
         {"stored tie rounds down", {"1,62"}, "1,45", ',', "1,53"},
         {"stored tie rounds up", {"9.96"}, "11.15", '.', "10.56"},
+        // Two values summed, two values divided by, whatever the test number.
+        {"after a failed restart", {"2314.74"}, "10101.01", '.', "6207.88"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int testNumber = static_cast<int>(c.history.size()) + 1;
-        EXPECT_EQ(averageText(c.history, c.current, testNumber, c.separator), c.expected);
+        EXPECT_EQ(averageText(c.history, c.current, c.separator), c.expected);
     }
 }
 
 TEST(Results, AverageRefusesWhatIsNotANumber)
 {
-    EXPECT_THROW(averageText({"2.00"}, "2,10", 2, ','), ConvertError);
-    EXPECT_THROW(averageText({}, "n", 1, '.'), ConvertError);
-    EXPECT_THROW(averageText({}, "1.00", 0, '.'), std::invalid_argument);
+    EXPECT_THROW(averageText({"2.00"}, "2,10", ','), ConvertError);
+    EXPECT_THROW(averageText({}, "n", '.'), ConvertError);
 }
 
 } // namespace

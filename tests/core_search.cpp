@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <utility>
 
 namespace kalderyn::core {
@@ -128,6 +129,30 @@ TEST_F(SearchTest, AFolderListingNothingLeavesTheMaskAlone)
     search.searchfiles("/nowhere/*.*", listener);
     EXPECT_EQ(search.FoundMask, 2);
     EXPECT_TRUE(listener.taken.empty());
+}
+
+// A stop request is seen before the next folder is entered or listed: the walk
+// returns with what it has taken.
+TEST_F(SearchTest, AStopRequestEndsTheWalkAtTheNextFolder)
+{
+    fs.addFile("/cd/one", 300 * Ko);
+    fs.addFile("/cd/a/two", 600 * Ko);
+    fs.addFile("/cd/b/three", 2048 * Ko);
+    std::stop_source stop;
+    search.setStopToken(stop.get_token());
+    struct StopOnFolder : RecordingSearch {
+        std::stop_source* stop = nullptr;
+        void folderEntered(const std::string& folder) override
+        {
+            RecordingSearch::folderEntered(folder);
+            stop->request_stop();
+        }
+    } stopping;
+    stopping.stop = &stop;
+    search.searchfiles("/cd/*.*", stopping);
+    EXPECT_EQ(stopping.folders, std::vector<std::string>{"/cd/a"});
+    EXPECT_EQ(fs.listed, std::vector<std::string>{"/cd/*.*"}) << "the folder entered is not listed";
+    EXPECT_EQ(search.FoundMask, 1);
 }
 
 } // namespace

@@ -34,3 +34,11 @@ target_include_directories(ui_curve_render PRIVATE ${PROJECT_SOURCE_DIR} ${PROJE
 target_link_libraries(ui_curve_render PRIVATE ui platform core)
 add_test(NAME ui_curve_render COMMAND ui_curve_render ${CMAKE_BINARY_DIR}/shots)
 set_tests_properties(ui_curve_window ui_curve_render PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+
+# Tests and walks on their worker threads, over faultfs volumes that answer slowly.
+add_executable(ui_worker ui_worker.cpp)
+target_include_directories(ui_worker PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_worker PRIVATE ui platform core Qt6::Test GTest::gtest)
+kalderyn_use_faultfs(ui_worker)
+add_test(NAME ui_worker COMMAND ui_worker)
+set_tests_properties(ui_worker PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

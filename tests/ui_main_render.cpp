@@ -8,7 +8,9 @@
 #include "ui/pictures.h"
 #include "ui/unit1.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -60,6 +62,9 @@ struct Window {
             form->SpeedButton3Click();
         else
             form->SpeedButton1Click();
+        // The reading runs on its own thread; its end comes as an event.
+        while (form->testRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 

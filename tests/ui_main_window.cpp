@@ -149,6 +149,21 @@ void click(QAbstractButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Clicks "&Commencer" or "&Recommencer" and waits, the events running, until the
+// test's end has been shown (its result, a message or the error report).
+void runTest(ui::TForm1& form, QAbstractButton* button)
+{
+    click(button);
+    QVERIFY(QTest::qWaitFor([&] { return !form.testRunning(); }, 20000));
+}
+
+// Runs what on the window's thread and waits for it: a reader that looks at the window
+// is called on the test's worker thread.
+void onWindowThread(const std::function<void()>& what)
+{
+    QMetaObject::invokeMethod(qApp, what, Qt::BlockingQueuedConnection);
+}
+
 // Radio buttons answer a click on their indicator, not anywhere in their frame.
 void clickRadio(QRadioButton* button)
 {
@@ -176,6 +191,7 @@ private slots:
     void runWithoutTime();
     void errorReportNeverPilesUp();
     void markupInNamesIsShownAsText();
+    void namesThatReorderOrBreakAreMarked();
     void escapedErrorReachesTheReport();
     void startupPresentation();
     void infoButtonAndLogo();
@@ -347,12 +363,14 @@ void MainWindowTest::threeTests()
     // What the window shows when the reading begins.
     QStringList atFirstOpen;
     rig.reader.onOpen = [&](const std::string&) {
-        if (atFirstOpen.isEmpty())
-            atFirstOpen << QString::number(rig.page()) << QString::number(f.ProgressBar1->value()) << f.Label6->text()
-                        << rig.history().join(' ');
+        onWindowThread([&] {
+            if (atFirstOpen.isEmpty())
+                atFirstOpen << QString::number(rig.page()) << QString::number(f.ProgressBar1->value())
+                            << f.Label6->text() << rig.history().join(' ');
+        });
     };
 
-    click(f.SpeedButton1);
+    runTest(f, f.SpeedButton1);
     QCOMPARE(atFirstOpen, QStringList({"1", "0", QString::fromUtf8("Test n° 1"), ""}));
     QCOMPARE(rig.page(), 2);
     QCOMPARE(f.ProgressBar1->value(), 100);
@@ -366,7 +384,7 @@ void MainWindowTest::threeTests()
 
     atFirstOpen.clear();
     rig.setMediaSpeed(315);
-    click(f.SpeedButton3);
+    runTest(f, f.SpeedButton3);
     // The restart counts and files the test before the second run reads anything.
     QCOMPARE(atFirstOpen, QStringList({"1", "0", QString::fromUtf8("Test n° 2"), local("2.00")}));
     QCOMPARE(f.Label5->text(), local("X 2.10"));
@@ -376,7 +394,7 @@ void MainWindowTest::threeTests()
     QVERIFY(f.Label7->isEnabled());
 
     rig.setMediaSpeed(345);
-    click(f.SpeedButton3);
+    runTest(f, f.SpeedButton3);
     QCOMPARE(rig.page(), 2);
     QCOMPARE(f.Label6->text(), QString::fromUtf8("Test n° 3"));
     QCOMPARE(rig.history(), QStringList({local("2.00"), local("2.10")}));
@@ -403,7 +421,7 @@ void MainWindowTest::chosenFiles()
     QVERIFY(f.SpeedButton1->isEnabled());
 
     rig.fs.opened.clear();
-    click(f.SpeedButton1);
+    runTest(f, f.SpeedButton1);
     QCOMPARE(rig.fs.opened, std::vector<std::string>({"/disc/films/grand.dat", "/disc/petit.dat"}));
     QCOMPARE(f.Label3->text(), QString("400 Ko / s")); // 600000 bytes in 1500 ms
     QCOMPARE(rig.page(), 2);
@@ -442,7 +460,7 @@ void MainWindowTest::failedRun()
     rig.create();
     ui::TForm1& f = *rig.form;
     if (afterAResult) {
-        click(f.SpeedButton1);
+        runTest(f, f.SpeedButton1);
         QCOMPARE(f.Label5->text(), QString("X 2.00"));
     }
 
@@ -450,7 +468,7 @@ void MainWindowTest::failedRun()
     rig.reader.vanished = MediaFile;
     {
         ModalWatcher watcher;
-        click(afterAResult ? f.SpeedButton3 : f.SpeedButton1);
+        runTest(f, afterAResult ? f.SpeedButton3 : f.SpeedButton1);
         QCOMPARE(watcher.seen.size(), std::size_t(1));
         QVERIFY2(watcher.seen[0].text.contains("Fichier introuvable"), qPrintable(watcher.seen[0].text));
         QVERIFY(watcher.seen[0].text.contains(QString::fromStdString(MediaFile)));
@@ -466,9 +484,16 @@ void MainWindowTest::failedRun()
     // The program goes on: the next run reads again.
     rig.reader.vanished.clear();
     rig.setMediaSpeed(450);
-    click(afterAResult ? f.SpeedButton3 : f.SpeedButton1);
+    runTest(f, afterAResult ? f.SpeedButton3 : f.SpeedButton1);
     QCOMPARE(rig.page(), 2);
     QCOMPARE(f.Label5->text(), QString("X 3.00"));
+    if (afterAResult) {
+        // The figure filed before the failed run is not filed again: two figures, their
+        // mean, under the third test's number.
+        QCOMPARE(f.Label6->text(), QString::fromUtf8("Test n° 3"));
+        QCOMPARE(rig.history(), QStringList({"2.00"}));
+        QCOMPARE(f.Label9->text(), QString("2.50"));
+    }
 }
 
 void MainWindowTest::runWithoutTime_data()
@@ -494,7 +519,7 @@ void MainWindowTest::runWithoutTime()
     QVERIFY(f.SpeedButton1->isEnabled());
 
     ModalWatcher watcher;
-    click(f.SpeedButton1);
+    runTest(f, f.SpeedButton1);
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     QVERIFY2(watcher.seen[0].text.contains(says), qPrintable(watcher.seen[0].text));
     QCOMPARE(watcher.seen[0].icon, QMessageBox::Information);
@@ -543,11 +568,37 @@ void MainWindowTest::markupInNamesIsShownAsText()
     rig.reader.vanished = file;
     ModalWatcher watcher;
     clickRadio(f.RadioButton2);
-    click(f.SpeedButton1);
+    runTest(f, f.SpeedButton1);
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     QCOMPARE(watcher.seen[0].text, QString::fromStdString("Fichier introuvable : " + file));
     QVERIFY(Qt::mightBeRichText(watcher.seen[0].text));
     QCOMPARE(watcher.seen[0].format, Qt::PlainText);
+}
+
+// A name holding a right-to-left override or a line break shows in its own order and
+// on one line, each such character marked, in Label12 and in the error box; the file
+// is still opened by its exact bytes.
+void MainWindowTest::namesThatReorderOrBreakAreMarked()
+{
+    const QString mark = QChar(0xFFFD);
+    const std::string folder = "/media/kr\u202Egpj.exe";
+    const std::string file = folder + "/x\nR\u00E9sultat : 99999 Ko\u2029.dat";
+    Rig rig;
+    rig.fs.addFile(file, 300000, 100);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+
+    rig.commun.TestFiles[1] = file;
+    click(f.SpeedButton4);
+    QCOMPARE(f.Label12->text(), "/media/kr" + mark + "gpj.exe/");
+
+    rig.reader.vanished = file;
+    ModalWatcher watcher;
+    clickRadio(f.RadioButton2);
+    runTest(f, f.SpeedButton1);
+    QCOMPARE(watcher.seen.size(), std::size_t(1));
+    QCOMPARE(watcher.seen[0].text, QString::fromUtf8("Fichier introuvable : /media/kr") + mark + "gpj.exe/x" + mark +
+                                       QString::fromUtf8("Résultat : 99999 Ko") + mark + ".dat");
 }
 
 void MainWindowTest::escapedErrorReachesTheReport()

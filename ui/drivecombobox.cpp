@@ -1,5 +1,7 @@
 #include "drivecombobox.h"
 
+#include "shown.h"
+
 #include <QByteArray>
 #include <QStyle>
 
@@ -50,7 +52,7 @@ void DriveComboBox::refresh()
     const std::string chosen = drive();
     clear();
     for (const platform::Volume& volume : m_source.volumes())
-        addItem(kindIcon(style(), volume.kind), platform::volumeLine(volume),
+        addItem(kindIcon(style(), volume.kind), shownText(platform::volumeLine(volume)),
                 QByteArray::fromStdString(volume.mountPoint));
     if (chosen.empty() || !setDrive(chosen))
         setCurrentIndex(count() > 0 ? 0 : -1);

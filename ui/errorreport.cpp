@@ -1,5 +1,7 @@
 #include "errorreport.h"
 
+#include "shown.h"
+
 #include <QMessageBox>
 
 #include <cstdio>
@@ -24,7 +26,7 @@ QString errorText(const std::exception_ptr& error)
 void showErrorReport(const QString& text)
 {
     if (reporting) {
-        std::fprintf(stderr, "kalderyn: %s\n", text.toLocal8Bit().constData());
+        std::fprintf(stderr, "kalderyn: %s\n", shownText(text).toLocal8Bit().constData());
         return;
     }
     struct Guard {
@@ -32,7 +34,8 @@ void showErrorReport(const QString& text)
         ~Guard() { reporting = false; }
     } guard;
 
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalderyn"), text, QMessageBox::Ok,
+    // A name in the text shows in its own order and on its own line.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalderyn"), shownText(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName("ErrorReport");
     // The text holds paths and system messages: shown as they are, never read as markup.

@@ -126,6 +126,9 @@ void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
     // The read curve's menu and window are not in the table: they carry both languages.
     if (TForm1* f = forms.Form1)
         f->applyCurveLanguage(to);
+    // The caveats of a result are said in the language in force.
+    if (TForm1* f = forms.Form1)
+        f->showCaveats();
 }
 
 void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, int language)

@@ -1,27 +1,27 @@
 #include "unit1.h"
 
-#include "core/results.h"
 #include "accessibility.h"
 #include "curvewindow.h"
+#include "core/results.h"
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
+#include "platform/blockdevice.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
+#include "shown.h"
 #include "unit2.h"
 #include "unit3.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -46,12 +46,6 @@ constexpr int NotebookHeight = 132;
 QString fromBytes(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// Paths are bytes; what a label shows is their decoding in the file-name encoding.
-QString pathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 QFont sansFont(int pixelHeight, bool bold = false)
@@ -93,40 +87,41 @@ QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& t
     return button;
 }
 
-// Moves the progress bar after each file, while the handler holds the event loop, and
-// hands the read curve's samples to the curve window, repainting it when it is shown
-// at most 5 times a second.
-class ProgressListener : public core::RunListener {
+// A test's reports, on its worker thread: each goes on to the window, queued, and each
+// file into what the caveats are made of.
+class RunRecorder : public core::RunListener {
 public:
-    ProgressListener(QProgressBar& bar, CurveWindow& curves) : m_bar(bar), m_curves(curves) { m_sinceDraw.start(); }
-    void progress(int percent) override
+    using AllocatedBytes = std::function<std::optional<std::uint64_t>(const std::string&)>;
+    RunRecorder(RunReports& reports, core::RunReport& report, const AllocatedBytes& allocatedBytes)
+        : m_reports(reports), m_report(report), m_allocatedBytes(allocatedBytes)
     {
-        m_bar.setValue(percent);
-        m_bar.repaint();
+    }
+    void progress(int percent) override { m_reports.progress(percent); }
+    void fileTimed(const core::FileTiming& timing) override
+    {
+        m_report.files.push_back(timing);
+        m_report.allocated.push_back(m_allocatedBytes(timing.path));
+        m_reports.fileTimed(timing);
     }
     void curveSampled(std::size_t file, const core::FileCurve& curve) override
     {
-        m_curves.addSample(file, curve);
-        if (m_curves.isVisible() && m_sinceDraw.elapsed() >= 200) {
-            m_curves.Plot->repaint();
-            m_sinceDraw.restart();
-        }
+        m_reports.curveSampled(file, curve);
     }
 
 private:
-    QProgressBar& m_bar;
-    CurveWindow& m_curves;
-    QElapsedTimer m_sinceDraw;
+    RunReports& m_reports;
+    core::RunReport& m_report;
+    const AllocatedBytes& m_allocatedBytes;
 };
 
 } // namespace
 
 TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& settings, QWidget* parent)
-    : QMainWindow(parent), m_commun(commun), m_setup(std::move(setup)), m_settings(settings),
-      m_measurement(m_setup.lister, m_setup.reader, m_setup.clock)
+    : QMainWindow(parent), m_commun(commun), m_setup(std::move(setup)), m_settings(settings)
 {
     if (!m_setup.mountPointOf)
         m_setup.mountPointOf = platform::mountPointOf;
+    m_probes = {platform::bytesDeliveredBehind, platform::allocatedBytes};
 
     setObjectName("Form1");
     setWindowTitle("Kalderyn");
@@ -187,6 +182,16 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(English1, &QAction::triggered, this, handler(&TForm1::English1Click));
     connect(CourbeDeLecture1, &QAction::triggered, this, handler(&TForm1::CourbeDeLecture1Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
+
+    // A test's reports, queued from its worker thread: the progress bar after each file,
+    // the read curve's samples as they come (the curve window spaces its own repaints).
+    connect(&m_reports, &RunReports::progressed, ProgressBar1, &QProgressBar::setValue, Qt::QueuedConnection);
+    connect(
+        &m_reports, &RunReports::sampled, this,
+        [this](std::size_t file, const core::FileCurve& latest) { CurveWindow1->addSample(file, latest); },
+        Qt::QueuedConnection);
+    connect(&m_worker, &Worker::finished, this, [this](bool stopped) { reportErrors([&] { runFinished(stopped); }); });
+    connect(&m_worker, &Worker::failed, this, [this](const std::exception_ptr& error) { runFailed(error); });
 
     // Tab goes through the test source, the drive button, the start and the logo, the
     // result page, then round to the heading's buttons, which come first in the chain.
@@ -296,6 +301,13 @@ void TForm1::buildPage2(QWidget* page)
     Label8->setEnabled(false);
     Label9 = makeLabel(page, "Label9", QStringLiteral("- - . - -"), QRect(306, 94, 80, 17), 13, true);
     Label9->setEnabled(false);
+
+    // In the free space under the factor; only a result with a caveat shows it.
+    CaveatLine = makeLabel(page, "CaveatLine", {}, QRect(8, 66, 218, 17));
+    QPalette palette = CaveatLine->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    CaveatLine->setPalette(palette);
+    CaveatLine->hide();
 }
 
 void TForm1::buildMenu()
@@ -392,30 +404,75 @@ void TForm1::RadioButton2Click()
 
 void TForm1::SpeedButton1Click()
 {
+    if (m_worker.busy())
+        return;
     ProgressBar1->setValue(0);
     ProgressBar1->repaint();
-    m_measurement.FilesDone = 0;
 
-    // "Veuillez patienter" must be on screen before the reading holds the loop.
+    // "Veuillez patienter" is on screen before the reading starts.
     Notebook1->setCurrentIndex(1);
     Notebook1->repaint();
 
-    ProgressListener listener(*ProgressBar1, *CurveWindow1);
+    // The worker gets copies of what it reads: the window may change meanwhile.
+    const bool fromFolder = RadioButton1->isChecked();
+    if (fromFolder)
+        MediaMask = core::folderMask(programFolder() + "media");
+    const std::string mask = MediaMask;
+    const core::TestFilesSlots files = m_commun.TestFiles;
+    // The places whose devices are asked what they delivered.
+    std::vector<std::string> places;
+    if (fromFolder)
+        places.push_back(programFolder() + "media");
+    for (int slot = core::TestFilesSlots::First; !fromFolder && slot <= core::TestFilesSlots::Last; ++slot)
+        if (!files[slot].empty())
+            places.push_back(files[slot]);
+    auto report = std::make_shared<core::RunReport>();
+    m_runReport = report;
+    setRunControlsEnabled(false);
     CurveWindow1->startTest();
-    core::RunResult result;
-    try {
-        if (RadioButton1->isChecked()) {
-            MediaMask = core::folderMask(programFolder() + "media");
-            m_measurement.FileTotal = m_measurement.CountFiles(MediaMask);
-            result = m_measurement.ReadFiles(MediaMask, listener);
+    m_worker.start([this, fromFolder, mask, files, places, report](std::stop_token stop) {
+        RunRecorder recorder(m_reports, *report, m_probes.allocatedBytes);
+
+        core::Measurement measurement(m_setup.lister, m_setup.reader, m_setup.clock);
+        measurement.setStopToken(std::move(stop));
+        measurement.FilesDone = 0;
+        const std::optional<std::uint64_t> deviceBefore = m_probes.deviceBytes(places);
+        if (fromFolder) {
+            measurement.FileTotal = measurement.CountFiles(mask);
+            report->result = measurement.ReadFiles(mask, recorder);
         } else {
-            result = m_measurement.ReadFilesbis(m_commun.TestFiles, listener);
+            report->result = measurement.ReadFilesbis(files, recorder);
         }
-    } catch (...) {
-        // The error report shows what happened; the user must be able to start again.
-        returnFromFailedRun();
-        throw;
-    }
+        const std::optional<std::uint64_t> deviceAfter = m_probes.deviceBytes(places);
+        // Counters only grow; one that went back was reset (the device went away and came back).
+        if (deviceBefore && deviceAfter && *deviceAfter >= *deviceBefore)
+            report->deviceBytes = *deviceAfter - *deviceBefore;
+    });
+}
+
+void TForm1::setRunControlsEnabled(bool enabled)
+{
+    Notebook1->widget(0)->setEnabled(enabled);
+    Notebook1->widget(2)->setEnabled(enabled);
+}
+
+void TForm1::runFailed(const std::exception_ptr& error)
+{
+    setRunControlsEnabled(true);
+    if (m_closing)
+        return;
+    // The error report shows what happened; the user must be able to start again.
+    returnFromFailedRun();
+    reportErrors([&] { std::rethrow_exception(error); });
+}
+
+void TForm1::runFinished(bool stopped)
+{
+    setRunControlsEnabled(true);
+    if (stopped || m_closing)
+        return; // the program is ending: nothing is shown for a test cut short
+    const core::RunResult result = m_runReport->result;
+    CurveWindow1->finishTest(result.curves);
 
     CurveWindow1->finishTest(result.curves);
     if (!result.timed()) {
@@ -427,8 +484,11 @@ void TForm1::SpeedButton1Click()
     const long double factor = core::factorOf(result.speed);
     Label3->setText(fromBytes(core::speedText(result.speed)));
     Label5->setText(fromBytes(core::factorLabelText(core::factorText(factor, m_setup.decimalSeparator))));
+    m_caveats = core::caveatsOf(*m_runReport);
+    showCaveats();
     Notebook1->setCurrentIndex(2);
     m_hasResult = true;
+    m_resultFiled = false;
     if (TestNumber >= 2)
         Moyenne();
 }
@@ -451,13 +511,44 @@ void TForm1::showRunMessage(const core::RunResult& result)
     box.exec();
 }
 
+void TForm1::showCaveats()
+{
+    if (m_caveats.empty()) {
+        CaveatLine->hide();
+        CaveatLine->clear();
+        CaveatLine->setToolTip({});
+        CaveatLine->setAccessibleName({});
+        CaveatLine->setAccessibleDescription({});
+        return;
+    }
+    const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
+    QString line = fromBytes(core::caveatLine(core::mostSerious(m_caveats), language, m_setup.decimalSeparator));
+    if (m_caveats.size() > 1)
+        line += QStringLiteral(" (+%1)").arg(m_caveats.size() - 1);
+    QStringList sentences;
+    for (const core::Caveat& caveat : m_caveats)
+        sentences << shownText(fromBytes(core::caveatSentence(caveat, language, m_setup.decimalSeparator)));
+    CaveatLine->setText(line);
+    CaveatLine->setToolTip(sentences.join('\n'));
+    CaveatLine->setAccessibleName(line);
+    CaveatLine->setAccessibleDescription(sentences.join('\n'));
+    CaveatLine->show();
+}
+
 void TForm1::SpeedButton3Click()
 {
+    if (m_worker.busy())
+        return;
     ++TestNumber;
     Label6->setText(fromBytes(core::testNumberText(TestNumber)));
     ListBox1->setEnabled(true);
     Label7->setEnabled(true);
-    ListBox1->addItem(fromBytes(core::factorFromLabel(Label5->text().toStdString())));
+    // The figure on page 2 goes to the history once: after a run that failed it is
+    // still the one filed by the restart before, and filing it again would count it twice.
+    if (!m_resultFiled) {
+        ListBox1->addItem(fromBytes(core::factorFromLabel(Label5->text().toStdString())));
+        m_resultFiled = true;
+    }
     Notebook1->setCurrentIndex(0);
     repaint();
     SpeedButton1Click();
@@ -470,7 +561,7 @@ void TForm1::Moyenne()
     for (int row = 0; row < ListBox1->count(); ++row)
         history.push_back(ListBox1->item(row)->text().toStdString());
     const std::string current = core::factorFromLabel(Label5->text().toStdString());
-    Label9->setText(fromBytes(core::averageText(history, current, TestNumber, m_setup.decimalSeparator)));
+    Label9->setText(fromBytes(core::averageText(history, current, m_setup.decimalSeparator)));
     Label8->setEnabled(true);
     Label9->setEnabled(true);
 }
@@ -489,7 +580,7 @@ void TForm1::SpeedButton4Click()
         std::string volume = m_setup.mountPointOf(path);
         if (volume.empty())
             volume = path.substr(0, path.rfind('/') + 1);
-        Label12->setText(pathText(volume));
+        Label12->setText(shownPath(volume));
         return;
     }
 }
@@ -581,9 +672,13 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
     // The main window's close ends the program, whatever other window is open; exit()
-    // rather than quit() so that no other window can refuse it.
-    if (event->isAccepted())
+    // rather than quit() so that no other window can refuse it. A test under way is
+    // stopped at its next block and shows nothing.
+    if (event->isAccepted()) {
+        m_closing = true;
+        m_worker.requestStop();
         QCoreApplication::exit(0);
+    }
 }
 
 } // namespace kalderyn::ui

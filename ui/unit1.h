@@ -2,14 +2,20 @@
 // results, history and average, and the ways to the two other windows.
 #pragma once
 
+#include "core/caveats.h"
 #include "core/commun.h"
 #include "core/interfaces.h"
 #include "core/measure.h"
+#include "worker.h"
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -46,6 +52,15 @@ struct MeasureSetup {
     char decimalSeparator = '.';
     // Mount point of the volume holding a file; platform::mountPointOf when empty.
     std::function<std::string(const std::string&)> mountPointOf;
+};
+
+// What the caveats of a result are made of besides the reading itself: the platform's
+// answers in the program, fakes in the tests. Called on the test's worker thread.
+struct VolumeProbes {
+    // Bytes the block devices behind the test files have delivered so far.
+    std::function<std::optional<std::uint64_t>(const std::vector<std::string>&)> deviceBytes;
+    // Bytes a file takes on its volume.
+    std::function<std::optional<std::uint64_t>(const std::string&)> allocatedBytes;
 };
 
 class TForm1 : public QMainWindow {
@@ -96,6 +111,10 @@ public:
     QListWidget* ListBox1 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
+    // What the figure may not be (the cache kept, holes, the device's share, the
+    // processor, the tick): one short line, the whole sentences as its tool tip and
+    // accessible description; hidden when there is nothing to say.
+    QLabel* CaveatLine = nullptr;
 
     QTimer* Timer1 = nullptr;
 
@@ -117,9 +136,25 @@ public:
     // The text that means no drive has been chosen yet.
     static const QString NoDrive;
 
+    // A test's reading is under way on its worker thread.
+    bool testRunning() const { return m_worker.busy(); }
+    // Asks a test's reading to stop and waits at most timeout for it to end; true when
+    // none is left running. The program does not wait longer for a drive that hangs.
+    bool stopTest(std::chrono::milliseconds timeout)
+    {
+        m_worker.requestStop();
+        return m_worker.waitFor(timeout);
+    }
+
     // The flag button takes a copy of the picture of holder (SpeedButton7, the French
     // flag, or SpeedButton8, the British one).
     void takeFlag(const QToolButton* holder);
+
+    // platform::bytesDeliveredBehind and platform::allocatedBytes unless set here.
+    void setVolumeProbes(VolumeProbes probes) { m_probes = std::move(probes); }
+
+    // Shows the caveats of the result on page 2 in the language in force.
+    void showCaveats();
 
 public slots:
     void FormCreate();
@@ -157,16 +192,30 @@ private:
     // The page from which a new test can be started after a run that gave no result.
     void returnFromFailedRun();
     void showRunMessage(const core::RunResult& result);
+    // What the worker hands over when a test's reading ends.
+    void runFinished(bool stopped);
+    void runFailed(const std::exception_ptr& error);
+    // The controls that start a test or change its source answer nothing while one runs:
+    // they are on pages 0 and 2, out of sight meanwhile, so page 1 looks as it did.
+    void setRunControlsEnabled(bool enabled);
     // Screen middle, by the window's outer size, truncating.
     void centreOnScreen();
 
     core::Commun& m_commun;
     MeasureSetup m_setup;
+    VolumeProbes m_probes;
     platform::IniFile& m_settings;
-    core::Measurement m_measurement;
+    // The reports outlive the worker, which is stopped and joined first.
+    RunReports m_reports;
+    Worker m_worker;
+    // Written by the worker before it ends, read here once it has.
+    std::shared_ptr<core::RunReport> m_runReport;
+    std::vector<core::Caveat> m_caveats; // of the result on page 2
+    bool m_closing = false;              // the window is closing: a stopped test shows nothing
     TForm2* m_form2 = nullptr;
     TForm3* m_form3 = nullptr;
-    bool m_hasResult = false; // page 2 shows the result of a finished test
+    bool m_hasResult = false;   // page 2 shows the result of a finished test
+    bool m_resultFiled = false; // that result is already in the history
 };
 
 } // namespace kalderyn::ui

@@ -4,6 +4,7 @@
 #include "drivecombobox.h"
 #include "errorreport.h"
 #include "pictures.h"
+#include "shown.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -47,7 +48,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
 } // namespace
 
 TForm2::TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::VolumeSource& volumes, QWidget* parent)
-    : QDialog(parent), m_commun(commun), m_search(lister)
+    : QDialog(parent), m_commun(commun), m_lister(lister)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8("Recherche des fichiers test"));
@@ -101,6 +102,12 @@ TForm2::TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::Vo
     Label8 = makeLabel(GroupBox2, "Label8", NotFoundFrench, 16, 248);
 
     ApplyAccessibleTexts({nullptr, this, nullptr}, core::French);
+
+    // The walk's reports, queued from its worker thread.
+    connect(&m_reports, &WalkReports::entered, this, &TForm2::folderEntered, Qt::QueuedConnection);
+    connect(&m_reports, &WalkReports::taken, this, &TForm2::fileTaken, Qt::QueuedConnection);
+    connect(&m_worker, &Worker::finished, this, [this](bool stopped) { reportErrors([&] { walkFinished(stopped); }); });
+    connect(&m_worker, &Worker::failed, this, [this](const std::exception_ptr& error) { walkFailed(error); });
 }
 
 QLabel* TForm2::resultLabel(int sizeClass) const
@@ -130,42 +137,102 @@ void TForm2::setResult(int sizeClass, const QString& text, const std::string& pa
 
 void TForm2::SpeedButton1Click()
 {
-    m_search.FoundMask = 0;
+    if (m_worker.busy())
+        return;
+    m_foundMask = 0;
     core::ClearTestFiles(m_commun.TestFiles);
 
     // French whatever the language: a later switch translates these like any other.
     for (int sizeClass = 1; sizeClass <= 4; ++sizeClass)
         setResult(sizeClass, NotFoundFrench, {});
 
+    m_afterStop = AfterStop::Nothing;
+    m_walkCancelled = false;
     // With no volume to choose there is nothing to walk (an empty mount point
     // would make the mask of the root folder).
     const std::string drive = DriveComboBox1->drive();
-    m_folderShown = false;
-    if (!drive.empty()) {
-        try {
-            m_search.searchfiles(core::folderMask(drive), *this);
-        } catch (...) {
-            Label10->setText(QStringLiteral("- - -"));
-            throw;
-        }
+    if (drive.empty()) {
+        walkFinished(false);
+        return;
     }
+    // The drive and the search command are not to be changed while the walk goes on.
+    SpeedButton1->setEnabled(false);
+    DriveComboBox1->setEnabled(false);
+    auto found = std::make_shared<int>(0);
+    m_walkFound = found;
+    core::TickClock& clock = *m_clock;
+    m_worker.start([this, mask = core::folderMask(drive), found, &clock](std::stop_token stop) {
+        core::FileSearch search(m_lister);
+        search.setStopToken(std::move(stop));
+        m_reports.begin(clock, FolderRepaintMs);
+        search.searchfiles(mask, m_reports);
+        *found = search.FoundMask;
+    });
+}
+
+void TForm2::walkFailed(const std::exception_ptr& error)
+{
+    SpeedButton1->setEnabled(true);
+    DriveComboBox1->setEnabled(true);
+    Label10->setText(QStringLiteral("- - -"));
+    if (m_walkCancelled)
+        return;
+    reportErrors([&] { std::rethrow_exception(error); });
+}
+
+void TForm2::walkFinished(bool stopped)
+{
+    SpeedButton1->setEnabled(true);
+    DriveComboBox1->setEnabled(true);
+    if (m_walkFound)
+        m_foundMask = *m_walkFound;
+    m_walkFound.reset();
 
     Label10->setText(QStringLiteral("- - -"));
     Label10->repaint();
 
+    if (stopped || m_walkCancelled) {
+        // "annuler" during the walk: what was found so far is handed over.
+        if (m_afterStop == AfterStop::Commit)
+            commit();
+        m_afterStop = AfterStop::Nothing;
+        return;
+    }
+
     const QString text =
-        m_search.FoundMask == core::AllClassesFound
+        m_foundMask == core::AllClassesFound
             ? QString::fromUtf8("Fichiers trouvés")
             : QString::fromUtf8("Certains fichiers n'ont pu être trouvés, les résultats en seront affectés");
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("searchMessage"));
     box.exec();
 
-    if (m_search.FoundMask != 0)
+    if (m_foundMask != 0)
         Button2->setText(QStringLiteral("OK"));
 }
 
 void TForm2::Button2Click()
+{
+    if (m_worker.busy()) {
+        m_afterStop = AfterStop::Commit;
+        m_walkCancelled = true;
+        m_worker.requestStop();
+        return;
+    }
+    commit();
+}
+
+void TForm2::reject()
+{
+    if (m_worker.busy()) {
+        m_afterStop = AfterStop::Nothing;
+        m_walkCancelled = true;
+        m_worker.requestStop();
+    }
+    QDialog::reject();
+}
+
+void TForm2::commit()
 {
     for (int sizeClass = 1; sizeClass <= 4; ++sizeClass) {
         const QString text = resultLabel(sizeClass)->text();
@@ -174,8 +241,7 @@ void TForm2::Button2Click()
         const std::string& path = m_resultPaths[static_cast<std::size_t>(sizeClass - 1)];
         // The label shows the path the walk listed: hand over those bytes. A text put
         // there by other means is taken as it reads.
-        m_commun.TestFiles[sizeClass] =
-            QFile::decodeName(path.c_str()) == text ? path : QFile::encodeName(text).toStdString();
+        m_commun.TestFiles[sizeClass] = shownPath(path) == text ? path : QFile::encodeName(text).toStdString();
     }
     accept();
 }
@@ -195,22 +261,17 @@ void TForm2::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TForm2::folderEntered(const std::string& folder)
+// The first folder at once, then at most one every FolderRepaintMs (the worker's
+// reports are spaced so); the label is set back to "- - -" when the walk ends.
+void TForm2::folderEntered(const QByteArray& folder)
 {
-    // The first folder at once, then at most one every FolderRepaintMs; the label is
-    // set back to "- - -" and repainted when the walk ends.
-    const std::uint32_t now = m_clock->GetTickCount();
-    if (m_folderShown && now - m_folderShownAt < FolderRepaintMs)
-        return;
-    m_folderShown = true;
-    m_folderShownAt = now;
-    Label10->setText(QFile::decodeName(folder.c_str()));
+    Label10->setText(shownPath(folder.toStdString()));
     Label10->repaint();
 }
 
-void TForm2::fileTaken(int sizeClass, const std::string& path)
+void TForm2::fileTaken(int sizeClass, const QByteArray& path)
 {
-    setResult(sizeClass, QFile::decodeName(path.c_str()), path);
+    setResult(sizeClass, shownPath(path.toStdString()), path.toStdString());
 }
 
 } // namespace kalderyn::ui

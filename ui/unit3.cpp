@@ -1,8 +1,9 @@
 #include "unit3.h"
 
+#include "accessibility.h"
 #include "core/cmdline.h"
 #include "core/languages.h"
-#include "accessibility.h"
+#include "core/visibletext.h"
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
@@ -288,9 +289,10 @@ void TForm3::LanceExe(const std::string& address)
         return;
     QWidget* owner = m_form1 && m_form1->isVisible() ? static_cast<QWidget*>(m_form1) : this;
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                    QString::fromStdString(core::launchFailureMessage(result.program, result.code)), QMessageBox::Ok,
-                    owner);
-    box.setTextFormat(Qt::PlainText); // it names the program: a path, not markup
+                    QString::fromStdString(core::launchFailureMessage(core::markControls(result.program), result.code)),
+                    QMessageBox::Ok, owner);
+    // It names the program: a path, not markup, shown in its own order on its line.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

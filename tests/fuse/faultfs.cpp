@@ -12,6 +12,11 @@
 //               removed between the listing and the open
 //   unlistable/ a folder: it can be examined, but opening or listing it fails with EIO
 //   slow        listed and served at slow_size bytes; each read waits slow_ms milliseconds
+//   tree/       a folder that lists slowly: each listing of it or of a folder below waits
+//               list_ms milliseconds; it holds one.bin (tree_file bytes, served like plain)
+//               and folders d0 to d<tree_width - 1>, each of which holds the same folders
+//               again, tree_depth levels deep (tree_depth 6 and tree_width 10 make a
+//               million folders: a walk that is never meant to end)
 //   rw/         only when files= names it: a writable folder of files kept in memory (create,
 //               write, truncate, rename, unlink, chmod, chown, fsync), where writes fail as
 //               a full or failing disk would
@@ -24,6 +29,7 @@
 //   plain_size=N [262144]  endless_size=N [1048576]  shrink_listed=N [2097152]
 //   shrink_served=N [102400]  eio_size=N [1048576]  eio_offset=N [65536]
 //   vanish_size=N [262144]  slow_size=N [262144]  slow_ms=N [20]
+//   tree_depth=N [2]  tree_width=N [3]  tree_file=N [307200]  list_ms=N [50]
 //   rw_seed=N          rw/ starts with qvo.ini, N bytes: "[KALDERYN]\nLANG=FR\n" then comment
 //                      lines [0: none]
 //   write_error=enospc|eio  in rw/, a write reaching past write_error_offset stores the bytes
@@ -68,6 +74,10 @@ struct Config {
     unsigned long vanish_size = 262144;
     unsigned long slow_size = 262144;
     unsigned long slow_ms = 20;
+    unsigned long tree_depth = 2;
+    unsigned long tree_width = 3;
+    unsigned long tree_file = 307200;
+    unsigned long list_ms = 50;
     unsigned long rw_seed = 0;
     char* write_error = nullptr;
     unsigned long write_error_offset = 0;
@@ -90,6 +100,10 @@ const struct fuse_opt options[] = {
     FAULTFS_OPT("vanish_size=%lu", vanish_size),
     FAULTFS_OPT("slow_size=%lu", slow_size),
     FAULTFS_OPT("slow_ms=%lu", slow_ms),
+    FAULTFS_OPT("tree_depth=%lu", tree_depth),
+    FAULTFS_OPT("tree_width=%lu", tree_width),
+    FAULTFS_OPT("tree_file=%lu", tree_file),
+    FAULTFS_OPT("list_ms=%lu", list_ms),
     FAULTFS_OPT("rw_seed=%lu", rw_seed),
     FAULTFS_OPT("write_error=%s", write_error),
     FAULTFS_OPT("write_error_offset=%lu", write_error_offset),
@@ -97,7 +111,7 @@ const struct fuse_opt options[] = {
     FUSE_OPT_END,
 };
 
-enum class Kind { None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, Slow, Rw };
+enum class Kind { None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, Slow, Rw, TreeFolder, TreeFile };
 
 struct Entry {
     const char* name;
@@ -107,8 +121,41 @@ struct Entry {
 const Entry entries[] = {
     {"plain", Kind::Plain},         {"endless", Kind::Endless},     {"shrinking", Kind::Shrinking},
     {"eio", Kind::Eio},             {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
-    {"slow", Kind::Slow},           {"rw", Kind::Rw},
+    {"slow", Kind::Slow},           {"rw", Kind::Rw},               {"tree", Kind::TreeFolder},
 };
+
+void sleepMs(unsigned long ms)
+{
+    struct timespec wait {
+        static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)
+    };
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// What a path below /tree/ names: "d<N>" folders down to tree_depth levels, and
+// one.bin directly in /tree.
+Kind treeKind(const char* rest)
+{
+    if (std::strcmp(rest, "one.bin") == 0)
+        return Kind::TreeFile;
+    unsigned long depth = 0;
+    const char* at = rest;
+    while (*at) {
+        if (at[0] != 'd' || at[1] < '0' || at[1] > '9')
+            return Kind::None;
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(at + 1, &end, 10);
+        if (index >= config.tree_width || ++depth > config.tree_depth)
+            return Kind::None;
+        if (*end == '/')
+            ++end;
+        else if (*end != '\0')
+            return Kind::None;
+        at = end;
+    }
+    return Kind::TreeFolder;
+}
 
 bool inList(const char* list, const char* name)
 {
@@ -171,6 +218,8 @@ Kind kindOf(const char* path)
 {
     if (path[0] != '/')
         return Kind::None;
+    if (std::strncmp(path, "/tree/", 6) == 0)
+        return present("tree") ? treeKind(path + 6) : Kind::None;
     for (const Entry& entry : entries)
         if (std::strcmp(path + 1, entry.name) == 0 && present(entry.name))
             return entry.kind;
@@ -193,6 +242,8 @@ off_t listedSize(Kind kind)
         return static_cast<off_t>(config.vanish_size);
     case Kind::Slow:
         return static_cast<off_t>(config.slow_size);
+    case Kind::TreeFile:
+        return static_cast<off_t>(config.tree_file);
     default:
         return 0;
     }
@@ -240,7 +291,7 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
         st->st_nlink = 2;
         return 0;
     }
-    if (kind == Kind::Unlistable) {
+    if (kind == Kind::Unlistable || kind == Kind::TreeFolder) {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
         return 0;
@@ -252,7 +303,7 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
 
 int fsOpendir(const char* path, struct fuse_file_info*)
 {
-    if (std::strcmp(path, "/") == 0 || kindOf(path) == Kind::Rw)
+    if (std::strcmp(path, "/") == 0 || kindOf(path) == Kind::Rw || kindOf(path) == Kind::TreeFolder)
         return 0;
     return kindOf(path) == Kind::Unlistable ? -EIO : -ENOTDIR;
 }
@@ -260,6 +311,19 @@ int fsOpendir(const char* path, struct fuse_file_info*)
 int fsReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
               enum fuse_readdir_flags)
 {
+    if (kindOf(path) == Kind::TreeFolder) {
+        sleepMs(config.list_ms);
+        fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        if (std::strcmp(path, "/tree") == 0)
+            fill(buffer, "one.bin", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        // Below the deepest level the folders are empty.
+        const std::string below = std::string(path) + "/d0";
+        if (treeKind(below.c_str() + 6) == Kind::TreeFolder)
+            for (unsigned long i = 0; i < config.tree_width; ++i)
+                fill(buffer, ("d" + std::to_string(i)).c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+        return 0;
+    }
     if (kindOf(path) == Kind::Rw) {
         fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
         fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
@@ -291,7 +355,7 @@ int fsOpen(const char* path, struct fuse_file_info* fi)
     const Kind kind = kindOf(path);
     if (kind == Kind::None || kind == Kind::Vanishing)
         return -ENOENT;
-    if (kind == Kind::Unlistable)
+    if (kind == Kind::Unlistable || kind == Kind::TreeFolder)
         return -EISDIR;
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
@@ -314,13 +378,8 @@ int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fus
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
         return -ENOENT;
-    if (kind == Kind::Slow && config.slow_ms > 0) {
-        struct timespec wait {
-            static_cast<time_t>(config.slow_ms / 1000), static_cast<long>((config.slow_ms % 1000) * 1000000)
-        };
-        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-        }
-    }
+    if (kind == Kind::Slow && config.slow_ms > 0)
+        sleepMs(config.slow_ms);
     off_t end = servedEnd(kind);
     if (kind == Kind::Eio) {
         // The bytes before eio_offset come; the read that starts there fails.
@@ -346,7 +405,8 @@ int fsGetxattr(const char* path, const char* name, char* value, size_t size)
         return -ENOENT;
     if (std::strcmp(name, "system.ntfs_attrib") != 0)
         return -ENODATA;
-    unsigned word = kind == Kind::Unlistable ? 0x10 : 0x20; // directory, or archive
+    const bool folder = kind == Kind::Unlistable || kind == Kind::TreeFolder;
+    unsigned word = folder ? 0x10 : 0x20; // directory, or archive
     if (config.hidden && inList(config.hidden, path + 1))
         word |= 2;
     if (config.system && inList(config.system, path + 1))

@@ -3,8 +3,8 @@
 // input is well-formed UTF-8, and otherwise to the input with U+FFFD in place of
 // each stray byte. A path field adds its exact bytes in hexadecimal exactly when
 // the path is not UTF-8, and the whole document stays valid JSON. The same bytes
-// bound for a terminal keep no control character: C0, DEL, C1 and stray bytes each
-// become '?', everything else stays.
+// bound for a terminal keep no control character: C0, DEL, C1, bidirectional
+// controls, U+2028, U+2029 and stray bytes each become '?', everything else stays.
 #include "fuzzcheck.h"
 
 #include "cli/json.h"
@@ -121,7 +121,11 @@ std::string expectedTerminalText(std::string_view text)
             continue;
         }
         const bool control = cp->value < 0x20 || cp->value == 0x7F || (cp->value >= 0x80 && cp->value <= 0x9F);
-        if (control)
+        const char32_t v = cp->value;
+        const bool reorders =
+            v == 0x200E || v == 0x200F || (v >= 0x202A && v <= 0x202E) || (v >= 0x2066 && v <= 0x2069);
+        const bool breaks = v == 0x2028 || v == 0x2029;
+        if (control || reorders || breaks)
             out += '?';
         else
             out.append(text.substr(pos, cp->length));
