@@ -542,8 +542,18 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     text = "\n".join(out) + "\n"
     print(text)
+    # The section bench/window_figure.sh writes is kept.
+    kept = ""
+    heading = "## The window's figure against kalderyn-cli"
+    if os.path.exists(args.results):
+        with open(args.results) as f:
+            old = f.read()
+        if heading in old:
+            start = old.index(heading)
+            end = old.find("\n## ", start + len(heading))
+            kept = "\n" + (old[start:end + 1] if end != -1 else old[start:])
     with open(args.results, "w") as f:
-        f.write(text)
+        f.write(text + kept)
     print(f"Written to {args.results}", file=sys.stderr)
 
 

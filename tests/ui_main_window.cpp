@@ -27,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace kalderyn;
 
@@ -36,23 +38,43 @@ const std::string Executable = "/opt/kalderyn/kalderyn";
 const std::string MediaFile = "/opt/kalderyn/media/piste01.dat";
 
 // A reader over the fake tree that can lose a file between listing and opening, and
-// lets a test look at the window at the moment a file is opened.
+// lets a test look at the window at the moment a file is opened. It can also keep
+// the files' cache, and spend processor time on the fake clock while reading.
 class WatchedReader : public core::FileReader {
 public:
-    explicit WatchedReader(core::FileReader& inner) : m_inner(inner) {}
+    WatchedReader(core::FileReader& inner, fakes::FakeClock& clock) : m_inner(inner), m_clock(clock) {}
     std::unique_ptr<core::OpenFile> open(const std::string& path) override
     {
         if (onOpen)
             onOpen(path);
         if (path == vanished)
             throw core::IoError("Fichier introuvable", path);
-        return m_inner.open(path);
+        return std::make_unique<File>(m_inner.open(path), *this);
     }
     std::string vanished;
     std::function<void(const std::string&)> onOpen;
+    bool keepCache = false;
+    std::uint64_t cpuNsPerFile = 0; // spent on the file's first read
 
 private:
+    class File : public core::OpenFile {
+    public:
+        File(std::unique_ptr<core::OpenFile> inner, WatchedReader& owner) : m_inner(std::move(inner)), m_owner(owner) {}
+        std::size_t read(std::span<std::byte> buffer) override
+        {
+            m_owner.m_clock.advanceCpuNs(std::exchange(m_cpuNs, 0));
+            return m_inner->read(buffer);
+        }
+        void close() override { m_inner->close(); }
+        bool cacheDropped() const override { return !m_owner.keepCache && m_inner->cacheDropped(); }
+
+    private:
+        std::unique_ptr<core::OpenFile> m_inner;
+        WatchedReader& m_owner;
+        std::uint64_t m_cpuNs = m_owner.cpuNsPerFile;
+    };
     core::FileReader& m_inner;
+    fakes::FakeClock& m_clock;
 };
 
 struct NoBrowser : platform::BrowserSource {
@@ -73,7 +95,7 @@ struct RecordingLauncher : platform::Launcher {
 struct Rig {
     fakes::FakeClock clock;
     fakes::FakeFileSystem fs{&clock};
-    WatchedReader reader{fs};
+    WatchedReader reader{fs, clock};
     core::Commun commun;
     fakes::MemorySettings settings;
     std::unique_ptr<ui::TForm1> form;
@@ -192,6 +214,9 @@ private slots:
     void errorReportNeverPilesUp();
     void markupInNamesIsShownAsText();
     void namesThatReorderOrBreakAreMarked();
+    void caveats_data();
+    void caveats();
+    void pageTwoWithoutACaveatIsUnchanged();
     void escapedErrorReachesTheReport();
     void startupPresentation();
     void infoButtonAndLogo();
@@ -599,6 +624,132 @@ void MainWindowTest::namesThatReorderOrBreakAreMarked()
     QCOMPARE(watcher.seen.size(), std::size_t(1));
     QCOMPARE(watcher.seen[0].text, QString::fromUtf8("Fichier introuvable : /media/kr") + mark + "gpj.exe/x" + mark +
                                        QString::fromUtf8("Résultat : 99999 Ko") + mark + ".dat");
+}
+
+void MainWindowTest::caveats_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("sentences");
+
+    const QString file = QString::fromStdString(MediaFile);
+    const QString uncertainFr = QString::fromUtf8("Incertitude : ± 10.0 % (chronométrage à la milliseconde) ; des "
+                                                  "fichiers plus gros donneraient une mesure plus précise.");
+    const QString holesFr = QString::fromUtf8("Ce n'est pas la vitesse du lecteur : le fichier ") + file +
+                            QString::fromUtf8(" est surtout fait de trous (0 octets alloués sur 300000 lus), qui ne "
+                                              "sont pas lus sur le disque.");
+    const auto row = [](const char* name, const char* setup, bool english, const char* line,
+                        const QStringList& sentences) {
+        QTest::newRow(name) << QString(setup) << english << QString::fromUtf8(line) << sentences;
+    };
+    row("tick uncertainty", "10 ms", false, "Incertitude : ± 10.0 %", {uncertainFr});
+    row("processor-bound", "processor", false, "Limitée par le processeur",
+        {QString::fromUtf8("Le processeur, et non le lecteur, a limité cette mesure (800.0 ms de processeur sur "
+                           "1000.0 ms de lecture).")});
+    row("mostly holes", "holes", false, "Fichier à trous : pas le lecteur", {holesFr});
+    row("device share under 90 %", "device", false, "Lu à 10 % sur le lecteur",
+        {QString::fromUtf8("Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que 10.0 % des octets "
+                           "lus ; le reste venait d'un cache ou de données compressées.")});
+    row("cache not dropped", "cache", false, "Cache non vidé : vitesse mémoire ?",
+        {QString::fromUtf8("Remarque : le cache de certains fichiers n'a pu être vidé ; la vitesse peut être celle "
+                           "de la mémoire, pas du lecteur.")});
+    row("two caveats in English", "holes 10 ms", true, "File of holes: not the drive (+1)",
+        {"Uncertainty: ± 10.0 % (millisecond timing); larger files would give a more precise figure.",
+         "This is not the drive's speed: the file " + file +
+             " is mostly holes (0 bytes allocated of 30000 read), which are not read from the disk."});
+    row("switched to English after the test", "cache switch", true, "Cache kept: memory speed?",
+        {"Note: the cache of some files could not be dropped; the speed may be the memory's, not the drive's."});
+}
+
+// Each caveat kalderyn-cli prints shows on page 2 as one short line in the language in
+// force, the whole sentences as its tool tip and accessible description.
+void MainWindowTest::caveats()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, english);
+    QFETCH(QString, line);
+    QFETCH(QStringList, sentences);
+
+    Rig rig;
+    rig.setMediaSpeed(300);
+    if (setup.contains("10 ms")) { // 30000 bytes in 10 ms: one tick is 10 % of the time
+        rig.fs.remove(MediaFile);
+        rig.fs.addFile(MediaFile, 30000, 10);
+    }
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    if (english && !setup.contains("switch"))
+        f.English1Click();
+    std::uint64_t deviceCounter = 0;
+    f.setVolumeProbes({[&](const std::vector<std::string>& places) -> std::optional<std::uint64_t> {
+                           if (!setup.contains("device") || places != std::vector<std::string>{"/opt/kalderyn/media"})
+                               return std::nullopt;
+                           const std::uint64_t now = deviceCounter;
+                           deviceCounter += 30000; // 10 % of the bytes, counted between the two asks
+                           return now;
+                       },
+                       [&](const std::string&) -> std::optional<std::uint64_t> {
+                           if (setup.contains("holes"))
+                               return 0;
+                           return std::nullopt;
+                       }});
+    rig.reader.keepCache = setup.contains("cache");
+    if (setup.contains("processor"))
+        rig.reader.cpuNsPerFile = 800'000'000;
+    runTest(f, f.SpeedButton1);
+    QCOMPARE(rig.page(), 2);
+    if (setup.contains("switch"))
+        f.English1Click();
+
+    QVERIFY(f.CaveatLine->isVisible());
+    QCOMPARE(f.CaveatLine->text(), line);
+    QCOMPARE(f.CaveatLine->toolTip(), sentences.join('\n'));
+    QCOMPARE(f.CaveatLine->accessibleDescription(), sentences.join('\n'));
+    QCOMPARE(f.CaveatLine->textFormat(), Qt::PlainText);
+    // In the free space under the factor, clear of every other control of the page.
+    for (QWidget* other : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Label5),
+                           static_cast<QWidget*>(f.SpeedButton3), static_cast<QWidget*>(f.ListBox1),
+                           static_cast<QWidget*>(f.Label9)})
+        QVERIFY2(!f.CaveatLine->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
+    QVERIFY(f.CaveatLine->fontMetrics().horizontalAdvance(line) <= f.CaveatLine->width());
+
+    // A next result without a caveat takes it away.
+    f.setVolumeProbes({[](const std::vector<std::string>&) { return std::optional<std::uint64_t>(); },
+                       [](const std::string&) { return std::optional<std::uint64_t>(); }});
+    rig.reader.keepCache = false;
+    rig.reader.cpuNsPerFile = 0;
+    rig.setMediaSpeed(450);
+    runTest(f, f.SpeedButton3);
+    QCOMPARE(f.Label5->text(), QString("X 3.00"));
+    QVERIFY(!f.CaveatLine->isVisible());
+    QVERIFY(f.CaveatLine->toolTip().isEmpty());
+}
+
+// With nothing to say, page 2 is drawn exactly as it is without the caveat line.
+void MainWindowTest::pageTwoWithoutACaveatIsUnchanged()
+{
+    Rig rig;
+    rig.setMediaSpeed(300);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    runTest(f, f.SpeedButton1);
+    QCOMPARE(rig.page(), 2);
+    QWidget* page = f.Notebook1->widget(2);
+    const QImage shown = page->grab().toImage();
+
+    // The reference: the same page with no caveat line at all.
+    QLabel* caveatLine = f.CaveatLine;
+    caveatLine->setParent(nullptr);
+    const QImage reference = page->grab().toImage();
+    QCOMPARE(shown, reference);
+
+    // The line does draw when there is something to say.
+    caveatLine->setParent(page);
+    caveatLine->setText("Cache non vidé");
+    caveatLine->show();
+    QVERIFY(page->grab().toImage() != reference);
+    caveatLine->hide();
 }
 
 void MainWindowTest::escapedErrorReachesTheReport()
