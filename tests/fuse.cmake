@@ -6,7 +6,9 @@ if(PkgConfig_FOUND)
     pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
 endif()
 
-if(FUSE3_FOUND)
+if(TARGET faultfs)
+    # Already made: bench/ includes this file first when the benchmarks are built too.
+elseif(FUSE3_FOUND)
     add_executable(faultfs ${CMAKE_CURRENT_LIST_DIR}/fuse/faultfs.cpp)
     target_link_libraries(faultfs PRIVATE PkgConfig::FUSE3)
     # The emulated optical drive.

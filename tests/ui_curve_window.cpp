@@ -81,8 +81,11 @@ private slots:
     void testsOfTheSessionReachTheWindow()
     {
         m_form->CourbeDeLecture1->trigger();
+        // Each test reads on its worker thread; its end comes as an event.
         m_form->SpeedButton1Click();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->testRunning(); }, 20000));
         m_form->SpeedButton3Click();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->testRunning(); }, 20000));
         const auto& tests = m_form->CurveWindow1->tests();
         QCOMPARE(int(tests.size()), 2);
         QCOMPARE(int(tests[1].size()), 1);
