@@ -38,11 +38,16 @@ sync
 
 cli="$build/cli/kalderyn-cli"
 window="$build/bench/window_figure_bench"
+# Each program's output goes to a file and is read once it has ended, so that nothing
+# runs beside the reading (a reader started in a pipe would share the processors with it).
 cliFigures() {
-    "$cli" --json --folder "$data/media" --tests "$tests" 2>/dev/null |
-        python3 -c 'import json,sys; [print(t["speed"] if t["speed"] is not None else "-") for t in json.load(sys.stdin)["tests"]]'
+    "$cli" --json --folder "$data/media" --tests "$tests" >"$data/cli.json" 2>/dev/null || true
+    python3 -c 'import json,sys; [print(t["speed"] if t["speed"] is not None else "-") for t in json.load(sys.stdin)["tests"]]' <"$data/cli.json"
 }
-windowFigures() { "$window" "$data" "$tests" 2>/dev/null | sed 's/ Ko \/ s$//'; }
+windowFigures() {
+    "$window" "$data" "$tests" >"$data/window.txt" 2>/dev/null || true
+    sed 's/ Ko \/ s$//' "$data/window.txt"
+}
 
 cliAll=()
 windowAll=()
