@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName("MORVANTIS");
     // Ties the windows to the installed desktop entry (its name and icon in docks).
     QGuiApplication::setDesktopFileName(KALDERYN_APP_ID);
-    QApplication::setWindowIcon(QIcon(ui::pictures::AppIcon));
+    QApplication::setWindowIcon(ui::programIcon());
     // The main window's close ends the program; the windows hidden and shown on the
     // way (the information window before the main one) must not.
     QApplication::setQuitOnLastWindowClosed(false);

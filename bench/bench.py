@@ -458,58 +458,125 @@ def window_env(work, number):
                 QT_QPA_PLATFORM="xcb")
 
 
+def task_cpu_ns(pid):
+    """Processor time of every thread of pid so far, in ns (the scheduler's own count)."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        return None
+    return total
+
+
 def bench_startup(args, work, out):
+    """Processor time from exec to the first window mapped, and to its first frame drawn,
+    of the window program against the one-label Qt program, in alternating pairs."""
     out += ["## Start-up", ""]
     try:
         from Xlib import X, display as xdisplay
+        from Xlib.ext import damage
     except ImportError:
         out += ["Skipped: python3-xlib is not installed.", ""]
         return
     if not shutil.which("Xvfb"):
         out += ["Skipped: Xvfb is not installed.", ""]
         return
+    pairs = max(args.startup_pairs, 15)
     with Xvfb() as screen:
         env = window_env(work, screen.number)
+        # Every start but the very first: a language saved, the information window on its logo page.
+        settings = os.path.join(env["XDG_CONFIG_HOME"], "kalderyn")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "qvo.ini"), "w") as f:
+            f.write("[KALDERYN]\nLANG=FR\n")
         conn = xdisplay.Display(f":{screen.number}")
+        has_damage = conn.has_extension("DAMAGE")
+        if has_damage:
+            conn.damage_query_version()
         root = conn.screen().root
         root.change_attributes(event_mask=X.SubstructureNotifyMask)
         conn.sync()
 
-        def time_to_map(program):
+        def start(program):
+            """(cpu ms at the first map, wall ms at the first map, cpu ms at the first frame drawn)."""
             while conn.pending_events():
                 conn.next_event()
-            start = time.perf_counter()
+            t0 = time.perf_counter()
             proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            mapped = None
-            deadline = start + 30
-            while mapped is None and time.perf_counter() < deadline:
-                while conn.pending_events():
-                    if conn.next_event().type == X.MapNotify:
-                        mapped = time.perf_counter() - start
-                        break
-                if mapped is None:
-                    select.select([conn.fileno()], [], [], max(0.0, deadline - time.perf_counter()))
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-            return mapped
+            mapped_cpu = mapped_wall = drawn_cpu = None
+            done = False
+            watched = []
+            deadline = t0 + 30
+            while not done and time.perf_counter() < deadline:
+                while conn.pending_events() and not done:
+                    event = conn.next_event()
+                    if event.type == X.CreateNotify and has_damage:
+                        try:  # a frame drawn into the window shows as damage
+                            watched.append(event.window.damage_create(damage.DamageReportNonEmpty))
+                        except Exception:
+                            pass
+                    elif event.type == X.MapNotify and mapped_cpu is None:
+                        # Stopped at once, so that what it does next is not counted.
+                        proc.send_signal(signal.SIGSTOP)
+                        mapped_wall = (time.perf_counter() - t0) * 1000
+                        cpu = task_cpu_ns(proc.pid)
+                        mapped_cpu = cpu / 1e6 if cpu is not None else None
+                        proc.send_signal(signal.SIGCONT)
+                        done = not has_damage
+                    elif has_damage and mapped_cpu is not None and \
+                            event.type == conn.extension_event.DamageNotify:
+                        proc.send_signal(signal.SIGSTOP)
+                        cpu = task_cpu_ns(proc.pid)
+                        drawn_cpu = cpu / 1e6 if cpu is not None else None
+                        done = True
+                if not done:
+                    select.select([conn.fileno()], [], [], max(0.0, min(0.5, deadline - time.perf_counter())))
+            proc.kill()
+            proc.wait()
+            for d in watched:
+                try:
+                    d.destroy()
+                except Exception:
+                    pass
+            conn.sync()
+            return mapped_cpu, mapped_wall, drawn_cpu
 
-        times = {"window": [], "label": []}
-        for r in range(args.rounds):
+        runs = {"window": [], "label": []}
+        for r in range(pairs):
             order = (("window", args.window), ("label", args.qtlabel))
             for name, program in (order if r % 2 == 0 else order[::-1]):
-                times[name].append(time_to_map(program))
-            print(f"  start-up round {r + 1}/{args.rounds}", file=sys.stderr)
+                runs[name].append(start(program))
+            print(f"  start-up pair {r + 1}/{pairs}", file=sys.stderr)
         conn.close()
-    ms = {k: [v * 1000 for v in vals if v is not None] for k, vals in times.items()}
-    out += [f"From the program's start to its first window mapped, under Xvfb, {args.rounds} rounds alternating.",
-            "", "| program | ms to first mapped window | ", "|---|---|",
-            f"| kalderyn (window program) | {median_range(ms['window'], '{:.0f}')} |",
-            f"| one-label Qt program | {median_range(ms['label'], '{:.0f}')} |",
-            f"| ratio | {median_range([ratio(a, b) for a, b in zip(times['window'], times['label'])])} |", ""]
+
+    def column(name, i):
+        return [x[i] for x in runs[name]]
+
+    def ratios(i):
+        return [ratio(a[i], b[i]) for a, b in zip(runs["window"], runs["label"])]
+
+    cpu_ratio = ratios(0)
+    out += [f"Processor time (user + system, every thread, from the scheduler's count) from `exec` to the first "
+            f"window mapped (MapNotify; the program is stopped at once), under Xvfb, {pairs} pairs, the two "
+            "programs in turn and the order turned every pair; the ratio is taken within each pair. The window "
+            "program starts with a language saved, as at every start but the first (the information window on "
+            "its logo page). \"First frame\" goes on to the first drawing into a window (X DAMAGE).", "",
+            "| program | processor ms to first map | wall ms to first map | processor ms to first frame |",
+            "|---|---|---|---|",
+            f"| kalderyn (window program) | {median_range(column('window', 0), '{:.1f}')} | "
+            f"{median_range(column('window', 1), '{:.0f}')} | {median_range(column('window', 2), '{:.1f}')} |",
+            f"| one-label Qt program | {median_range(column('label', 0), '{:.1f}')} | "
+            f"{median_range(column('label', 1), '{:.0f}')} | {median_range(column('label', 2), '{:.1f}')} |",
+            f"| **ratio** | **{median_range(cpu_ratio)}** | {median_range(ratios(1))} | {median_range(ratios(2))} |",
+            ""]
+    if cpu_ratio:
+        print(f"start-up: processor time to the first mapped window {median_range(cpu_ratio)} "
+              "x the one-label Qt program's", file=sys.stderr)
 
 
 def main():
@@ -520,6 +587,7 @@ def main():
     parser.add_argument("--searchwindow", required=True)
     parser.add_argument("--parent", required=True)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--startup-pairs", type=int, default=15)
     parser.add_argument("--results", required=True)
     args = parser.parse_args()
 

@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,25 +157,33 @@ private slots:
         m_form1->removeEventFilter(&watch);
     }
 
-    void erreurAtCreationDoesNotSkipThePresentation()
+    void erreurComesOverTheInformationWindow()
     {
-        // The look-up's "erreur" stays up long enough for the start-up timer to fire
-        // behind it; the information window must still come first.
+        // The look-up's "erreur" comes once the information window is on screen, over
+        // it; the main window still waits for the information window's "&OK".
         m_browser.fails = true;
-        whenModal([this](QWidget* modal) {
-            QCOMPARE(qobject_cast<QMessageBox*>(modal)->text(), QString("erreur"));
-            QSignalSpy fired(m_form1->Timer1, &QTimer::timeout);
-            QVERIFY(fired.wait(5000));
-        });
         build();
-        QVERIFY(!m_form1->isVisible());
-        bool infoShown = false;
-        whenModal([&](QWidget* modal) {
-            infoShown = modal == m_form3.get();
-            QVERIFY(!m_form1->isVisible());
-        });
+        QCOMPARE(m_browser.calls, 0);
+        QString text;
+        bool infoUnder = false;
+        bool mainHidden = false;
+        whenModal(
+            [&](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    text = box->text();
+                infoUnder = m_form3->isVisible() && m_form3->isModal();
+                mainHidden = !m_form1->isVisible();
+                whenModal([](QWidget* info) {
+                    if (auto* ok = info->findChild<QPushButton*>("Button2"))
+                        QTest::mouseClick(ok, Qt::LeftButton);
+                });
+            },
+            m_form3.get());
         QTRY_VERIFY_WITH_TIMEOUT(m_form1->isVisible(), 5000);
-        QVERIFY(infoShown);
+        QCOMPARE(text, QString("erreur"));
+        QVERIFY(infoUnder);
+        QVERIFY(mainHidden);
+        QVERIFY(!m_form3->isVisible());
     }
 
     void infosReopensOnPageZeroWithoutBlocking()

@@ -1,5 +1,5 @@
 // The information window on its own: its make-up, its pages, the browser look-up
-// at creation and the link's whole command handling with a recording launcher.
+// once it is on screen and the link's whole command handling with a recording launcher.
 #include "ui/languages.h"
 #include "ui/pictures.h"
 #include "ui/unit3.h"
@@ -237,21 +237,40 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
-    void lookUpAtCreation()
+    void lookUpOnceOnScreen()
     {
         // A command: both the information window's logo and any clicks use it.
         m_browser.command = "/usr/bin/browser %u";
         auto form = makeForm3();
-        QCOMPARE(m_browser.calls, 1);
+        // Made, not yet on screen: the desktop has not been asked.
+        QCOMPARE(m_browser.calls, 0);
+        QCOMPARE(form->Image1->cursor().shape(), Qt::ArrowCursor);
+        form->show();
+        QTRY_COMPARE(m_browser.calls, 1);
         QCOMPARE(form->BrowserCommand, m_browser.command);
         QCOMPARE(form->Image1->cursor().shape(), Qt::PointingHandCursor);
+        // Once per run: shown again, it is not asked again.
+        form->hide();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_browser.calls, 1);
 
         // None: the ordinary pointer, and a click starts nothing.
         m_browser.command.clear();
         form = makeForm3();
+        form->show();
+        QTRY_COMPARE(m_browser.calls, 2);
         QCOMPARE(form->Image1->cursor().shape(), Qt::ArrowCursor);
         QTest::mouseClick(form->Image1, Qt::LeftButton);
         QVERIFY(m_launcher.calls.empty());
+
+        // A click that comes before the window was ever on screen asks first.
+        m_browser.command = "/usr/bin/browser \"%1\"";
+        form = makeForm3();
+        form->Image1Click();
+        QCOMPARE(m_browser.calls, 3);
+        QCOMPARE(int(m_launcher.calls.size()), 1);
     }
 
     void wrongEntryShowsPlainErreur()
@@ -261,17 +280,22 @@ private slots:
         QString text;
         QMessageBox::Icon icon = QMessageBox::Warning;
         int buttons = 0;
+        bool overTheWindow = false;
+        auto form = makeForm3();
         whenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             text = box->text();
             icon = box->icon();
             buttons = int(box->buttons().size());
+            overTheWindow = form->isVisible();
         });
-        auto form = makeForm3();
-        QCOMPARE(text, QString("erreur"));
+        form->show();
+        QTRY_COMPARE(text, QString("erreur"));
         QCOMPARE(icon, QMessageBox::NoIcon);
         QCOMPARE(buttons, 1);
+        QVERIFY(overTheWindow);
+        QVERIFY(form->isVisible());
         QVERIFY(form->BrowserCommand.empty());
         QCOMPARE(form->Image1->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(form->Notebook1->currentIndex(), 0);

@@ -105,6 +105,10 @@ TEST(DriveComboBox, ValueIsTheMountPointAndSurvivesARefresh)
     volumes.add("/media/me/CD", QStringLiteral("CD"), VolumeKind::Optical);
     volumes.add("/mnt/caf\xe9", {}, VolumeKind::Removable); // not valid UTF-8
     kalderyn::ui::DriveComboBox combo(volumes);
+    // Read when first wanted, not when made.
+    EXPECT_EQ(volumes.calls, 0);
+    EXPECT_EQ(combo.drive(), "");
+    combo.refresh();
 
     ASSERT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.drive(), "/");

@@ -714,6 +714,16 @@ TEST_F(DriveChoice, ClosingBeforeAnySearchKeepsNoDrive)
     EXPECT_FALSE(form1.SpeedButton1->isEnabled());
 }
 
+// The program makes the window at start but reads the volumes only when it opens.
+TEST_F(DriveChoice, TheVolumesAreReadWhenTheWindowOpens)
+{
+    EXPECT_EQ(volumes.calls, 0);
+    int listed = -1;
+    chooseDrive({[this, &listed] { listed = form2.DriveComboBox1->count(); }, click(form2.Button2)});
+    EXPECT_EQ(listed, 2);
+    EXPECT_GE(volumes.calls, 1);
+}
+
 // Run without root privileges (permission bits do not stop root).
 TEST(SearchHazards, WalkEndsOnFifoLinkLoopAndUnreadableFolder)
 {

@@ -28,7 +28,6 @@ QIcon kindIcon(const QStyle* style, platform::VolumeKind kind)
 
 DriveComboBox::DriveComboBox(platform::VolumeSource& source, QWidget* parent) : QComboBox(parent), m_source(source)
 {
-    refresh();
 }
 
 std::string DriveComboBox::drive() const
@@ -40,6 +39,8 @@ std::string DriveComboBox::drive() const
 
 bool DriveComboBox::setDrive(const std::string& mountPoint)
 {
+    if (!m_read)
+        refresh();
     const int index = findData(QByteArray::fromStdString(mountPoint));
     if (index < 0)
         return false;
@@ -49,6 +50,7 @@ bool DriveComboBox::setDrive(const std::string& mountPoint)
 
 void DriveComboBox::refresh()
 {
+    m_read = true;
     const std::string chosen = drive();
     clear();
     for (const platform::Volume& volume : m_source.volumes())

@@ -1,65 +1,122 @@
 #include "pictures.h"
 
+#include "picturerender.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QIconEngine>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResource>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QSvgRenderer>
-#include <QtMath>
+
+#include <utility>
+#include <vector>
 
 namespace kalderyn::ui {
 
-QPixmap picture(const QString& resource, QSize size, qreal devicePixelRatio)
+namespace {
+
+// The baked rendering, or a null pixmap. Only the plain ratio and its double are baked.
+QPixmap baked(const QString& resource, QSize size, qreal devicePixelRatio, bool grey)
 {
-    QSvgRenderer renderer(resource);
-    if (!renderer.isValid())
+    if (devicePixelRatio != 1.0 && devicePixelRatio != 2.0)
         return {};
-    const QSize pixels(qCeil(size.width() * devicePixelRatio), qCeil(size.height() * devicePixelRatio));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // Drawn whole and undistorted, centred in the size asked for.
-        QSizeF drawn = renderer.viewBoxF().size();
-        drawn.scale(QSizeF(pixels), Qt::KeepAspectRatio);
-        const QPointF corner((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2);
-        renderer.render(&painter, QRectF(corner, drawn));
-    }
+    const QResource baked(QStringLiteral(":/baked/") + bakedName(resource, size, devicePixelRatio, grey));
+    if (!baked.isValid())
+        return {};
+    QImage image = imageFromBaked(baked.uncompressedData());
     image.setDevicePixelRatio(devicePixelRatio);
     return QPixmap::fromImage(std::move(image));
 }
 
+QPixmap greyedPicture(const QString& resource, QSize size, qreal devicePixelRatio)
+{
+    const QPixmap pixmap = baked(resource, size, devicePixelRatio, true);
+    return pixmap.isNull() ? greyed(picture(resource, size, devicePixelRatio)) : pixmap;
+}
+
+// A glyph's pixels made when first asked for, for the size, pixel ratio and mode asked,
+// and kept: a disabled button shows the greyed picture, every other mode the normal one.
+class GlyphEngine : public QIconEngine {
+public:
+    GlyphEngine(const QString& resource, QSize size) : m_resource(resource), m_size(size) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QSize size = actualSize(rect.size(), mode, state);
+        QRect target(QPoint(), size);
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, pixels(size, ratio, mode));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return m_size.scaled(size, Qt::KeepAspectRatio);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pixels(actualSize(size, mode, state), 1.0, mode);
+    }
+    // size is in device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const QSize logical = size / scale;
+        return pixels(actualSize(logical, mode, state), scale, mode);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+    QString key() const override { return QStringLiteral("KalderynGlyph"); }
+    QIconEngine* clone() const override { return new GlyphEngine(*this); }
+
+private:
+    QPixmap pixels(QSize size, qreal ratio, QIcon::Mode mode)
+    {
+        const bool grey = mode == QIcon::Disabled;
+        const Key key{size.width(), size.height(), ratio, grey};
+        for (const auto& [made, pixmap] : m_made)
+            if (made == key)
+                return pixmap;
+        QPixmap pixmap = grey ? greyedPicture(m_resource, size, ratio) : picture(m_resource, size, ratio);
+        m_made.push_back({key, pixmap});
+        return pixmap;
+    }
+
+    struct Key {
+        int width;
+        int height;
+        qreal ratio;
+        bool grey;
+        bool operator==(const Key&) const = default;
+    };
+    QString m_resource;
+    QSize m_size;
+    std::vector<std::pair<Key, QPixmap>> m_made;
+};
+
+} // namespace
+
+QPixmap picture(const QString& resource, QSize size, qreal devicePixelRatio)
+{
+    const QPixmap pixmap = baked(resource, size, devicePixelRatio, false);
+    return pixmap.isNull() ? QPixmap::fromImage(renderPicture(resource, size, devicePixelRatio)) : pixmap;
+}
+
 QPixmap greyed(const QPixmap& normal)
 {
-    QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int level = 128 + qGray(line[x]) / 2;
-            line[x] = qRgba(level, level, level, qAlpha(line[x]));
-        }
-    }
-    image.setDevicePixelRatio(normal.devicePixelRatio());
-    return QPixmap::fromImage(std::move(image));
+    return QPixmap::fromImage(greyedImage(normal.toImage()));
 }
 
 QIcon glyph(const QString& resource, QSize size)
 {
-    QIcon icon;
-    // Both the plain size and its double, so that high-density screens stay sharp.
-    for (const qreal ratio : {1.0, 2.0}) {
-        const QPixmap normal = picture(resource, size, ratio);
-        if (normal.isNull())
-            continue;
-        icon.addPixmap(normal, QIcon::Normal);
-        icon.addPixmap(greyed(normal), QIcon::Disabled);
-    }
-    return icon;
+    return QIcon(new GlyphEngine(resource, size));
+}
+
+QIcon programIcon()
+{
+    return QIcon(new GlyphEngine(pictures::AppIcon, QSize(128, 128)));
 }
 
 namespace {

@@ -22,13 +22,21 @@ inline const QString Logo = QStringLiteral(":/pictures/logo.svg");
 inline const QString AppIcon = QStringLiteral(":/pictures/kalderyn.svg");
 } // namespace pictures
 
-// The SVG resource drawn at size (logical pixels) for a screen of the given pixel ratio,
-// its proportions kept and centred; a null pixmap when the resource cannot be read.
+// The logo's own size (logical pixels), as its drawing says.
+inline constexpr QSize LogoSize(162, 43);
+
+// The SVG resource at size (logical pixels) for a screen of the given pixel ratio, its
+// proportions kept and centred: the build's baked rendering when there is one, else
+// drawn now. A null pixmap when the resource cannot be read.
 QPixmap picture(const QString& resource, QSize size, qreal devicePixelRatio = 1.0);
 
 // A button glyph: the normal picture and the greyed one shown while the button is
-// disabled, as the two halves of an old two-image glyph were.
+// disabled, as the two halves of an old two-image glyph were. Nothing is loaded or
+// drawn until the button is painted, and then only at the pixel ratio of its screen.
 QIcon glyph(const QString& resource, QSize size = QSize(16, 16));
+
+// The program's icon for its windows, loaded or drawn at the sizes the window system asks for.
+QIcon programIcon();
 
 // The greyed copy of a picture: grey levels lightened, transparency kept.
 QPixmap greyed(const QPixmap& normal);

@@ -312,13 +312,10 @@ void TForm1::buildPage2(QWidget* page)
 
 void TForm1::buildMenu()
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName("MainMenu1");
-
-    Quitter1 = MainMenu1->addAction("&Quitter");
+    Quitter1 = new QAction("&Quitter", this);
     Quitter1->setObjectName("Quitter1");
 
-    Langue1 = MainMenu1->addMenu("Langue");
+    Langue1 = new QMenu("Langue", this);
     Langue1->setObjectName("Langue1");
     Franais1 = Langue1->addAction(QString::fromUtf8("Français"));
     Franais1->setObjectName("Franais1");
@@ -328,7 +325,7 @@ void TForm1::buildMenu()
     English1->setObjectName("English1");
     English1->setCheckable(true);
 
-    Courbe1 = MainMenu1->addMenu("Courbe");
+    Courbe1 = new QMenu("Courbe", this);
     Courbe1->setObjectName("Courbe1");
     CourbeDeLecture1 = Courbe1->addAction(QString::fromUtf8("Courbe de lecture…"));
     CourbeDeLecture1->setObjectName("CourbeDeLecture1");
@@ -347,6 +344,28 @@ void TForm1::CourbeDeLecture1Click()
     CurveWindow1->show();
     CurveWindow1->raise();
     CurveWindow1->activateWindow();
+}
+
+// The bar itself is made when the window first shows: it loads the style's pictures,
+// which the first window, the information window, does not need.
+void TForm1::buildMenuBar()
+{
+    if (MainMenu1)
+        return;
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName("MainMenu1");
+    MainMenu1->addAction(Quitter1);
+    MainMenu1->addMenu(Langue1);
+    MainMenu1->addMenu(Courbe1);
+    ApplyAccessibleTexts({this, nullptr, nullptr}, m_commun.CurrentLanguage);
+    layout()->activate();
+}
+
+void TForm1::setVisible(bool visible)
+{
+    if (visible)
+        buildMenuBar();
+    QMainWindow::setVisible(visible);
 }
 
 void TForm1::setForms(TForm2* form2, TForm3* form3)
@@ -651,6 +670,8 @@ void TForm1::Timer1Timer()
     hide();
     m_form3->exec();
 
+    // Placed with its menu bar, before it shows.
+    buildMenuBar();
     centreOnScreen();
     const QSize before = frameGeometry().size();
     show();

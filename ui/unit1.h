@@ -118,6 +118,7 @@ public:
 
     QTimer* Timer1 = nullptr;
 
+    // Made when the window first shows; its items exist from the start.
     QMenuBar* MainMenu1 = nullptr;
     QAction* Quitter1 = nullptr;
     QMenu* Langue1 = nullptr;
@@ -145,6 +146,9 @@ public:
         m_worker.requestStop();
         return m_worker.waitFor(timeout);
     }
+
+    // The first showing makes the menu bar.
+    void setVisible(bool visible) override;
 
     // The flag button takes a copy of the picture of holder (SpeedButton7, the French
     // flag, or SpeedButton8, the British one).
@@ -188,6 +192,7 @@ private:
     void buildPage1(QWidget* page);
     void buildPage2(QWidget* page);
     void buildMenu();
+    void buildMenuBar();
     std::string programFolder() const;
     // The page from which a new test can be started after a run that gave no result.
     void returnFromFailedRun();

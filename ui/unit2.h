@@ -71,7 +71,8 @@ public:
         return m_worker.waitFor(timeout);
     }
 
-    // Opening reads the mounted volumes again and centres the window on the screen.
+    // Opening reads the mounted volumes (the first time, and again at every opening)
+    // and centres the window on the screen.
     void setVisible(bool visible) override;
 
     // The clock that spaces the repaints of Label10; the system's unless a test gives one.

@@ -20,8 +20,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QSvgRenderer>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <exception>
 
@@ -120,8 +121,7 @@ void TForm3::buildPage0(QWidget* page)
     Image1->setGeometry(56, 24, 320, 139);
     Image1->setAlignment(Qt::AlignCenter);
     // The logo keeps its proportions, centred in the picture's frame.
-    const QSize logoSize = QSvgRenderer(pictures::Logo).defaultSize().scaled(Image1->size(), Qt::KeepAspectRatio);
-    Image1->setPixmap(picture(pictures::Logo, logoSize.isEmpty() ? Image1->size() : logoSize, devicePixelRatioF()));
+    Image1->setPixmap(picture(pictures::Logo, LogoSize.scaled(Image1->size(), Qt::KeepAspectRatio), devicePixelRatioF()));
     Image1->setToolTip("connexion au site MORVANTIS");
     connect(Image1, &ClickableImage::clicked, this, &TForm3::Image1Click);
 
@@ -180,7 +180,7 @@ void TForm3::FormCreate()
     // Qt's own texts start in French, the windows' language, until a choice says otherwise.
     LoadToolkitTranslation(core::French);
     restoreLanguage();
-    lookUpBrowser();
+    // The browser look-up waits for the window to be on screen (showEvent).
 }
 
 void TForm3::restoreLanguage()
@@ -226,8 +226,32 @@ void TForm3::SpeedButton2Click()
     LanguageCommand(m_commun, {m_form1, m_form2, this}, m_settings, core::English);
 }
 
+void TForm3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_browserLookedUp || m_watchingExposure || !windowHandle())
+        return;
+    m_watchingExposure = true;
+    windowHandle()->installEventFilter(this);
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_watchingExposure && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_watchingExposure = false;
+        windowHandle()->removeEventFilter(this);
+        // Queued: the exposure is painted first.
+        QTimer::singleShot(0, this, [this] { lookUpBrowser(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm3::lookUpBrowser()
 {
+    if (m_browserLookedUp)
+        return;
+    m_browserLookedUp = true;
     try {
         m_browser = m_link.browser.lookUp();
         BrowserCommand = m_browser.command;
@@ -275,6 +299,7 @@ void TForm3::Button8Click()
 
 void TForm3::Image1Click()
 {
+    lookUpBrowser();
     if (BrowserCommand.empty())
         return;
     LanceExe(WebSiteAddress);

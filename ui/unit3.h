@@ -65,7 +65,8 @@ public:
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
 
-    // The browser's open command, empty when none was found; read once, at creation.
+    // The browser's open command, empty when none was found; read once, when the window
+    // is first on screen.
     std::string BrowserCommand;
 
     // The maker's web site, opened by the logos.
@@ -90,6 +91,10 @@ public slots:
 protected:
     // No close box, and Escape does not close either: the "&OK" buttons are the way out.
     void keyPressEvent(QKeyEvent* event) override;
+    // The first showing watches for the window's first exposure, when the browser is
+    // looked up.
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPage0(QWidget* page);
@@ -101,6 +106,9 @@ private:
     void showPage(int index);
     // The saved language, applied before anything is shown; page 3 when none.
     void restoreLanguage();
+    // Asks the desktop for the browser, once: after the window's first exposure is
+    // painted, so that the first window does not wait for the desktop's answer, or at
+    // the first click of a logo if that comes first.
     void lookUpBrowser();
 
     core::Commun& m_commun;
@@ -109,6 +117,8 @@ private:
     LinkSetup m_link;
     platform::Browser m_browser; // what BrowserCommand was found with
     platform::IniFile& m_settings;
+    bool m_browserLookedUp = false;
+    bool m_watchingExposure = false;
 };
 
 } // namespace kalderyn::ui
