@@ -174,6 +174,16 @@ def kalderyn_doc(result):
     return json.loads(result.out)
 
 
+def fio_speed(output):
+    """fio's read speed in bytes per ms from its own sums: the bytes it read over the sum of
+    its reads' latencies. Its bandwidth figure divides by a runtime in whole milliseconds."""
+    job = json.loads(output[output.index("{"):])["jobs"][0]["read"]
+    lat = job.get("lat_ns") or job.get("clat_ns") or {}
+    count = lat.get("N") or job.get("total_ios") or 0
+    total_ns = lat.get("mean", 0) * count
+    return job["io_bytes"] / (total_ns / 1e6) if total_ns > 0 else None
+
+
 def read_once(tool, args, folder, path, size, device):
     drop_cache(path)
     before = device.bytes_read()
@@ -196,8 +206,7 @@ def read_once(tool, args, folder, path, size, device):
                       "--invalidate=1", "--thread", "--output-format=json"])
         if result.status != 0:
             sys.exit(f"fio failed: {result.err.strip()}")
-        job = json.loads(result.out[result.out.index("{"):])["jobs"][0]["read"]
-        reading = Reading(job["bw_bytes"] / 1000, result.wall, result.cpu)
+        reading = Reading(fio_speed(result.out), result.wall, result.cpu)
     after = device.bytes_read()
     if before is not None:
         reading.device_share = (after - before) / size
@@ -257,9 +266,12 @@ def bench_read(args, work, device, out):
     out += ["### Process cost: kalderyn-cli over each tool (whole process, start-up included)", "",
             "| file | wall / dd 8K | wall / dd 1M | wall / fio | CPU / dd 8K | CPU / dd 1M | CPU / fio |",
             "|---|---|---|---|---|---|---|"] + ratio_rows + [""]
-    out += ["### Honesty: kalderyn's speed over each yardstick", "",
+    out += ["### Kalderyn's speed over each tool's on this disk", "",
             "`figure` is the speed the program shows (millisecond tick); `exact` is the same reading timed in "
-            "nanoseconds (`speed_exact`, n/a where the program does not give it). 1.000 means the same speed.", "",
+            "nanoseconds (`speed_exact`, n/a where the program does not give it). 1.000 means the same speed. "
+            "These rank nothing where the disk's speed is not known (a virtual disk the host caches varies "
+            "several times over from one reading to the next): the honesty figures are the throttled device's, "
+            "below.", "",
             "| file | kalderyn | / fio | / dd 8K | / dd 1M |", "|---|---|---|---|---|"] + honesty_rows + [""]
     out += ["### Device share: bytes the block device delivered over the file's bytes", "",
             "| file | kalderyn | dd 8K | dd 1M | fio |", "|---|---|---|---|---|"] + device_rows + [""]
@@ -579,6 +591,227 @@ def bench_startup(args, work, out):
               "x the one-label Qt program's", file=sys.stderr)
 
 
+# --- honesty where the truth is known: a throttled loop device ----------------------------
+
+THROTTLE_LARGE = 64 * MIB
+THROTTLE_CLASSES = [("300 KiB", 300 * KIB), ("700 KiB", 700 * KIB), ("3 MiB", 3 * MIB), ("12 MiB", 12 * MIB)]
+
+
+class Throttle:
+    """A cgroup whose reads from one block device the kernel holds to a set rate: cgroup v2's
+    io.max where the io controller is there, else v1's blkio.throttle.read_bps_device."""
+
+    def __init__(self, device_number, rate):
+        self.path = None
+        self.procs = None
+        self.kind = None
+        name = f"kalderyn-bench-{os.getpid()}"
+        v2 = "/sys/fs/cgroup"
+        errors = []
+        try:
+            with open(os.path.join(v2, "cgroup.controllers")) as f:
+                if "io" in f.read().split():
+                    with open(os.path.join(v2, "cgroup.subtree_control"), "w") as f:
+                        f.write("+io")
+                    self.path = os.path.join(v2, name)
+                    os.mkdir(self.path)
+                    with open(os.path.join(self.path, "io.max"), "w") as f:
+                        f.write(f"{device_number} rbps={rate}")
+                    self.kind = "cgroup v2 io.max"
+                else:
+                    errors.append("cgroup v2 has no io controller here")
+        except OSError as e:
+            errors.append(f"cgroup v2 io.max: {e.strerror}")
+            self._remove()
+        if self.kind is None:
+            v1 = "/sys/fs/cgroup/blkio"
+            try:
+                self.path = os.path.join(v1, name)
+                os.mkdir(self.path)
+                with open(os.path.join(self.path, "blkio.throttle.read_bps_device"), "w") as f:
+                    f.write(f"{device_number} {rate}")
+                self.kind = "cgroup v1 blkio.throttle.read_bps_device"
+            except OSError as e:
+                errors.append(f"cgroup v1 blkio throttle: {e.strerror}")
+                self._remove()
+        if self.kind is None:
+            raise OSError("; ".join(errors))
+        self.procs = os.path.join(self.path, "cgroup.procs")
+
+    def join(self):
+        """For subprocess's preexec_fn: the child enters the group before it runs the tool."""
+        with open(self.procs, "w") as f:
+            f.write(str(os.getpid()))
+
+    def _remove(self):
+        if self.path and os.path.isdir(self.path):
+            try:
+                os.rmdir(self.path)
+            except OSError:
+                pass
+        self.path = None
+
+    def close(self):
+        self._remove()
+
+
+def sh(argv):
+    result = subprocess.run(argv, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise OSError(f"{' '.join(argv)}: {result.stderr.strip() or result.returncode}")
+    return result.stdout.strip()
+
+
+def throttled_run(argv, throttle):
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(argv, stdout=out, stderr=err, preexec_fn=throttle.join)
+        proc.wait()
+        out.seek(0)
+        err.seek(0)
+        return Run(proc.returncode, out.read().decode(errors="replace"), err.read().decode(errors="replace"), 0, 0)
+
+
+def bench_throttled(args, work, out):
+    out += ["## Honesty on a device whose speed is known", ""]
+    rate = args.throttle_mib * MIB
+    missing = [t for t in ("losetup", "mkfs.ext4", "mount", "umount", "fio") if not shutil.which(t)]
+    if os.geteuid() != 0 or missing:
+        out += [f"Skipped: needs root and {', '.join(missing) or 'nothing else'}.", ""]
+        return
+    image = os.path.join(work, "throttled.img")
+    mnt = os.path.join(work, "throttled")
+    os.mkdir(mnt)
+    loop = None
+    mounted = False
+    throttle = None
+    steps = []
+    try:
+        # An ext4 volume on a loop device that reads its image with direct I/O, so that
+        # every byte comes through the device, not from a second cache of the image.
+        total = THROTTLE_LARGE + sum(size for _, size in THROTTLE_CLASSES) + 48 * MIB
+        with open(image, "wb") as f:
+            f.truncate(total)
+        sh(["mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image])
+        steps.append("ext4 image made")
+        loop = sh(["losetup", "--find", "--show", "--direct-io=on", image])
+        steps.append(f"loop device {loop}")
+        dio_file = f"/sys/block/{os.path.basename(loop)}/loop/dio"
+        with open(dio_file) as f:
+            dio = f.read().strip() == "1"
+        sh(["mount", loop, mnt])
+        mounted = True
+        rdev = os.stat(loop).st_rdev
+        number = f"{os.major(rdev)}:{os.minor(rdev)}"
+        large_dir = os.path.join(mnt, "large")
+        classes_dir = os.path.join(mnt, "classes")
+        os.mkdir(large_dir)
+        os.mkdir(classes_dir)
+        write_random(os.path.join(large_dir, "large.bin"), THROTTLE_LARGE)
+        for label, size in THROTTLE_CLASSES:
+            write_random(os.path.join(classes_dir, label.replace(" ", "") + ".bin"), size)
+        os.sync()
+        throttle = Throttle(number, rate)
+        steps.append(throttle.kind)
+    except OSError as e:
+        out += [f"Not measured: the throttled device could not be had here ({'; '.join(steps) or 'nothing made'}; "
+                f"then: {e}).", ""]
+        cleanup_throttled(throttle, mounted, mnt, loop)
+        return
+    device = Device(f"/sys/block/{os.path.basename(loop)}/stat")
+
+    def drop(folder):
+        for name in os.listdir(folder):
+            drop_cache(os.path.join(folder, name))
+
+    def kalderyn_reading(folder):
+        drop(folder)
+        before = device.bytes_read()
+        doc = kalderyn_doc(throttled_run([args.cli, "--json", "--folder", folder], throttle))
+        delivered = device.bytes_read() - before
+        test = doc["tests"][0]
+        files = [(os.path.basename(f["path"]), f["bytes"], f["ns"], f["ms"]) for f in test["files"]]
+        return {"bytes": test["bytes"], "ns": test["ns"], "ms": test["ms"], "files": files,
+                "share": delivered / test["bytes"] if test["bytes"] else None}
+
+    def fio_reading(paths):
+        for path in paths:
+            drop_cache(path)
+        before = device.bytes_read()
+        result = throttled_run(["fio", "--name=read", "--filename=" + ":".join(p.replace(":", "\\:") for p in paths),
+                                "--rw=read", "--bs=8k", "--ioengine=psync", "--invalidate=1",
+                                "--file_service_type=sequential", "--thread", "--output-format=json"], throttle)
+        if result.status != 0:
+            raise OSError(f"fio failed: {result.err.strip()}")
+        delivered = device.bytes_read() - before
+        job = json.loads(result.out[result.out.index("{"):])["jobs"][0]["read"]
+        return {"speed": fio_speed(result.out), "bytes": job["io_bytes"],
+                "share": delivered / job["io_bytes"] if job["io_bytes"] else None}
+
+    set_rate = rate / 1000  # bytes per ms
+    rows, file_rows = [], []
+    try:
+        for name, folder in (("one 64 MiB file", large_dir), ("the four size classes", classes_dir)):
+            listed = [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
+            k_runs, f_runs = [], []
+            for r in range(args.rounds):
+                for tool in (("k", "f") if r % 2 == 0 else ("f", "k")):
+                    if tool == "k":
+                        k_runs.append(kalderyn_reading(folder))
+                    else:
+                        # fio reads the files in the order kalderyn-cli read them, one after the other.
+                        order = [os.path.join(folder, f[0]) for f in k_runs[-1]["files"]] if k_runs else listed
+                        f_runs.append(fio_reading(order))
+                print(f"  throttled {name}: round {r + 1}/{args.rounds}", file=sys.stderr)
+            exact = [k["bytes"] / (k["ns"] / 1e6) for k in k_runs]
+            figure = [k["bytes"] / k["ms"] if k["ms"] else None for k in k_runs]
+            fio = [f["speed"] for f in f_runs]
+            rows.append(f"| {name} | {median_range([e / set_rate for e in exact])} | "
+                        f"{median_range([ratio(x, set_rate) for x in figure])} | "
+                        f"{median_range([ratio(x, set_rate) for x in fio])} | "
+                        f"{median_range([ratio(a, b) for a, b in zip(exact, fio)])} | "
+                        f"{median_range([k['share'] for k in k_runs])} / {median_range([f['share'] for f in f_runs])} |")
+            if folder == classes_dir:
+                for i, (fname, size_bytes, _, _) in enumerate(k_runs[0]["files"]):
+                    per = [k["files"][i][1] / (k["files"][i][2] / 1e6) for k in k_runs if k["files"][i][2]]
+                    file_rows.append(f"| {i + 1} | {fname} | {median_range([p / set_rate for p in per])} | "
+                                     f"{median_range([k['files'][i][2] / 1e6 for k in k_runs], '{:.1f}')} | "
+                                     f"{size_bytes / set_rate:.1f} |")
+    except OSError as e:
+        out += [f"Not measured: {e}", ""]
+        cleanup_throttled(throttle, mounted, mnt, loop)
+        return
+    cleanup_throttled(throttle, mounted, mnt, loop)
+
+    out += [f"An ext4 volume on a loop device reading its image with direct I/O (dio {'on' if dio else 'OFF'}), "
+            f"its reads held to {args.throttle_mib} MiB/s ({rate} bytes/s) by the kernel's block throttle "
+            f"({throttle.kind}) for the readers in one control group: the truth is the set rate. Each reading "
+            "starts with the files' cached pages dropped; kalderyn-cli and fio (`--rw=read --bs=8k "
+            "--ioengine=psync --invalidate=1`, the files one after the other in kalderyn's order) take turns, "
+            f"{args.rounds} rounds. fio's speed is its bytes over the sum of its reads' latencies (its bandwidth "
+            "figure divides by whole milliseconds and its run time holds its own start-up). Ratios are speeds over "
+            "the set rate, or kalderyn's over fio's within a round: median (min–max). `exact` is kalderyn's "
+            "bytes over its nanoseconds, `figure` over its millisecond ticks (the speed the window shows). "
+            "Device share: bytes the loop device delivered over the bytes read (kalderyn / fio).", "",
+            "| files | kalderyn exact / set rate | kalderyn figure / set rate | fio / set rate | kalderyn exact / fio "
+            "| device share |", "|---|---|---|---|---|---|"] + rows + [""]
+    out += ["Per file of the four (kalderyn exact speed over the set rate, in reading order). The throttle is a "
+            "token bucket: it lets a group that has been idle start with a burst (a slice's worth of the rate), "
+            "and it refills during the untimed moments between files, so a small file can be read faster than "
+            "the set rate; its whole time at the set rate is given beside it.", "",
+            "| order | file | exact / set rate | ms (median, min–max) | ms at the set rate |",
+            "|---|---|---|---|---|"] + file_rows + [""]
+    print("honesty on the throttled device:\n" + "\n".join(rows), file=sys.stderr)
+
+
+def cleanup_throttled(throttle, mounted, mnt, loop):
+    if throttle:
+        throttle.close()
+    if mounted:
+        subprocess.run(["umount", mnt], capture_output=True)
+    if loop:
+        subprocess.run(["losetup", "-d", loop], capture_output=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -588,6 +821,8 @@ def main():
     parser.add_argument("--parent", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--startup-pairs", type=int, default=15)
+    parser.add_argument("--throttle-mib", type=int, default=16)
+    parser.add_argument("--only", default="", help="comma-separated sections: read,walk,memory,throttle,startup")
     parser.add_argument("--results", required=True)
     args = parser.parse_args()
 
@@ -600,11 +835,18 @@ def main():
         out.append(f"- block device counter: {stat_file or 'none (no block device behind the data folder)'}")
         out.append("")
         started = time.perf_counter()
-        cases = bench_read(args, work, device, out)
-        bench_spread(args, cases, out)
-        tree = bench_walk(args, work, out)
-        bench_memory(args, work, cases, tree, out)
-        bench_startup(args, work, out)
+        only = set(filter(None, args.only.split(",")))
+        if not only or {"read", "memory"} & only:
+            cases = bench_read(args, work, device, out)
+            bench_spread(args, cases, out)
+        if not only or {"walk", "memory"} & only:
+            tree = bench_walk(args, work, out)
+        if not only or "memory" in only:
+            bench_memory(args, work, cases, tree, out)
+        if not only or "throttle" in only:
+            bench_throttled(args, work, out)
+        if not only or "startup" in only:
+            bench_startup(args, work, out)
         out.append(f"Whole benchmark: {time.perf_counter() - started:.0f} s.")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -7,9 +7,12 @@
 #   bash bench/run.sh [PARENT_DIR]
 #
 # PARENT_DIR (default /var/tmp) must be on the disk to measure, not on a memory volume.
-# ROUNDS (default 5) sets the rounds of each comparison; BENCH_RESULTS where the
-# results go (default bench/RESULTS.md). Dropping caches and installing the tools the
-# benchmark needs (fio, Xvfb, python3-xlib, GNU time) want root.
+# ROUNDS (default 5) sets the rounds of each comparison, STARTUP_PAIRS (default 15, at
+# least 15) the start-up pairs, THROTTLE_MIB (default 16) the throttled device's rate,
+# ONLY a comma-separated choice of sections (read,walk,memory,throttle,startup);
+# BENCH_RESULTS where the results go (default bench/RESULTS.md). Dropping caches and installing the tools the
+# benchmark needs (fio, Xvfb, python3-xlib, GNU time, e2fsprogs) and the throttled loop
+# device want root.
 set -euo pipefail
 export LC_ALL=C
 
@@ -26,6 +29,7 @@ esac
 # The tools only the benchmark uses; the build's own needs are scripts/deps.sh's.
 want=()
 command -v fio >/dev/null || want+=(fio)
+command -v mkfs.ext4 >/dev/null || want+=(e2fsprogs)
 command -v Xvfb >/dev/null || want+=(xvfb)
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || want+=(python3-xlib)
 [[ -x /usr/bin/time ]] || want+=(time)
@@ -49,5 +53,6 @@ cmake --build "$build" -j"$(nproc)" --target kalderyn-cli kalderyn qtlabel searc
 
 exec /usr/bin/python3 "$repo/bench/bench.py" --cli "$build/cli/kalderyn-cli" --window "$build/app/kalderyn" \
     --qtlabel "$build/bench/qtlabel" --searchwindow "$build/bench/searchwindow" --parent "$parent" \
-    --rounds "${ROUNDS:-5}" \
+    --rounds "${ROUNDS:-5}" --startup-pairs "${STARTUP_PAIRS:-15}" --throttle-mib "${THROTTLE_MIB:-16}" \
+    --only "${ONLY:-}" \
     --results "${BENCH_RESULTS:-$repo/bench/RESULTS.md}"
