@@ -2,16 +2,21 @@
 # kalderyn-cli on the emulated optical drive (discfs under an EROFS volume on a loop
 # device) against fio and against the model drive's own mean rate over the same bytes,
 # and the cost of the read curve's samples: the figure with samples over the figure
-# without, on the drive and on a file in memory (/dev/shm). Needs root (loop device,
+# without, on the drive and on a file in memory (/dev/shm); then the window's figure
+# (window_figure_bench) against kalderyn-cli's on the drive's four size classes, the two
+# programs in turn, TESTS tests each per round, written to the section on the window's
+# figure of bench/RESULTS.md (BENCH_RESULTS to change it). Needs root (loop device,
 # mount). PARENT_DIR holds the image and the files it is made of.
 #
-#   sudo bash bench/disc.sh [PARENT_DIR]      # default /var/tmp; ROUNDS=5 by default
+#   sudo bash bench/disc.sh [PARENT_DIR]      # default /var/tmp; ROUNDS=5 TESTS=3 by default
 set -euo pipefail
 export LC_ALL=C
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 parent="${1:-/var/tmp}"
 rounds="${ROUNDS:-5}"
+tests="${TESTS:-3}"
+results="${BENCH_RESULTS:-$repo/bench/RESULTS.md}"
 build="$repo/build-bench-disc"
 inner_rate=6000000
 
@@ -33,7 +38,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDERYN_BUILD_TESTS=OFF \
     -DKALDERYN_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j2 --target kalderyn-cli discfs curvecost >/dev/null
+cmake --build "$build" -j2 --target kalderyn-cli discfs curvecost window_figure_bench >/dev/null
 
 work=$(mktemp -d "$parent/kalderyn-disc-bench-XXXXXX")
 loop=""
@@ -64,4 +69,4 @@ head -c $((64 * 1024 * 1024)) /dev/urandom >"$memory/local.bin"
 
 /usr/bin/python3 "$repo/bench/disc.py" --cli "$build/cli/kalderyn-cli" --curvecost "$build/bench/curvecost" \
     --disc "$work/disc" --image "$work/disc.erofs" --inner-rate "$inner_rate" --local "$memory/local.bin" \
-    --rounds "$rounds"
+    --rounds "$rounds" --window "$build/bench/window_figure_bench" --tests "$tests" --results "$results"

@@ -91,8 +91,10 @@ section = f"{heading}\n\nWritten by `bash bench/window_figure.sh` on {date}.\n\n
 text = path.read_text() if path.exists() else "# Benchmark results\n"
 if heading in text:
     start = text.index(heading)
-    end = text.find("\n## ", start + len(heading))
-    text = text[:start] + section + (text[end + 1:] if end != -1 else "")
+    # Up to the next section, or to the subsection bench/disc.sh writes, which is kept.
+    ends = [e for e in (text.find("\n## ", start + len(heading)), text.find("\n### ", start)) if e != -1]
+    end = min(ends, default=-1)
+    text = text[:start] + section + ("\n" + text[end + 1:] if end != -1 else "")
 else:
     text = text.rstrip("\n") + "\n\n" + section
 path.write_text(text)
