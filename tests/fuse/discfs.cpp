@@ -2,14 +2,21 @@
 // time the model drive of discmodel.h would take.
 //
 //   discfs <mountpoint> -f -o image=PATH[,inner_rate=N][,spinup_ms=N][,idle_ms=N]
-//                              [,seek_min_ms=N][,seek_max_ms=N]
+//                              [,seek_min_ms=N][,seek_max_ms=N][,kind=cav|clv|zoned]
+//                              [,rpm=N][,time_scale=F]
+//
+// kind picks how the disc turns (discmodel.h); rpm is the turns per minute at the inner
+// radius, from which the rotational latency comes (0, the default, leaves it out);
+// time_scale multiplies every time of the model, so that 0.25 plays a drive four times
+// as fast in every respect.
 //
 // One head: reads are served one after the other in the order they arrive, each
 // scheduled on an absolute clock (it starts when the head is free, or when it arrives
 // if later) and answered when that schedule says it is done, so the time FUSE and the
 // loop device take meanwhile overlaps the model's instead of adding to it. Like a real
 // drive, the model reads on into a buffer of its own while no request waits, so a
-// reader that comes back late for the next bytes finds them read. The file is opened
+// reader that comes back late for the next bytes finds them read; a request elsewhere
+// stops that read-on at once and is served as soon as the head is free. The file is opened
 // with direct_io, so every read reaches the model; nothing is cached by the kernel.
 #define FUSE_USE_VERSION 31
 
@@ -37,6 +44,9 @@ struct Config {
     unsigned long idle_ms = 1000;
     unsigned long seek_min_ms = 2;
     unsigned long seek_max_ms = 30;
+    char* kind = nullptr;
+    unsigned long rpm = 0;
+    double time_scale = 1.0;
 };
 
 Config config;
@@ -49,6 +59,9 @@ const struct fuse_opt options[] = {
     DISCFS_OPT("idle_ms=%lu", idle_ms),
     DISCFS_OPT("seek_min_ms=%lu", seek_min_ms),
     DISCFS_OPT("seek_max_ms=%lu", seek_max_ms),
+    DISCFS_OPT("kind=%s", kind),
+    DISCFS_OPT("rpm=%lu", rpm),
+    DISCFS_OPT("time_scale=%lf", time_scale),
     FUSE_OPT_END,
 };
 
@@ -87,8 +100,10 @@ double schedule(double offset, double size)
     const double end = offset + size;
     double done;
     if (!spun || arrived - headFree > model.idleSeconds) {
-        // The disc stopped: it spins up, then the head goes there.
-        done = arrived + model.spinUpSeconds + model.seekSeconds(headAt, offset) + model.transferSeconds(offset, end);
+        // The disc stopped: it spins up, then the head goes there and waits for the place
+        // to come round.
+        done = arrived + model.spinUpSeconds + model.seekSeconds(headAt, offset) + model.latencySeconds(offset) +
+               model.transferSeconds(offset, end);
     } else if (offset >= headAt && offset - headAt <= model.seekFreeBytes) {
         // Reading on from where the head stands: the drive went on reading into its buffer
         // meanwhile, until the buffer was full, and only then waited for the request.
@@ -98,7 +113,8 @@ double schedule(double offset, double size)
             done = std::max(done, arrived + model.transferSeconds(bufferEnd, end));
         done = std::max(done, arrived);
     } else {
-        done = std::max(arrived, headFree) + model.seekSeconds(headAt, offset) + model.transferSeconds(offset, end);
+        // Elsewhere: the read-on stops at once; the head jumps when the last request is done.
+        done = std::max(arrived, headFree) + model.accessSeconds(headAt, offset, size);
     }
     spun = true;
     headFree = done;
@@ -198,6 +214,20 @@ int main(int argc, char* argv[])
     model.idleSeconds = static_cast<double>(config.idle_ms) / 1000.0;
     model.seekMinSeconds = static_cast<double>(config.seek_min_ms) / 1000.0;
     model.seekMaxSeconds = static_cast<double>(config.seek_max_ms) / 1000.0;
+    if (config.kind && std::strcmp(config.kind, "clv") == 0)
+        model.kind = kalderyn::test::DiscKind::clv;
+    else if (config.kind && std::strcmp(config.kind, "zoned") == 0)
+        model.kind = kalderyn::test::DiscKind::zoned;
+    else if (config.kind && std::strcmp(config.kind, "cav") != 0) {
+        std::fprintf(stderr, "discfs: kind is cav, clv or zoned\n");
+        return 1;
+    }
+    model.revolutionBytes = config.rpm > 0 ? model.innerRate * 60.0 / static_cast<double>(config.rpm) : 0.0;
+    if (!(config.time_scale > 0)) {
+        std::fprintf(stderr, "discfs: time_scale must be above 0\n");
+        return 1;
+    }
+    model.scaleTime(config.time_scale);
 
     struct fuse_operations operations {};
     operations.getattr = fsGetattr;
