@@ -1,0 +1,429 @@
+#include "drivescan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace kalderyn::core {
+
+double cdFactor(double bytesPerMs)
+{
+    return bytesPerMs / 150.0;
+}
+
+std::optional<double> mediumFactor(double bytesPerMs, MediumKind medium)
+{
+    switch (medium) {
+    case MediumKind::dvd: return bytesPerMs * 1000.0 / DvdRate;
+    case MediumKind::bd: return bytesPerMs * 1000.0 / BdRate;
+    case MediumKind::cd:
+    case MediumKind::unknown: break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::uint64_t alignDown(std::uint64_t value, std::uint64_t unit)
+{
+    return unit == 0 ? value : value / unit * unit;
+}
+
+// The readable places laid end to end: a place there and its place on the medium.
+class Coverage {
+public:
+    explicit Coverage(std::vector<MediumRange> ranges) : m_ranges(std::move(ranges))
+    {
+        for (const MediumRange& range : m_ranges) {
+            m_starts.push_back(m_total);
+            m_total += range.bytes;
+        }
+    }
+    std::uint64_t total() const { return m_total; }
+    // The range that holds coverage offset at, and the medium offset there.
+    std::pair<const MediumRange*, std::uint64_t> locate(std::uint64_t at) const
+    {
+        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), at);
+        const auto index = static_cast<std::size_t>(next - m_starts.begin()) - 1;
+        return {&m_ranges[index], m_ranges[index].offset + (at - m_starts[index])};
+    }
+    // The medium offset of one block at coverage offset at: moved back inside its range
+    // when the block would run over the range's end.
+    std::uint64_t blockAt(std::uint64_t at, std::uint64_t block) const
+    {
+        const auto [range, offset] = locate(std::min(at, m_total - 1));
+        const std::uint64_t aligned = alignDown(offset, block);
+        return std::max(range->offset, std::min(aligned, range->end() - block));
+    }
+
+private:
+    std::vector<MediumRange> m_ranges;
+    std::vector<std::uint64_t> m_starts;
+    std::uint64_t m_total = 0;
+};
+
+std::vector<MediumRange> wholeBlocks(std::vector<MediumRange> ranges, std::uint64_t block)
+{
+    std::vector<MediumRange> kept;
+    for (MediumRange range : ranges) {
+        const std::uint64_t start = (range.offset + block - 1) / block * block;
+        const std::uint64_t end = alignDown(range.end(), block);
+        if (end > start)
+            kept.push_back({start, end - start});
+    }
+    return kept;
+}
+
+class Timer {
+public:
+    explicit Timer(TickClock& clock) : m_clock(clock), m_start(clock.nowNs()) {}
+    std::uint64_t elapsed() const
+    {
+        const std::uint64_t now = m_clock.nowNs();
+        return now > m_start ? now - m_start : 0;
+    }
+
+private:
+    TickClock& m_clock;
+    std::uint64_t m_start;
+};
+
+} // namespace
+
+ScanFigures scanFigures(const std::vector<ScanPoint>& points)
+{
+    ScanFigures figures;
+    if (points.empty())
+        return figures;
+    figures.start = points.front().speed();
+    figures.end = points.back().speed();
+    figures.lowest = std::numeric_limits<double>::max();
+    std::uint64_t bytes = 0, ns = 0;
+    for (const ScanPoint& point : points) {
+        figures.lowest = std::min(figures.lowest, point.speed());
+        figures.highest = std::max(figures.highest, point.speed());
+        bytes += point.bytes;
+        ns += point.ns;
+    }
+    figures.average = ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns);
+    return figures;
+}
+
+AccessFigures accessFigures(const std::vector<AccessSample>& samples)
+{
+    AccessFigures figures;
+    if (samples.empty())
+        return figures;
+    figures.lowest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t total = 0;
+    for (const AccessSample& sample : samples) {
+        figures.lowest = std::min(figures.lowest, sample.ns);
+        figures.highest = std::max(figures.highest, sample.ns);
+        total += sample.ns;
+    }
+    figures.reads = samples.size();
+    figures.average = total / samples.size();
+    return figures;
+}
+
+ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& options, std::stop_token stop,
+                   DriveTestListener* listener)
+{
+    ScanResult result;
+    result.path = reader.path();
+    result.mode = options.mode;
+    result.mediumBytes = reader.mediumBytes();
+    const std::uint64_t block = std::max<std::uint32_t>(reader.blockBytes(), 1);
+    result.blockBytes = static_cast<std::uint32_t>(block);
+    const Coverage coverage(wholeBlocks(reader.readable(), block));
+    result.coveredBytes = coverage.total();
+    if (coverage.total() == 0)
+        return result;
+
+    const std::uint64_t chunk = std::max(block, alignDown(options.chunkBytes, block));
+    // Zones of at most zoneBytes, small enough for quickZones of them, two reads at least.
+    const std::uint64_t zone = std::clamp(alignDown(coverage.total() / std::max<std::size_t>(options.quickZones, 1), chunk),
+                                          std::min(2 * chunk, alignDown(coverage.total(), block)),
+                                          std::max(alignDown(options.zoneBytes, block), 2 * chunk));
+    const std::uint64_t fitting = (coverage.total() + zone - 1) / zone;
+    const bool spaced = options.mode == ScanMode::quick && fitting > options.quickZones;
+    const std::uint64_t zones = spaced ? options.quickZones : fitting;
+
+    // The spin-up: the first read against the one right after it.
+    std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
+    {
+        const std::uint64_t first = coverage.blockAt(0, block);
+        const Timer firstRead(clock);
+        reader.read(first, block);
+        const std::uint64_t firstNs = firstRead.elapsed();
+        lastEnd = first + block;
+        if (coverage.total() >= 2 * block) {
+            const std::uint64_t second = coverage.blockAt(block, block);
+            const Timer secondRead(clock);
+            reader.read(second, block);
+            const std::uint64_t secondNs = secondRead.elapsed();
+            lastEnd = second + block;
+            if (firstNs > secondNs && firstNs - secondNs >= options.spinUpThresholdNs)
+                result.spinUpNs = firstNs - secondNs;
+        }
+        if (listener)
+            listener->spinUp(result.spinUpNs);
+    }
+
+    for (std::uint64_t k = 0; k < zones; ++k) {
+        if (stop.stop_requested()) {
+            result.cut = true;
+            break;
+        }
+        const std::uint64_t start =
+            spaced ? alignDown((coverage.total() - zone) * k / (zones - 1), block) : k * zone;
+        const auto [range, offset] = coverage.locate(start);
+        const std::uint64_t end = std::min(offset + zone, range->end());
+        std::uint64_t at = offset;
+        if (at != lastEnd) {
+            // Bring the head into the zone untimed: the jump is not the drive's rate.
+            const std::uint64_t leadIn = end - at > chunk ? chunk : block;
+            reader.read(at, leadIn);
+            at += leadIn;
+        }
+        lastEnd = end;
+        if (at >= end)
+            continue;
+        const std::uint64_t timedFrom = at;
+        const Timer timer(clock);
+        while (at < end) {
+            const std::uint64_t bytes = std::min(chunk, end - at);
+            reader.read(at, bytes);
+            at += bytes;
+        }
+        const ScanPoint point{timedFrom, end - timedFrom, timer.elapsed()};
+        result.points.push_back(point);
+        if (listener) {
+            listener->scanPoint(point);
+            listener->progress(static_cast<int>((k + 1) * 100 / zones));
+        }
+    }
+    result.figures = scanFigures(result.points);
+    const PatternFit fit = recognisePattern(result.points, result.mediumBytes);
+    result.pattern = fit.pattern;
+    result.fit = fit.fit;
+    return result;
+}
+
+AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOptions& options, std::stop_token stop,
+                       DriveTestListener* listener)
+{
+    AccessResult result;
+    result.path = reader.path();
+    result.mediumBytes = reader.mediumBytes();
+    const std::uint64_t block = std::max<std::uint32_t>(reader.blockBytes(), 1);
+    result.blockBytes = static_cast<std::uint32_t>(block);
+    const Coverage coverage(wholeBlocks(reader.readable(), block));
+    const std::uint64_t total = coverage.total();
+    if (total < 4 * block)
+        return result;
+
+    const std::size_t planned = options.randomReads + 2 * options.strokeReads;
+    std::size_t done = 0;
+    std::uint64_t previous = 0; // medium offset of the last read
+    // Reads one block at coverage offset at, timed from the read before; false once stopped.
+    auto timedRead = [&](std::uint64_t at, std::vector<AccessSample>& into) {
+        if (stop.stop_requested()) {
+            result.cut = true;
+            return false;
+        }
+        const std::uint64_t place = coverage.blockAt(at, block);
+        const Timer timer(clock);
+        reader.read(place, block);
+        const AccessSample sample{previous, place, timer.elapsed()};
+        into.push_back(sample);
+        previous = place;
+        ++done;
+        if (listener) {
+            listener->accessRead(sample);
+            listener->progress(static_cast<int>(done * 100 / planned));
+        }
+        return true;
+    };
+    auto untimedRead = [&](std::uint64_t at) {
+        previous = coverage.blockAt(at, block);
+        reader.read(previous, block);
+    };
+
+    std::mt19937_64 random(options.seed);
+    std::uniform_int_distribution<std::uint64_t> anywhere(0, total - block);
+    const std::uint64_t jump = std::min(options.minimumJumpBytes, total / 10);
+
+    // Random places, each far from the one before.
+    std::uint64_t here = anywhere(random);
+    untimedRead(here);
+    bool going = true;
+    for (std::size_t i = 0; going && i < options.randomReads; ++i) {
+        std::uint64_t there = anywhere(random);
+        for (int tries = 0; tries < 64 && (there > here ? there - here : here - there) < jump; ++tries)
+            there = anywhere(random);
+        going = timedRead(there, result.random);
+        here = there;
+    }
+
+    // Back and forth between two places a stroke apart, both moving back a little every
+    // second read: a place is never one read before, nor in what the drive read on after one.
+    const std::uint64_t step = std::max<std::uint64_t>(alignDown(64 * 1024, block), block);
+    const std::uint64_t room = std::min<std::uint64_t>(alignDown(total / 8, block), step * (options.strokeReads / 2 + 1));
+    auto strokes = [&](std::uint64_t low, std::uint64_t stroke, std::vector<AccessSample>& into) {
+        std::uint64_t drift = room;
+        untimedRead(low + drift + stroke);
+        for (std::size_t i = 0; going && i < options.strokeReads; ++i) {
+            const bool outwards = i % 2 == 0;
+            if (outwards)
+                drift = drift >= step ? drift - step : 0;
+            going = timedRead(low + drift + (outwards ? 0 : stroke), into);
+        }
+    };
+    const std::uint64_t third = alignDown(total / 3, block);
+    std::uniform_int_distribution<std::uint64_t> thirdStart(0, total - third - room - block);
+    if (going)
+        strokes(thirdStart(random), third, result.thirdStroke);
+    if (going)
+        strokes(0, total - room - block, result.fullStroke);
+
+    result.randomFigures = accessFigures(result.random);
+    result.thirdStrokeFigures = accessFigures(result.thirdStroke);
+    result.fullStrokeFigures = accessFigures(result.fullStroke);
+    return result;
+}
+
+namespace {
+
+struct Sample {
+    double share; // position over the medium
+    double logSpeed;
+};
+
+double rms(const std::vector<double>& differences)
+{
+    double sum = 0;
+    for (double d : differences)
+        sum += d * d;
+    return differences.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(differences.size()));
+}
+
+// The least sum of squares of values cut into steps contiguous runs of at least two,
+// each against its mean.
+double stepError(const std::vector<double>& values, std::size_t steps)
+{
+    const std::size_t n = values.size();
+    std::vector<double> sum(n + 1, 0), squares(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        sum[i + 1] = sum[i] + values[i];
+        squares[i + 1] = squares[i] + values[i] * values[i];
+    }
+    auto cost = [&](std::size_t from, std::size_t to) {
+        const double count = static_cast<double>(to - from);
+        const double s = sum[to] - sum[from];
+        return squares[to] - squares[from] - s * s / count;
+    };
+    const double none = std::numeric_limits<double>::infinity();
+    std::vector<double> best(n + 1, none), next(n + 1, none);
+    for (std::size_t end = 2; end <= n; ++end)
+        best[end] = cost(0, end);
+    for (std::size_t k = 2; k <= steps; ++k) {
+        std::fill(next.begin(), next.end(), none);
+        for (std::size_t end = 2 * k; end <= n; ++end)
+            for (std::size_t cut = 2 * (k - 1); cut + 2 <= end; ++cut)
+                if (best[cut] < none)
+                    next[end] = std::min(next[end], best[cut] + cost(cut, end));
+        best.swap(next);
+    }
+    return best[n];
+}
+
+} // namespace
+
+PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t mediumBytes)
+{
+    PatternFit result;
+    // At most 200 samples, each the bytes of neighbouring points over their time.
+    std::vector<Sample> samples;
+    const std::size_t bins = std::min<std::size_t>(points.size(), 200);
+    for (std::size_t b = 0; b < bins && mediumBytes > 0; ++b) {
+        const std::size_t from = points.size() * b / bins, to = points.size() * (b + 1) / bins;
+        double bytes = 0, ns = 0, middle = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            bytes += static_cast<double>(points[i].bytes);
+            ns += static_cast<double>(points[i].ns);
+            middle += static_cast<double>(points[i].position) + static_cast<double>(points[i].bytes) / 2.0;
+        }
+        if (bytes > 0 && ns > 0)
+            samples.push_back({middle / static_cast<double>(to - from) / static_cast<double>(mediumBytes),
+                               std::log(bytes / ns)});
+    }
+    const std::size_t n = samples.size();
+    if (n < 6)
+        return result;
+
+    // Flat: every speed against their mean, relative differences as differences of logarithms.
+    std::vector<double> logs;
+    double meanLog = 0;
+    for (const Sample& s : samples) {
+        logs.push_back(s.logSpeed);
+        meanLog += s.logSpeed;
+    }
+    meanLog /= static_cast<double>(n);
+    std::vector<double> differences;
+    for (double v : logs)
+        differences.push_back(v - meanLog);
+    result.clvError = rms(differences);
+
+    // Growing as the radius: the squared speed is linear in the position.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Sample& s : samples) {
+        const double y = std::exp(2 * s.logSpeed);
+        sx += s.share;
+        sy += y;
+        sxx += s.share * s.share;
+        sxy += s.share * y;
+    }
+    const double count = static_cast<double>(n);
+    const double denominator = count * sxx - sx * sx;
+    const double slope = denominator > 0 ? (count * sxy - sx * sy) / denominator : 0.0;
+    const double intercept = (sy - slope * sx) / count;
+    differences.clear();
+    for (const Sample& s : samples) {
+        const double predicted = intercept + slope * s.share;
+        differences.push_back(predicted > 0 ? s.logSpeed - 0.5 * std::log(predicted) : 1.0);
+    }
+    result.cavError = rms(differences);
+
+    // Steps: the fewest (two to eight) that come near the best fit with eight.
+    const std::size_t most = std::min<std::size_t>(8, n / 2);
+    std::vector<double> errors(most + 1, 0);
+    for (std::size_t k = 2; k <= most; ++k)
+        errors[k] = std::sqrt(std::max(0.0, stepError(logs, k)) / count);
+    result.steps = most;
+    for (std::size_t k = 2; k <= most; ++k)
+        if (errors[k] <= errors[most] * 1.5 + 0.005) {
+            result.steps = k;
+            break;
+        }
+    result.zonedError = errors[result.steps];
+
+    // The simplest first: a model with more freedom must fit clearly better.
+    result.pattern = RatePattern::clv;
+    double error = result.clvError;
+    if (slope > 0 && result.cavError < error * 0.7) {
+        result.pattern = RatePattern::cav;
+        error = result.cavError;
+    }
+    if (result.zonedError < error * 0.5) {
+        result.pattern = RatePattern::zoned;
+        error = result.zonedError;
+    }
+    result.fit = std::max(0.0, 1.0 - error);
+    if (error > 0.15)
+        result.pattern = RatePattern::unknown; // nothing fits
+    return result;
+}
+
+} // namespace kalderyn::core

@@ -1,0 +1,93 @@
+// Running the drive's own tests: the transfer-rate scan and the access time, over a
+// medium read through a BlockReader and timed by a TickClock. The arithmetic of their
+// figures and of the pattern the rates follow.
+#pragma once
+
+#include "drivetest.h"
+#include "interfaces.h"
+
+#include <cstdint>
+#include <stop_token>
+#include <vector>
+
+namespace kalderyn::core {
+
+// Bytes [offset, offset + bytes) of the medium.
+struct MediumRange {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t end() const { return offset + bytes; }
+};
+
+// The medium, read without any cache between the drive and the reads. Failures throw IoError.
+class BlockReader {
+public:
+    virtual ~BlockReader() = default;
+    virtual ReadPath path() const = 0;
+    virtual std::uint64_t mediumBytes() const = 0;
+    // Offsets and lengths of reads are multiples of it.
+    virtual std::uint32_t blockBytes() const = 0;
+    // The places that can be read, in increasing order, apart from each other, whole
+    // blocks: the whole medium on the device path, the places files hold on the file path.
+    virtual std::vector<MediumRange> readable() const = 0;
+    // Reads bytes at offset, both whole blocks, inside one readable range.
+    virtual void read(std::uint64_t offset, std::uint64_t bytes) = 0;
+};
+
+// What a test shows while it goes on; called on the test's own thread, so quick.
+class DriveTestListener {
+public:
+    virtual ~DriveTestListener() = default;
+    virtual void progress(int /*percent*/) {}
+    virtual void spinUp(std::optional<std::uint64_t> /*ns*/) {}
+    virtual void scanPoint(const ScanPoint& /*point*/) {}
+    virtual void accessRead(const AccessSample& /*sample*/) {}
+};
+
+struct ScanOptions {
+    ScanMode mode = ScanMode::quick;
+    std::size_t quickZones = 100;             // zones of a quick scan
+    std::uint64_t zoneBytes = 1024 * 1024;     // at most, per zone
+    std::uint64_t chunkBytes = 64 * 1024;      // per read
+    // A first read this much slower than the next counts as the drive spinning up.
+    std::uint64_t spinUpThresholdNs = 100'000'000;
+};
+
+struct AccessOptions {
+    std::size_t randomReads = 64;
+    std::size_t strokeReads = 16; // of each stroke
+    std::uint64_t seed = 1;
+    // Two reads in a row are at least this far apart (or a tenth of the medium if less),
+    // so that the second is never in what the drive read on after the first.
+    std::uint64_t minimumJumpBytes = 8 * 1024 * 1024;
+};
+
+// The scan: zones spread evenly over the readable places, in increasing order; the first
+// bytes of a zone that does not follow the previous read are read untimed, so that the
+// jump there is not timed, then the rest of the zone is timed. Before it, the first read's
+// wait beyond an ordinary read is the spin-up. A stop request ends it before the next
+// zone, with the result marked cut.
+ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& options, std::stop_token stop = {},
+                   DriveTestListener* listener = nullptr);
+
+// The access time: one block at random places, each right after a read at least a jump
+// away; then back and forth a third of the medium apart, and between its ends.
+AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOptions& options,
+                       std::stop_token stop = {}, DriveTestListener* listener = nullptr);
+
+ScanFigures scanFigures(const std::vector<ScanPoint>& points);
+AccessFigures accessFigures(const std::vector<AccessSample>& samples);
+
+struct PatternFit {
+    RatePattern pattern = RatePattern::unknown;
+    double fit = 0; // 1 less the root mean square of the relative differences, 0 at worst
+    double cavError = 0, clvError = 0, zonedError = 0; // those differences, each model
+    std::size_t steps = 0; // of the zoned fit
+};
+
+// The pattern the speeds follow across the medium (positions over mediumBytes): flat,
+// growing as the radius (the square of the speed growing linearly with the position), or
+// in steps; the simplest that fits clearly better than the others.
+PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t mediumBytes);
+
+} // namespace kalderyn::core

@@ -1,0 +1,114 @@
+// The drive's own tests and their results: a transfer-rate scan across the medium, the
+// access time, the spin-up, and the drive's name. Plain values, so that they can be shown,
+// written as JSON and stored as they are.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalderyn::core {
+
+// What the medium in the drive is, where the drive says so.
+enum class MediumKind { unknown, cd, dvd, bd };
+
+// The drive as the system names it. Fields the system does not give stay empty.
+struct DriveIdentity {
+    std::string device;   // the device node read, "/dev/sr0"
+    std::string vendor;
+    std::string model;
+    std::string revision; // firmware
+    std::string bus;      // "usb", "ata", "scsi", "nvme", "mmc", ...
+    std::optional<bool> removable;
+    bool optical = false;
+    MediumKind medium = MediumKind::unknown;
+};
+
+// How the medium was read: the device node itself, or the volume's own files in device
+// order where the device could not be opened (the curve then covers only the places
+// that files hold).
+enum class ReadPath { device, files };
+
+enum class ScanMode { quick, full };
+
+// How the rate changes across the medium.
+enum class RatePattern {
+    unknown,  // too few points, or none fits
+    cav,      // constant angular velocity: the rate grows with the radius
+    clv,      // constant linear velocity: flat
+    zoned,    // steps
+};
+
+// One zone of the scan: bytes read from position on the medium (after the untimed read
+// that brought the head there) and the time they took.
+struct ScanPoint {
+    std::uint64_t position = 0; // bytes from the medium's start where the timed bytes start
+    std::uint64_t bytes = 0;
+    std::uint64_t ns = 0;
+    // Bytes per ms ("Ko/s"); 0 when no time passed.
+    double speed() const { return ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns); }
+};
+
+// Start, end, average, lowest and highest speed, in bytes per ms (Ko/s).
+struct ScanFigures {
+    double start = 0;
+    double end = 0;
+    double average = 0; // all timed bytes over all their time
+    double lowest = 0;
+    double highest = 0;
+};
+
+struct ScanResult {
+    ReadPath path = ReadPath::device;
+    ScanMode mode = ScanMode::quick;
+    std::uint64_t mediumBytes = 0;         // the whole medium, bytes
+    std::uint64_t coveredBytes = 0;        // the bytes the scan could reach (all of them on the device path)
+    std::uint32_t blockBytes = 0;          // the medium's logical block
+    std::vector<ScanPoint> points;         // in increasing position
+    std::optional<std::uint64_t> spinUpNs; // the wait of the first read beyond an ordinary one
+    ScanFigures figures;
+    RatePattern pattern = RatePattern::unknown;
+    double fit = 0;   // how well the pattern fits, 0 to 1 (1: exactly)
+    bool cut = false; // stopped before the last zone: the figures cover only the zones read
+};
+
+// One timed read of the access test: one block at to, right after a read at from.
+struct AccessSample {
+    std::uint64_t from = 0; // bytes
+    std::uint64_t to = 0;   // bytes
+    std::uint64_t ns = 0;
+};
+
+// Averages, lowest and highest of some timed reads, ns; all 0 when there is none.
+struct AccessFigures {
+    std::uint64_t average = 0;
+    std::uint64_t lowest = 0;
+    std::uint64_t highest = 0;
+    std::size_t reads = 0;
+};
+
+struct AccessResult {
+    ReadPath path = ReadPath::device;
+    std::uint64_t mediumBytes = 0;
+    std::uint32_t blockBytes = 0;
+    std::vector<AccessSample> random;      // random places across the medium
+    std::vector<AccessSample> thirdStroke; // back and forth a third of the medium apart
+    std::vector<AccessSample> fullStroke;  // back and forth between the first and last places
+    AccessFigures randomFigures;
+    AccessFigures thirdStrokeFigures;
+    AccessFigures fullStrokeFigures;
+    bool cut = false; // stopped before the last read
+};
+
+// Rates of one times a DVD's and a BD's speed, bytes per second. The program's own X
+// stays the CD one: Ko/s over 150.
+inline constexpr double DvdRate = 1'385'000.0;
+inline constexpr double BdRate = 4'495'000.0;
+
+// The program's X (Ko/s over 150) of a speed in bytes per ms.
+double cdFactor(double bytesPerMs);
+// The factor in the medium's own X for a DVD or a BD; empty for other media.
+std::optional<double> mediumFactor(double bytesPerMs, MediumKind medium);
+
+} // namespace kalderyn::core
