@@ -2,8 +2,12 @@
 
 #include "core/languages.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
+#include <set>
+#include <sstream>
 
 namespace kalderyn::cli {
 
@@ -22,16 +26,190 @@ int parseTestCount(const std::string& text)
     return value;
 }
 
+std::string nonEmptyPath(OptionReader& reader)
+{
+    std::string path = reader.value();
+    if (path.empty())
+        throw UsageError(reader.name() + " wants a non-empty path", reader.name() + " attend un chemin non vide");
+    return path;
+}
+
+// The options of kalderyn-cli, in --help's order.
+//
+// Adding an option is one row here plus its handling (the function in the row's last
+// field, and a field in Options): --help in both languages, the usage line, the
+// completions and the manual page's check follow from the row. Its description is
+// written in lines of at most 61 columns; --help indents them. The manual page
+// (resources/man/kalderyn-cli.1.in) describes it by hand: the tests check it there.
+//
+// Every option is given at most once: a second one is a usage error, whatever the
+// option, so a script never depends on which of two values is kept.
+const OptionRow optionRows[] = {
+    {"--folder", nullptr, ValueKind::Folder, {"REP", "DIR"}, "", "--search", HelpSection::TestFiles, false,
+     {"mesurer les fichiers d'un dossier", "measure the files of a folder"},
+     {"chaque entrée directement dans REP (REP ne doit\n"
+      "contenir que des fichiers : un sous-dossier ne peut être lu\n"
+      "comme un fichier et termine la mesure par « Accès au fichier\n"
+      "refusé » et le code de sortie 1)",
+      "every entry directly in DIR (DIR should hold plain files only:\n"
+      "a sub-folder cannot be read as a file and ends the run with\n"
+      "\"File access denied\" and exit status 1)"},
+     [](Options& options, OptionReader& reader) {
+         options.source = Options::Source::Folder;
+         options.path = nonEmptyPath(reader);
+     }},
+    {"--search", nullptr, ValueKind::Folder, {"CHEMIN", "PATH"}, "", "--folder", HelpSection::TestFiles, false,
+     {"chercher un fichier par classe de taille", "find one file per size class"},
+     {"parcourt CHEMIN (un point de montage ou un dossier) pour un\n"
+      "fichier par classe de taille (200 Ko-500 Ko, 500 Ko-1 Mo,\n"
+      "1 Mo-5 Mo, 5 Mo-20 Mo ; les fichiers cachés et système et\n"
+      "les liens ne sont jamais pris, et le parcours ne quitte pas\n"
+      "le volume), affiche les fichiers pris, puis les mesure",
+      "walk PATH (a mount point or any folder) for one file per size\n"
+      "class (200 Ko-500 Ko, 500 Ko-1 Mo, 1 Mo-5 Mo, 5 Mo-20 Mo;\n"
+      "hidden and system files and links are never taken, and the\n"
+      "walk never leaves the volume), print the picks,\n"
+      "then measure the files found"},
+     [](Options& options, OptionReader& reader) {
+         options.source = Options::Source::Search;
+         options.path = nonEmptyPath(reader);
+     }},
+    {"--tests", nullptr, ValueKind::Number, {"N", "N"}, "0 1 2 3 5 10", "", HelpSection::Options, false,
+     {"nombre de tests à la suite", "number of tests in a row"},
+     {"N tests à la suite (1 par défaut), numérotés ; à partir du\n"
+      "deuxième, les facteurs précédents et leur moyenne sont\n"
+      "affichés. --tests 0 avec --search ne fait que chercher ;\n"
+      "sans --search c'est une erreur d'arguments",
+      "N tests in a row (default 1), numbered; from the second on\n"
+      "the earlier factors and their average are shown.\n"
+      "--tests 0 with --search only searches; without --search\n"
+      "it is a usage error"},
+     [](Options& options, OptionReader& reader) { options.tests = parseTestCount(reader.value()); }},
+    {"--lang", nullptr, ValueKind::Word, {"fr|en", "fr|en"}, "fr en", "", HelpSection::Options, false,
+     {"langue des textes", "language of the texts"},
+     {"tous les textes et messages en français ou en anglais (par\n"
+      "défaut : la langue choisie dans le programme à fenêtres,\n"
+      "enregistrée dans ~/.config/kalderyn/qvo.ini ou\n"
+      "$XDG_CONFIG_HOME/kalderyn/qvo.ini, sinon celle de la locale\n"
+      "d'après LC_ALL, LC_MESSAGES ou LANG : le français pour fr,\n"
+      "C, POSIX ou aucune, l'anglais pour toute autre)",
+      "every text and message in French or English (default: the\n"
+      "language chosen in the window program, saved in\n"
+      "~/.config/kalderyn/qvo.ini or\n"
+      "$XDG_CONFIG_HOME/kalderyn/qvo.ini, else the locale's from\n"
+      "LC_ALL, LC_MESSAGES or LANG: French for fr, C, POSIX or none\n"
+      "set, English for any other)"},
+     [](Options& options, OptionReader& reader) {
+         const std::string lang = core::asciiLower(reader.value());
+         if (lang == "fr")
+             options.language = 1;
+         else if (lang == "en")
+             options.language = 2;
+         else
+             throw UsageError("--lang wants fr or en, not '" + lang + "'", "--lang attend fr ou en, pas '" + lang + "'");
+         options.languageGiven = true;
+     }},
+    {"--json", nullptr, ValueKind::None, {"", ""}, "", "", HelpSection::Options, false,
+     {"un document JSON au lieu du texte", "a JSON document instead of the text"},
+     {"un document JSON sur la sortie standard au lieu du texte",
+      "one JSON document on standard output instead of the text"},
+     [](Options& options, OptionReader&) { options.json = true; }},
+    {"--curve", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", "", HelpSection::Options, false,
+     {"écrire les courbes de lecture (SVG ou CSV)", "write the read curves (SVG or CSV)"},
+     {"écrit aussi les courbes de lecture de chaque test dans\n"
+      "FICHIER : un graphique SVG, ou du CSV si FICHIER finit par\n"
+      ".csv (voir Courbe de lecture plus bas). FICHIER est écrit\n"
+      "sur place, jamais à travers un lien",
+      "also write the read curves of every test to FILE: an SVG\n"
+      "plot, or CSV when FILE ends in .csv (see Read curve below).\n"
+      "FILE is written in place, never through a link"},
+     [](Options& options, OptionReader& reader) {
+         options.curvePath = reader.value();
+         if (options.curvePath.empty())
+             throw UsageError("--curve wants a non-empty file name", "--curve attend un nom de fichier non vide");
+     }},
+    {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
+     {"ce texte d'aide", "this help text"},
+     {"ce texte", "this text"},
+     [](Options& options, OptionReader&) { options.help = true; }},
+    {"--version", "-V", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
+     {"la version du programme", "the program's version"},
+     {"la version du programme", "the program's version"},
+     [](Options& options, OptionReader&) { options.version = true; }},
+};
+
+std::vector<std::string> splitWords(const char* text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text ? text : "");
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+bool listed(const char* list, const std::string& name)
+{
+    const std::vector<std::string> words = splitWords(list);
+    return std::find(words.begin(), words.end(), name) != words.end();
+}
+
+const OptionRow* findRow(const std::string& name)
+{
+    for (const OptionRow& row : optionRows)
+        if (name == row.name || (row.shortName && name == row.shortName))
+            return &row;
+    return nullptr;
+}
+
 } // namespace
+
+std::span<const OptionRow> optionTable()
+{
+    return optionRows;
+}
+
+OptionReader::OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name,
+                           bool hasInlineValue, std::string inlineValue)
+    : m_args(args), m_next(next), m_name(std::move(name)), m_hasInlineValue(hasInlineValue),
+      m_inlineValue(std::move(inlineValue))
+{
+}
+
+std::string OptionReader::value()
+{
+    if (m_hasInlineValue) {
+        m_hasInlineValue = false;
+        return std::move(m_inlineValue);
+    }
+    if (m_next >= m_args.size())
+        throw UsageError(m_name + " wants a value", m_name + " attend une valeur");
+    return m_args[m_next++];
+}
+
+std::string OptionReader::optionalWord(std::span<const char* const> words)
+{
+    if (m_hasInlineValue)
+        return value();
+    if (m_next < m_args.size() &&
+        std::find(words.begin(), words.end(), m_args[m_next]) != words.end())
+        return m_args[m_next++];
+    return {};
+}
 
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options options;
-    bool testsSeen = false;
-    bool langSeen = false;
+    std::vector<const OptionRow*> seen;
+    bool optionsEnded = false;
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
+    for (std::size_t i = 0; i < args.size();) {
+        std::string name = args[i++];
+        if (!optionsEnded && name == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !name.starts_with("-") || name == "-")
+            throw UsageError("unexpected argument '" + name + "'", "argument inattendu '" + name + "'");
         std::string value;
         bool hasValue = false;
         if (name.starts_with("--")) {
@@ -41,67 +219,23 @@ Options parseOptions(const std::vector<std::string>& args)
                 hasValue = true;
             }
         }
-        const auto takeValue = [&]() -> std::string {
-            if (hasValue)
-                return value;
-            if (i + 1 >= args.size())
-                throw UsageError(name + " wants a value", name + " attend une valeur");
-            return args[++i];
-        };
-        const auto noValue = [&] {
-            if (hasValue)
-                throw UsageError(name + " takes no value", name + " ne prend pas de valeur");
-        };
-
-        if (name == "--help" || name == "-h") {
-            noValue();
-            options.help = true;
-            return options;
-        }
-        if (name == "--version") {
-            noValue();
-            options.version = true;
-            return options;
-        }
-        if (name == "--folder" || name == "--search") {
-            if (options.source != Options::Source::Default)
-                throw UsageError("give one of --folder and --search, once",
-                                 "donnez --folder ou --search, une seule fois");
-            options.source = name == "--folder" ? Options::Source::Folder : Options::Source::Search;
-            options.path = takeValue();
-            if (options.path.empty())
-                throw UsageError(name + " wants a non-empty path", name + " attend un chemin non vide");
-        } else if (name == "--tests") {
-            if (testsSeen)
-                throw UsageError("--tests given twice", "--tests donné deux fois");
-            testsSeen = true;
-            options.tests = parseTestCount(takeValue());
-        } else if (name == "--lang") {
-            if (langSeen)
-                throw UsageError("--lang given twice", "--lang donné deux fois");
-            langSeen = true;
-            options.languageGiven = true;
-            const std::string lang = core::asciiLower(takeValue());
-            if (lang == "fr")
-                options.language = 1;
-            else if (lang == "en")
-                options.language = 2;
-            else
-                throw UsageError("--lang wants fr or en, not '" + lang + "'", "--lang attend fr ou en, pas '" + lang + "'");
-        } else if (name == "--curve") {
-            if (!options.curvePath.empty())
-                throw UsageError("--curve given twice", "--curve donné deux fois");
-            options.curvePath = takeValue();
-            if (options.curvePath.empty())
-                throw UsageError("--curve wants a non-empty file name", "--curve attend un nom de fichier non vide");
-        } else if (name == "--json") {
-            noValue();
-            options.json = true;
-        } else if (name.starts_with("-")) {
+        const OptionRow* row = findRow(name);
+        if (!row)
             throw UsageError("unknown option '" + name + "'", "option inconnue '" + name + "'");
-        } else {
-            throw UsageError("unexpected argument '" + name + "'", "argument inattendu '" + name + "'");
+        if (hasValue && row->kind == ValueKind::None)
+            throw UsageError(name + " takes no value", name + " ne prend pas de valeur");
+        for (const OptionRow* earlier : seen) {
+            if (earlier == row)
+                throw UsageError(std::string(row->name) + " given twice", std::string(row->name) + " donné deux fois");
+            if (listed(row->excludes, earlier->name) || listed(earlier->excludes, row->name))
+                throw UsageError(std::string(row->name) + " cannot go with " + earlier->name,
+                                 std::string(row->name) + " ne va pas avec " + earlier->name);
         }
+        seen.push_back(row);
+        OptionReader reader(args, i, name, hasValue, std::move(value));
+        row->apply(options, reader);
+        if (row->endsReading)
+            return options;
     }
     // A folder run of no test would measure nothing and say nothing.
     if (options.tests == 0 && options.source != Options::Source::Search)
@@ -112,6 +246,8 @@ Options parseOptions(const std::vector<std::string>& args)
 int languageArgument(const std::vector<std::string>& args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
         std::string value;
         if (args[i].starts_with("--lang="))
             value = args[i].substr(7);
@@ -128,174 +264,131 @@ int languageArgument(const std::vector<std::string>& args)
     return 0;
 }
 
-std::string usageText(int language)
-{
-    if (language == 1)
-        return "Usage : kalderyn-cli [--folder REP | --search CHEMIN] [--tests N] [--lang fr|en] [--json]\n"
-               "    ou : kalderyn-cli --help | --version\n";
-    return "Usage: kalderyn-cli [--folder DIR | --search PATH] [--tests N] [--lang fr|en] [--json]\n"
-           "                    [--curve FILE]\n"
-           "   or: kalderyn-cli --help | --version\n";
-}
-
 namespace {
 
-std::string frenchHelp();
+// Columns of text on a terminal line: UTF-8 continuation bytes take none.
+std::size_t columns(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+const char* in(const Message& message, int language)
+{
+    return language == 1 ? message.french : message.english;
+}
+
+std::string withValue(const OptionRow& row, int language)
+{
+    const std::string value = in(row.valueName, language);
+    return value.empty() ? row.name : std::string(row.name) + ' ' + value;
+}
+
+// Words joined with blanks, wrapped at 79 columns, continued under the first word.
+std::string wrapUsage(const std::string& head, const std::vector<std::string>& items)
+{
+    constexpr std::size_t width = 79;
+    std::string out = head;
+    std::size_t column = columns(head);
+    const std::size_t indent = column + 1;
+    bool first = false;
+    for (const std::string& item : items) {
+        if (!first && column + 1 + columns(item) > width) {
+            out += '\n' + std::string(indent, ' ');
+            column = indent;
+            first = true;
+        }
+        if (!first) {
+            out += ' ';
+            ++column;
+        }
+        out += item;
+        column += columns(item);
+        first = false;
+    }
+    return out + '\n';
+}
+
+// The options of one section of --help: the name and value in 16 columns, then the
+// description, its further lines under the first.
+std::string optionList(HelpSection section, int language)
+{
+    constexpr std::size_t nameWidth = 16;
+    const std::string indent(2 + nameWidth, ' ');
+    std::string out;
+    for (const OptionRow& row : optionRows) {
+        if (row.section != section)
+            continue;
+        const std::string label = (row.shortName ? std::string(row.shortName) + ", " : std::string()) +
+                                  withValue(row, language);
+        out += "  " + label;
+        if (columns(label) < nameWidth)
+            out += std::string(nameWidth - columns(label), ' ');
+        else
+            out += '\n' + indent;
+        const std::string help = in(row.help, language);
+        for (std::size_t pos = 0;;) {
+            const std::size_t end = help.find('\n', pos);
+            out += help.substr(pos, end - pos) + '\n';
+            if (end == std::string::npos)
+                break;
+            out += indent;
+            pos = end + 1;
+        }
+    }
+    return out;
+}
 
 } // namespace
+
+std::string usageText(int language)
+{
+    std::vector<std::string> runItems;
+    std::vector<std::string> endItems;
+    std::set<const OptionRow*> done;
+    for (const OptionRow& row : optionRows) {
+        if (row.endsReading) {
+            endItems.push_back(row.name);
+            continue;
+        }
+        if (done.count(&row))
+            continue;
+        // Options that exclude one another share one pair of brackets.
+        std::string item = "[" + withValue(row, language);
+        for (const OptionRow& other : optionRows)
+            if (&other != &row && !other.endsReading && listed(row.excludes, other.name) && !done.count(&other)) {
+                item += " | " + withValue(other, language);
+                done.insert(&other);
+            }
+        runItems.push_back(item + "]");
+    }
+    std::string ends;
+    for (const std::string& item : endItems)
+        ends += (ends.empty() ? "" : " | ") + item;
+    if (language == 1)
+        return wrapUsage("Usage : kalderyn-cli", runItems) + "    ou : kalderyn-cli " + ends + '\n';
+    return wrapUsage("Usage: kalderyn-cli", runItems) + "   or: kalderyn-cli " + ends + '\n';
+}
 
 std::string helpText(int language)
 {
     if (language == 1)
-        return usageText(1) + frenchHelp();
-    return usageText(2) + R"(
-Measures how fast a drive reads: test files are read to their end, or to the
-size they were listed with when that comes first, in 8192-byte blocks, their
-cached pages dropped first, and timed with a millisecond tick.
-Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 150.
-
-Test files:
-  --folder DIR    every entry directly in DIR (DIR should hold plain files only:
-                  a sub-folder cannot be read as a file and ends the run with
-                  "File access denied" and exit status 1)
-  --search PATH   walk PATH (a mount point or any folder) for one file per size
-                  class (200 Ko-500 Ko, 500 Ko-1 Mo, 1 Mo-5 Mo, 5 Mo-20 Mo;
-                  hidden and system files and links are never taken, and the
-                  walk never leaves the volume), print the picks,
-                  then measure the files found
-  neither         the folder 'media' beside the program when there is one,
-                  else --search on the mount point of the current folder;
-                  standard error says which
-
-Options:
-  --tests N       N tests in a row (default 1), numbered; from the second on
-                  the earlier factors and their average are shown.
-                  --tests 0 with --search only searches; without --search
-                  it is a usage error
-  --lang fr|en    every text and message in French or English (default: the
-                  language chosen in the window program, saved in
-                  ~/.config/kalderyn/qvo.ini or
-                  $XDG_CONFIG_HOME/kalderyn/qvo.ini, else the locale's from
-                  LC_ALL, LC_MESSAGES or LANG: French for fr, C, POSIX or none
-                  set, English for any other)
-  --json          one JSON document on standard output instead of the text
-  --curve FILE    also write the read curves of every test to FILE: an SVG
-                  plot, or CSV when FILE ends in .csv (see Read curve below).
-                  FILE is written in place, never through a link
-  --help          this text
-  --version       the program's version
-
-JSON document (numbers with a '.' whatever the locale; a path that is not valid
-UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
-hexadecimal, in an extra "path_bytes"):
-  "schema"        2; raised when a key changes meaning or goes away
-  "program", "version"
-  "source"        "folder" or "search"; "path" the folder or the place searched
-  "search"        with --search only: "FoundMask" (bits 1, 2, 4, 8 for the
-                  classes found), "message", and four "picks", each "class",
-                  "heading" and "path" (null when not found)
-  "tests"         each test, in order:
-    "number", "timed" (false: no speed, the run stopped there)
-    "bytes"       bytes read; "ms" their time on the millisecond tick
-    "speed"       bytes / ms, the figure in Ko / s (null when not timed);
-                  "speed_text", "factor", "average" (texts; average null on
-                  the first test)
-    "ns"          the same time in nanoseconds, from the same two instants
-    "speed_exact" bytes per ms from "ns" (null when nothing was read)
-    "uncertainty_percent"  how far the tick can put "speed" off: files x 1 ms
-                  over "ms" (over "ns" when "ms" is 0), in %
-    "cpu_ms"      processor time (user + system) spent while timing
-    "device_bytes"  bytes the block device of the files' volume delivered
-                  during the test (other programs' reads add to it); null
-                  where no block device backs the volume (tmpfs, network,
-                  FUSE)
-    "files"       each file: "path", "bytes" read, "ms", "ns",
-                  "allocated_bytes" (its blocks on the volume x 512: far below
-                  "bytes" for a file of holes; null when unknown),
-                  "cache_dropped", "listed_bytes" when the file gave other
-                  than the size it was listed with, and "curve": the read
-                  curve, a list of [offset, device_offset, ns]: bytes of the
-                  file read, where on the device those bytes end (null where
-                  the volume gives no places: FUSE, tmpfs, network), and ns
-                  since the file's clock started; the first at [0, ..., 0],
-                  the last the whole file after its close
-  "average"       the last average, or null
-
-Text output: after a result, one line gives the uncertainty when it is above
-5 %, one says when processor time was most of the reading time, and one says
-the figure is not the drive's speed when the device delivered under 90 % of
-the bytes read or a test file is mostly holes.
-
-Read curve: while a file is timed, a sample is taken every fixed number of
-8192-byte blocks (at least 32, as many as keep a test near 2048 samples); the
-clock is read only there, so the figure is the same with or without it. On a
-UTF-8 terminal the text output gives, after each result, the speed across the
-test as a row of block characters (equal shares of the bytes read, in reading
-order, the full block standing for the highest) with its lowest and highest
-Ko / s. The --curve plot shows the speed in Ko / s (X on the right axis) over
-the position on the device in Mo (1 Mo = 1048576 bytes), one line per test
-and per file, dashed lines where the files start, labels in the language in
-force; where the volume gives no places the position is the bytes read since
-the test started, and the axis says so. The CSV has one line per sample: test,
-file, offset, device offset, ns, position in Mo and the speed in Ko / s since
-the sample before.
-
-The text output uses the locale's decimal separator. While reading, a progress
-bar is drawn on standard error when it is a terminal.
-
-Exit status:
-  0  measured (or only searched)
-  1  input/output error (the text is on standard error; no JSON is printed)
-  2  bad arguments
-  3  too fast to time, or nothing to read (no file, or no byte in them): no
-     speed could be computed. With
-     --json the document is still printed, the last test with "timed": false
-)";
-}
-
-namespace {
-
-// --help in French: the same text, the JSON keys as they stand.
-std::string frenchHelp()
-{
-    return R"(
+        return usageText(1) + R"(
 Mesure la vitesse de lecture d'un lecteur : les fichiers de test sont lus
 jusqu'à leur fin, ou jusqu'à la taille listée si elle vient avant, par blocs
 de 8192 octets, après avoir vidé leur cache, et chronométrés à la milliseconde.
 Vitesse = octets lus / ms, affichée en Ko / s ; le facteur X est vitesse / 150.
 
-Fichiers de test :
-  --folder REP    chaque entrée directement dans REP (REP ne doit
-                  contenir que des fichiers : un sous-dossier ne peut être lu
-                  comme un fichier et termine la mesure par « Accès au fichier
-                  refusé » et le code de sortie 1)
-  --search CHEMIN parcourt CHEMIN (un point de montage ou un dossier) pour un
-                  fichier par classe de taille (200 Ko-500 Ko, 500 Ko-1 Mo,
-                  1 Mo-5 Mo, 5 Mo-20 Mo ; les fichiers cachés et système et
-                  les liens ne sont jamais pris, et le parcours ne quitte pas
-                  le volume), affiche les fichiers pris, puis les mesure
-  aucun des deux  le dossier 'media' à côté du programme s'il existe, sinon
+)" + "Fichiers de test :\n" + optionList(HelpSection::TestFiles, 1) +
+               R"(  aucun des deux  le dossier 'media' à côté du programme s'il existe, sinon
                   --search sur le point de montage du dossier courant ; la
                   sortie d'erreur dit lequel
 
 Options :
-  --tests N       N tests à la suite (1 par défaut), numérotés ; à partir du
-                  deuxième, les facteurs précédents et leur moyenne sont
-                  affichés. --tests 0 avec --search ne fait que chercher ;
-                  sans --search c'est une erreur d'arguments
-  --lang fr|en    tous les textes et messages en français ou en anglais (par
-                  défaut : la langue choisie dans le programme à fenêtres,
-                  enregistrée dans ~/.config/kalderyn/qvo.ini ou
-                  $XDG_CONFIG_HOME/kalderyn/qvo.ini, sinon celle de la locale
-                  d'après LC_ALL, LC_MESSAGES ou LANG : le français pour fr,
-                  C, POSIX ou aucune, l'anglais pour toute autre)
-  --json          un document JSON sur la sortie standard au lieu du texte
-  --curve FICHIER écrit aussi les courbes de lecture de chaque test dans
-                  FICHIER : un graphique SVG, ou du CSV si FICHIER finit par
-                  .csv (voir Courbe de lecture plus bas). FICHIER est écrit
-                  sur place, jamais à travers un lien
-  --help          ce texte
-  --version       la version du programme
+)" + optionList(HelpSection::Options, 1) +
+               R"(
+Chaque option est donnée au plus une fois : une option répétée est une erreur
+d'arguments. -- termine les options.
 
 Document JSON (nombres avec un '.' quelle que soit la locale ; un chemin qui
 n'est pas de l'UTF-8 valide a chaque octet invalide remplacé par U+FFFD dans
@@ -368,8 +461,89 @@ Code de sortie :
      octet dedans) : aucune vitesse n'a pu être calculée. Avec --json le
      document est tout de même écrit, le dernier test avec "timed": false
 )";
-}
+    return usageText(2) + R"(
+Measures how fast a drive reads: test files are read to their end, or to the
+size they were listed with when that comes first, in 8192-byte blocks, their
+cached pages dropped first, and timed with a millisecond tick.
+Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 150.
 
-} // namespace
+)" + "Test files:\n" + optionList(HelpSection::TestFiles, 2) +
+           R"(  neither         the folder 'media' beside the program when there is one,
+                  else --search on the mount point of the current folder;
+                  standard error says which
+
+Options:
+)" + optionList(HelpSection::Options, 2) +
+           R"(
+Each option is given at most once: an option given twice is a usage error.
+-- ends the options.
+
+JSON document (numbers with a '.' whatever the locale; a path that is not valid
+UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
+hexadecimal, in an extra "path_bytes"):
+  "schema"        2; raised when a key changes meaning or goes away
+  "program", "version"
+  "source"        "folder" or "search"; "path" the folder or the place searched
+  "search"        with --search only: "FoundMask" (bits 1, 2, 4, 8 for the
+                  classes found), "message", and four "picks", each "class",
+                  "heading" and "path" (null when not found)
+  "tests"         each test, in order:
+    "number", "timed" (false: no speed, the run stopped there)
+    "bytes"       bytes read; "ms" their time on the millisecond tick
+    "speed"       bytes / ms, the figure in Ko / s (null when not timed);
+                  "speed_text", "factor", "average" (texts; average null on
+                  the first test)
+    "ns"          the same time in nanoseconds, from the same two instants
+    "speed_exact" bytes per ms from "ns" (null when nothing was read)
+    "uncertainty_percent"  how far the tick can put "speed" off: files x 1 ms
+                  over "ms" (over "ns" when "ms" is 0), in %
+    "cpu_ms"      processor time (user + system) spent while timing
+    "device_bytes"  bytes the block device of the files' volume delivered
+                  during the test (other programs' reads add to it); null
+                  where no block device backs the volume (tmpfs, network,
+                  FUSE)
+    "files"       each file: "path", "bytes" read, "ms", "ns",
+                  "allocated_bytes" (its blocks on the volume x 512: far below
+                  "bytes" for a file of holes; null when unknown),
+                  "cache_dropped", "listed_bytes" when the file gave other
+                  than the size it was listed with, and "curve": the read
+                  curve, a list of [offset, device_offset, ns]: bytes of the
+                  file read, where on the device those bytes end (null where
+                  the volume gives no places: FUSE, tmpfs, network), and ns
+                  since the file's clock started; the first at [0, ..., 0],
+                  the last the whole file after its close
+  "average"       the last average, or null
+
+Text output: after a result, one line gives the uncertainty when it is above
+5 %, one says when processor time was most of the reading time, and one says
+the figure is not the drive's speed when the device delivered under 90 % of
+the bytes read or a test file is mostly holes.
+
+Read curve: while a file is timed, a sample is taken every fixed number of
+8192-byte blocks (at least 32, as many as keep a test near 2048 samples); the
+clock is read only there, so the figure is the same with or without it. On a
+UTF-8 terminal the text output gives, after each result, the speed across the
+test as a row of block characters (equal shares of the bytes read, in reading
+order, the full block standing for the highest) with its lowest and highest
+Ko / s. The --curve plot shows the speed in Ko / s (X on the right axis) over
+the position on the device in Mo (1 Mo = 1048576 bytes), one line per test
+and per file, dashed lines where the files start, labels in the language in
+force; where the volume gives no places the position is the bytes read since
+the test started, and the axis says so. The CSV has one line per sample: test,
+file, offset, device offset, ns, position in Mo and the speed in Ko / s since
+the sample before.
+
+The text output uses the locale's decimal separator. While reading, a progress
+bar is drawn on standard error when it is a terminal.
+
+Exit status:
+  0  measured (or only searched)
+  1  input/output error (the text is on standard error; no JSON is printed)
+  2  bad arguments
+  3  too fast to time, or nothing to read (no file, or no byte in them): no
+     speed could be computed. With
+     --json the document is still printed, the last test with "timed": false
+)";
+}
 
 } // namespace kalderyn::cli

@@ -1,6 +1,9 @@
 // The command line of kalderyn-cli.
 #pragma once
 
+#include "messages.h"
+
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,12 +39,68 @@ private:
     std::string m_french;
 };
 
+// The words of the command line as an option's handling reads them.
+class OptionReader {
+public:
+    OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name, bool hasInlineValue,
+                 std::string inlineValue);
+
+    // The option as it was written (--folder, -h).
+    const std::string& name() const { return m_name; }
+    // The option's value: after '=', else the next word whatever it holds.
+    std::string value();
+    // The next word when it is one of words (a value an option may take or leave),
+    // taken; else empty and nothing taken. A value after '=' is always taken.
+    std::string optionalWord(std::span<const char* const> words);
+
+private:
+    const std::vector<std::string>& m_args;
+    std::size_t& m_next;
+    std::string m_name;
+    bool m_hasInlineValue;
+    std::string m_inlineValue;
+};
+
+// What the completions offer after an option.
+enum class ValueKind {
+    None,   // a flag
+    Folder, // a folder name
+    File,   // any file name
+    Word,   // one of the row's words
+    Number, // a number; the row's words are suggestions
+};
+
+// Where --help lists an option.
+enum class HelpSection { TestFiles, Options };
+
+// One option of kalderyn-cli. The table of these rows is the one place an option is
+// declared: --help (both languages), the usage line, the completions for bash, zsh
+// and fish, the check of the manual page and the reading of the command line all
+// come from it.
+struct OptionRow {
+    const char* name;      // "--folder"
+    const char* shortName; // "-h", or nullptr
+    ValueKind kind;
+    Message valueName;     // the value in --help and the usage line ({"REP", "DIR"}); {"", ""} for a flag
+    const char* words;     // blank-separated values offered by the completions; "" for none
+    const char* excludes;  // blank-separated options it cannot go with; "" for none
+    HelpSection section;
+    bool endsReading;      // --help, --version: the reading stops there, other options are not looked at
+    Message summary;       // one short line: the completions' menus
+    Message help;          // --help's description; '\n' between its lines, which --help indents
+    void (*apply)(Options& options, OptionReader& reader); // reads the value(s) into options
+};
+
+// Every option, in --help's order.
+std::span<const OptionRow> optionTable();
+
 // The language a --lang argument asks for (1 French, 2 English), 0 when none is
 // readable: how a command line that cannot be read is answered.
 int languageArgument(const std::vector<std::string>& args);
 
 // Reads the arguments after the program name. --help and --version end the reading
-// where they stand. Throws UsageError.
+// where they stand; "--" ends the options. An option given twice is an error, as is
+// an option given with one it excludes. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& args);
 
 // The one-screen synopsis printed with a usage error, in language.

@@ -1,5 +1,5 @@
 # The Debian packages, one per component: cpack -G DEB in the build folder.
-#   kalderyn-cli  the terminal program, its manual page and completion (component cli)
+#   kalderyn-cli  the terminal program, its manual page and completions (component cli)
 #   kalderyn      the window program, its desktop entry, icons, metainfo and manual page
 #                 (component window)
 # Each package's library dependencies are computed from its own programs

@@ -11,6 +11,7 @@ packages=(
     desktop-file-utils appstream dpkg-dev file lintian groff-base man-db
     qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
+    zsh fish python3-jsonschema
 )
 
 missing=()

@@ -13,10 +13,10 @@ add_dependencies(cli_run_tests kalderyn-cli)
 kalderyn_use_faultfs(cli_run_tests)
 gtest_discover_tests(cli_run_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 
-# The bash completion against the options the built program lists.
+# The completions for bash, zsh and fish against the options the built program lists.
 add_test(NAME cli.completion
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_completion.sh $<TARGET_FILE:kalderyn-cli>
-            ${PROJECT_SOURCE_DIR}/resources/completion/kalderyn-cli.bash)
+            ${PROJECT_BINARY_DIR}/cli/completion)
 
 # The manual page at 80 columns against --help.
 add_test(NAME cli.manpage

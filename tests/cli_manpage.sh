@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page of kalderyn-cli as man shows it at 80 columns: no warning from the
 # formatter, no line past 80 columns, every JSON key that --help lists alone at the
-# start of a line, every option of --help described.
+# start of a line, every option of --help described, and no option that --help does
+# not list (--help is made from the program's table of options).
 #   cli_manpage.sh <kalderyn-cli> <kalderyn-cli.1>
 set -euo pipefail
 program=$1
@@ -22,7 +23,15 @@ keys=$(echo "$json" | grep -o '"[A-Za-z_]*"' | sort -u | grep -v -x -e '"folder"
 for key in $keys; do
     echo "$rendered" | grep -q -E "^ +$key\$" || fail "key $key is not alone on a line of the manual page"
 done
-for option in $(echo "$help" | grep -o -E -- '--[a-z]+' | sort -u); do
+# The options as --help lists them: "  --name VALUE" or "  -x, --name".
+options=$(echo "$help" | sed -n 's/^  \(-[A-Za-z]\), \(--[a-z-]*\).*/\1, \2/p; s/^  \(--[a-z-]*\).*/\1/p')
+[ -n "$options" ] || fail "no option found in --help"
+while IFS= read -r option; do
     echo "$rendered" | grep -q -E -- "^ +$option( |\$)" || fail "option $option is not described in the manual page"
+done <<<"$options"
+# The manual page's OPTIONS and TEST FILES sections describe no option --help lacks.
+described=$(echo "$rendered" | sed -n '/^TEST FILES/,/^JSON DOCUMENT/p' | sed -n 's/^ \{7\}\(-[A-Za-z], \)\{0,1\}\(--[a-z-]*\).*/\2/p')
+for option in $described; do
+    echo "$options" | grep -q -E -- "(^|, )$option\$" || fail "the manual page describes $option, which --help does not list"
 done
 echo "cli_manpage.sh: $(echo "$keys" | wc -l) keys and every option found at 80 columns"

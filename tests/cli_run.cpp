@@ -503,6 +503,54 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
     }
 }
 
+// The usual habits of a command line: -h and -V, "--" ending the options, and one
+// rule for an option given twice: a usage error, whatever the option.
+TEST_F(CliRun, FollowsTheUsualHabitsOfACommandLine)
+{
+    const struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* outHas; // nullptr: standard output stays empty
+        const char* errHas;
+    } cases[] = {
+        {"-h is --help", {"-h", "--lang", "en"}, 0, "Exit status:", ""},
+        {"-V is --version", {"-V"}, 0, "kalderyn-cli " KALDERYN_VERSION "\n", ""},
+        {"--help lists -h and -V", {"--help", "--lang", "en"}, 0, "  -h, --help      this text\n  -V, --version", ""},
+        {"-- at the end", {"--lang", "en", "--search", q(s_tree), "--tests", "0", "--"}, 0, "File from 5 Mo", ""},
+        {"an option after -- is an argument", {"--folder", q(s_folder), "--", "--json"}, 2, nullptr,
+         "argument inattendu '--json'"},
+        {"--help after -- is an argument", {"--", "--help"}, 2, nullptr, "argument inattendu '--help'"},
+        {"a second -- is an argument", {"--", "--"}, 2, nullptr, "argument inattendu '--'"},
+        {"a value may start with -", {"--folder", "-nowhere"}, 1, nullptr, "introuvable : -nowhere"},
+        {"--json twice", {"--json", "--json", "--folder", q(s_folder)}, 2, nullptr, "--json donné deux fois"},
+        {"--tests twice", {"--tests", "1", "--tests=2", "--folder", q(s_folder)}, 2, nullptr,
+         "--tests donné deux fois"},
+        {"--lang twice, same value", {"--lang", "en", "--lang=en"}, 2, nullptr, "--lang given twice"},
+        {"--folder twice", {"--folder", q(s_folder), "--folder", q(s_folder)}, 2, nullptr, "--folder donné deux fois"},
+        {"--curve twice", {"--curve", "a.svg", "--curve", "b.svg"}, 2, nullptr, "--curve donné deux fois"},
+        {"--search after --folder", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr,
+         "--search ne va pas avec --folder"},
+        {"-V then --version: the first ends the reading", {"-V", "--version"}, 0, "kalderyn-cli ", ""},
+        {"a flag given a value", {"--json=yes"}, 2, nullptr, "--json ne prend pas de valeur"},
+        {"an unknown short option", {"-x"}, 2, nullptr, "option inconnue '-x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = runCli(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        if (c.outHas) {
+            EXPECT_TRUE(run.out.contains(c.outHas)) << run.out.toStdString();
+        } else {
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        }
+        EXPECT_TRUE(run.err.contains(c.errHas)) << run.err.toStdString();
+        if (c.status == 2) {
+            EXPECT_TRUE(run.err.contains("Usage")) << run.err.toStdString();
+        }
+    }
+}
+
 // Without --lang the labels are in the language the window program saved; the
 // settings file is only read.
 TEST_F(CliRun, SpeaksTheSavedLanguage)

@@ -1,0 +1,299 @@
+#include "completions.h"
+
+#include "options.h"
+
+#include <sstream>
+#include <vector>
+
+namespace kalderyn::cli {
+
+namespace {
+
+std::vector<std::string> splitWords(const char* text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text ? text : "");
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// text inside single quotes for a POSIX shell, zsh or fish.
+std::string singleQuoted(const std::string& text, bool fish)
+{
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            out += fish ? "\\'" : "'\\''";
+        else if (fish && c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// The names an option is written with: the long one, and the short one if any.
+std::vector<std::string> namesOf(const OptionRow& row)
+{
+    std::vector<std::string> names{row.name};
+    if (row.shortName)
+        names.emplace_back(row.shortName);
+    return names;
+}
+
+// The options a row cannot follow: itself (each is given once) and those it excludes
+// or that exclude it, each by all its names.
+std::vector<std::string> blockers(const OptionRow& row)
+{
+    std::vector<std::string> out = namesOf(row);
+    const std::vector<std::string> excluded = splitWords(row.excludes);
+    for (const OptionRow& other : optionTable()) {
+        if (&other == &row)
+            continue;
+        bool blocks = false;
+        for (const std::string& name : excluded)
+            blocks = blocks || name == other.name;
+        for (const std::string& name : splitWords(other.excludes))
+            blocks = blocks || name == row.name;
+        if (blocks)
+            for (const std::string& name : namesOf(other))
+                out.push_back(name);
+    }
+    return out;
+}
+
+// The shells' test of the language kalderyn-cli speaks by the locale: French for fr,
+// C, POSIX or none set.
+constexpr const char* frenchLocalePattern = "fr*|C|C.*|POSIX|''";
+
+std::string bashScript()
+{
+    std::string out = R"(# bash completion for kalderyn-cli, made from its table of options
+
+_kalderyn_cli()
+{
+    local cur prev
+    COMPREPLY=()
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    # --lang=en: bash splits at '=', so the option is one word further back.
+    if [[ $cur == = ]]; then
+        cur=""
+    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+        prev=${COMP_WORDS[COMP_CWORD-2]}
+    fi
+
+    case $prev in
+)";
+    for (const OptionRow& row : optionTable()) {
+        std::string names;
+        for (const std::string& name : namesOf(row))
+            names += (names.empty() ? "" : "|") + name;
+        std::string body;
+        switch (row.kind) {
+        case ValueKind::Folder:
+            body = "            compopt -o filenames 2>/dev/null\n"
+                   "            local IFS=$'\\n'\n"
+                   "            COMPREPLY=($(compgen -d -- \"$cur\"))\n";
+            break;
+        case ValueKind::File:
+            body = "            compopt -o filenames 2>/dev/null\n"
+                   "            local IFS=$'\\n'\n"
+                   "            COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+            break;
+        case ValueKind::Word:
+        case ValueKind::Number:
+            body = "            COMPREPLY=($(compgen -W " + singleQuoted(row.words, false) + " -- \"$cur\"))\n";
+            break;
+        case ValueKind::None:
+            if (!row.endsReading)
+                continue; // a flag leaves the next word free
+            break;
+        }
+        out += "        " + names + ")\n" + body + "            return\n            ;;\n";
+    }
+    out += R"(    esac
+
+    # Each option is given once, and not with one it excludes; nothing after --.
+    local word used=" "
+    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+        [[ $word == -- ]] && return
+        case $word in -*) used+="$word " ;; esac
+    done
+    local options=""
+)";
+    for (const OptionRow& row : optionTable()) {
+        std::string test;
+        for (const std::string& name : blockers(row))
+            test += (test.empty() ? "" : " || ") + std::string("$used == *\" ") + name + " \"*";
+        out += "    [[ " + test + " ]] || options+=\"" + row.name + " \"\n";
+    }
+    out += R"(    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+}
+complete -F _kalderyn_cli kalderyn-cli
+)";
+    return out;
+}
+
+// A description inside zsh's [...] of an _arguments spec.
+std::string zshDescription(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '[' || c == ']' || c == ':' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string zshSpecs(int language)
+{
+    std::string out;
+    for (const OptionRow& row : optionTable()) {
+        std::string exclusions;
+        if (row.endsReading) {
+            exclusions = "- *";
+        } else {
+            for (const std::string& name : blockers(row))
+                exclusions += (exclusions.empty() ? "" : " ") + name;
+        }
+        const Message& summary = row.summary;
+        const std::string description = zshDescription(language == 1 ? summary.french : summary.english);
+        const std::string valueName = zshDescription(language == 1 ? row.valueName.french : row.valueName.english);
+        std::string action;
+        switch (row.kind) {
+        case ValueKind::None:
+            break;
+        case ValueKind::Folder:
+            action = ":" + valueName + ":_files -/";
+            break;
+        case ValueKind::File:
+            action = ":" + valueName + ":_files";
+            break;
+        case ValueKind::Word:
+        case ValueKind::Number:
+            action = ":" + valueName + ":(" + row.words + ")";
+            break;
+        }
+        for (const std::string& name : namesOf(row)) {
+            const bool takesValue = row.kind != ValueKind::None;
+            const std::string spec = "(" + exclusions + ")" + name +
+                                     (takesValue && name.starts_with("--") ? "=" : "") + "[" + description + "]" +
+                                     action;
+            out += "            " + singleQuoted(spec, false) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string zshScript()
+{
+    return std::string("#compdef kalderyn-cli\n"
+                       "# zsh completion for kalderyn-cli, made from its table of options\n"
+                       "\n"
+                       "_kalderyn_cli()\n"
+                       "{\n"
+                       "    local -a specs\n"
+                       "    # The descriptions in the language kalderyn-cli speaks by the locale.\n"
+                       "    case ${LC_ALL:-${LC_MESSAGES:-$LANG}} in\n"
+                       "        ") +
+           frenchLocalePattern +
+           ")\n"
+           "            specs=(\n" +
+           zshSpecs(1) +
+           "            ) ;;\n"
+           "        *)\n"
+           "            specs=(\n" +
+           zshSpecs(2) +
+           "            ) ;;\n"
+           "    esac\n"
+           "    _arguments -s -S $specs\n"
+           "}\n"
+           "\n"
+           "_kalderyn_cli \"$@\"\n";
+}
+
+std::string fishScript()
+{
+    std::string takingValue;
+    for (const OptionRow& row : optionTable())
+        if (row.kind != ValueKind::None)
+            for (const std::string& name : namesOf(row))
+                takingValue += " " + name;
+    std::string out = "# fish completion for kalderyn-cli, made from its table of options\n"
+                      "\n"
+                      "# True when none of the options given is on the command line yet; the option whose\n"
+                      "# value is being completed does not count, nor anything after --.\n"
+                      "function __kalderyn_cli_unused\n"
+                      "    set -l tokens (commandline -opc)\n"
+                      "    set -e tokens[1]\n"
+                      "    if set -q tokens[1]; and contains -- $tokens[-1]" +
+                      takingValue +
+                      "\n"
+                      "        set -e tokens[-1]\n"
+                      "    end\n"
+                      "    for token in $tokens\n"
+                      "        test \"$token\" = --; and return 1\n"
+                      "        contains -- (string split -m 1 = -- $token)[1] $argv; and return 1\n"
+                      "    end\n"
+                      "    return 0\n"
+                      "end\n"
+                      "\n"
+                      "complete -c kalderyn-cli -f\n"
+                      "# The descriptions in the language kalderyn-cli speaks by the locale.\n"
+                      "set -l __kalderyn_cli_locale $LC_ALL\n"
+                      "test -n \"$__kalderyn_cli_locale\"; or set __kalderyn_cli_locale $LC_MESSAGES\n"
+                      "test -n \"$__kalderyn_cli_locale\"; or set __kalderyn_cli_locale $LANG\n"
+                      "set -l __kalderyn_cli_french 0\n"
+                      "switch \"$__kalderyn_cli_locale\"\n"
+                      "    case 'fr*' C 'C.*' POSIX ''\n"
+                      "        set __kalderyn_cli_french 1\n"
+                      "end\n";
+    for (int language : {1, 2}) {
+        out += language == 1 ? "if test $__kalderyn_cli_french = 1\n" : "else\n";
+        for (const OptionRow& row : optionTable()) {
+            std::string blocking;
+            for (const std::string& name : blockers(row))
+                blocking += " " + name;
+            std::string line = "    complete -c kalderyn-cli -n " +
+                               singleQuoted("__kalderyn_cli_unused" + blocking, true) + " -l " +
+                               std::string(row.name).substr(2);
+            if (row.shortName)
+                line += " -s " + std::string(row.shortName).substr(1);
+            switch (row.kind) {
+            case ValueKind::None:
+                break;
+            case ValueKind::Folder:
+                line += " -x -a '(__fish_complete_directories (commandline -ct))'";
+                break;
+            case ValueKind::File:
+                line += " -r -F";
+                break;
+            case ValueKind::Word:
+            case ValueKind::Number:
+                line += " -x -a " + singleQuoted(row.words, true);
+                break;
+            }
+            line += " -d " + singleQuoted(language == 1 ? row.summary.french : row.summary.english, true);
+            out += line + "\n";
+        }
+    }
+    return out + "end\n";
+}
+
+} // namespace
+
+std::string completionScript(const std::string& shell)
+{
+    if (shell == "bash")
+        return bashScript();
+    if (shell == "zsh")
+        return zshScript();
+    if (shell == "fish")
+        return fishScript();
+    return {};
+}
+
+} // namespace kalderyn::cli
