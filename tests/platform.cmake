@@ -60,3 +60,11 @@ target_include_directories(platform_fault_tests PRIVATE ${PROJECT_SOURCE_DIR} ${
 target_link_libraries(platform_fault_tests PRIVATE platform_posix GTest::gtest_main)
 kalderyn_use_faultfs(platform_fault_tests)
 gtest_discover_tests(platform_fault_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# The results store on real files, as root and as a user's: links, owners, damaged
+# files, a full and a read-only tmpfs, writers killed and writers at once.
+find_package(SQLite3 REQUIRED)
+add_executable(platform_store_tests platform_store.cpp platform_support.h)
+target_include_directories(platform_store_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(platform_store_tests PRIVATE platform_store SQLite::SQLite3 GTest::gtest_main)
+gtest_discover_tests(platform_store_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

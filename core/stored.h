@@ -1,0 +1,104 @@
+// A finished test as the results store keeps it, and what both programs say about
+// kept results. Standard C++ only: the store's SQLite side lives in platform/.
+#pragma once
+
+#include "caveats.h"
+#include "interfaces.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalderyn::core {
+
+// What was tested. Written in the store as the text of kindName.
+enum class StoredKind {
+    MediaFolder, // the folder media beside the program
+    FoundFiles,  // one file per size class found on a volume
+    Folder,      // every file of a folder given to kalderyn-cli
+    DriveScan,   // a drive's surface read from its device
+    AccessTest,  // a drive's access times
+    Other,       // a kind a newer version of the program wrote
+};
+
+std::string_view kindName(StoredKind kind);
+std::optional<StoredKind> kindFromName(std::string_view name);
+// "Dossier media" / "Media folder" and so on.
+std::string kindText(StoredKind kind, int language);
+
+// One file of a kept result.
+struct StoredFile {
+    std::string path; // exact bytes
+    std::uint64_t listedBytes = 0;
+    std::uint64_t bytes = 0; // read, the figure is made of them
+    std::uint32_t ms = 0;
+    std::uint64_t ns = 0;
+    bool cacheDropped = false;
+    std::vector<CurveSample> curve;
+};
+
+struct StoredResult {
+    std::int64_t id = 0;   // given by the store
+    std::string takenUtc;  // "2026-12-15T13:35:32Z"
+    std::string program;   // "kalderyn" or "kalderyn-cli"
+    std::string version;
+    StoredKind kind = StoredKind::FoundFiles;
+    std::string mountPoint; // exact bytes; empty when unknown
+    std::string label;      // the volume's label; empty when unknown
+    std::string uuid;       // the volume's UUID; empty when unknown
+    std::string drive;      // the drive's name where the drive look-up gave it
+    std::uint64_t bytes = 0;
+    std::uint64_t ms = 0;
+    std::uint64_t ns = 0;
+    std::int64_t speed = 0;            // Ko / s as shown
+    std::string factor;                // "53.25": the X factor as shown, with '.'
+    std::optional<double> speedExact;  // bytes per ms from the nanoseconds
+    int testNumber = 1;                // in its session
+    std::vector<Caveat> caveats;
+    std::vector<StoredFile> files;
+
+    // Where the result comes from, for a list grouped by place: the drive's name,
+    // else the volume's label and mount point, else the mount point.
+    std::string place() const;
+    // The curves as a run gives them, for the plots.
+    std::vector<FileCurve> curves() const;
+};
+
+// A finished test made into a result to keep: the figures as they were shown (speed,
+// factor with '.'), its caveats and curves. takenUtc is the moment it ended.
+StoredResult storedResultOf(const RunReport& report, StoredKind kind, int testNumber, std::string takenUtc);
+
+// "2026-12-15T13:35:32Z" from seconds since 1970, UTC.
+std::string utcText(std::int64_t secondsSinceEpoch);
+
+// A file's curve packed for keeping: a version byte, the sample count, then for each
+// sample the growth of the offset and of the nanoseconds since the one before, and the
+// device place (none, or its move from the last known place), as LEB128 varints.
+std::string packCurve(const std::vector<CurveSample>& samples);
+// The samples back; empty for a text that packCurve did not make (never throws, never
+// reads past the text).
+std::vector<CurveSample> unpackCurve(std::string_view packed);
+
+// Why a result was not kept, as the store reports it.
+enum class StoreProblem {
+    None,
+    Full,        // no room left on the volume
+    ReadOnly,    // the folder or the file cannot be written
+    Refused,     // a link to another owner's file, or a folder that is not the user's
+    Newer,       // written by a newer version of the program: read, never written
+    Damaged,     // a damaged or foreign file, moved aside
+    Busy,        // another program held it longer than the busy time-out
+    Other,
+};
+
+// One line after a result: "Résultat non conservé : disque plein." and so on, in language.
+std::string notKeptText(StoreProblem problem, int language);
+// The message when the store's file was moved aside: movedTo is the new name (exact
+// bytes, to be made safe by the caller for where it is shown).
+std::string movedAsideText(const std::string& movedTo, bool damaged, int language);
+// The message when the store was written by a newer version: it is read only.
+std::string newerStoreText(int language);
+
+} // namespace kalderyn::core

@@ -1,0 +1,808 @@
+#include "resultstore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalderyn::platform {
+
+namespace {
+
+using core::StoreProblem;
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool runAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// What a failed system call means for the user.
+StoreProblem problemOfErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return StoreProblem::Full;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return StoreProblem::ReadOnly;
+    case ELOOP:
+        return StoreProblem::Refused;
+    default:
+        return StoreProblem::Other;
+    }
+}
+
+[[noreturn]] void failErrno(const std::string& what)
+{
+    const int error = errno;
+    throw StoreError(problemOfErrno(error), what + ": " + std::strerror(error));
+}
+
+// Opens name below folder as a folder, never through a link unless the link and the
+// folder it leads to have one owner: a link a user made to a folder of root's (or of
+// anyone else's) is not followed, so a program run as root never writes there for them.
+int openFolderBelow(int folder, const std::string& name, bool create)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno == ENOENT) {
+            if (!create)
+                throw StoreError(StoreProblem::None, "no results file");
+            if (::mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST)
+                failErrno("mkdir " + name);
+            // Made by root in a user's folder, it is the user's.
+            struct stat parent {};
+            if (runAsRoot() && ::fstat(folder, &parent) == 0 && (parent.st_uid != 0 || parent.st_gid != 0)) {
+                const Descriptor made(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!made.valid() || ::fchown(made.get(), parent.st_uid, parent.st_gid) != 0)
+                    failErrno("chown " + name);
+            }
+            continue;
+        }
+        if (errno != ELOOP && errno != ENOTDIR)
+            failErrno("open " + name);
+        struct stat link {};
+        if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+            failErrno("stat " + name);
+        if (!S_ISLNK(link.st_mode))
+            throw StoreError(StoreProblem::Refused, name + " is not a folder");
+        const int target = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (target < 0)
+            failErrno("open " + name);
+        struct stat info {};
+        if (::fstat(target, &info) != 0 || info.st_uid != link.st_uid) {
+            ::close(target);
+            throw StoreError(StoreProblem::Refused, name + " is a link to another owner's folder");
+        }
+        return target;
+    }
+    throw StoreError(StoreProblem::Other, "cannot make " + name);
+}
+
+// The store's folder, opened component by component below the base.
+int openStoreFolder(const StoreLocation& where, bool create)
+{
+    int fd = ::open(where.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && !create)
+            throw StoreError(StoreProblem::None, "no results file");
+        failErrno("open " + where.base);
+    }
+    Descriptor folder(fd);
+    for (const std::string& name : where.folders) {
+        const int below = openFolderBelow(folder.get(), name, create);
+        folder.reset(below);
+    }
+    return folder.release();
+}
+
+// The full path of an open folder, from the kernel.
+std::string pathOfFolder(int fd)
+{
+    char buffer[4096];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        throw StoreError(StoreProblem::Other, "cannot name the results folder");
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// "20261215T133532Z"
+std::string compactUtcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+// Moves file (and its write-ahead log and index, which belong with it) aside to
+// "<file>.damaged-<UTC>" or "<file>.foreign-<UTC>", never over an existing name.
+std::string moveAside(int folder, const std::string& file, bool damaged)
+{
+    const std::string stem = file + (damaged ? ".damaged-" : ".foreign-") + compactUtcNow();
+    for (int n = 1; n < 100; ++n) {
+        const std::string name = n == 1 ? stem : stem + "-" + std::to_string(n);
+        if (::renameat2(folder, file.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+            for (const char* suffix : {"-wal", "-shm"})
+                ::renameat2(folder, (file + suffix).c_str(), folder, (name + suffix).c_str(), RENAME_NOREPLACE);
+            return name;
+        }
+        if (errno != EEXIST)
+            failErrno("rename " + file);
+    }
+    throw StoreError(StoreProblem::Other, "no free name to move " + file + " aside");
+}
+
+// One SQLite statement.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            fail();
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_statement); }
+
+    Statement& bind(int index, std::int64_t value)
+    {
+        check(sqlite3_bind_int64(m_statement, index, value));
+        return *this;
+    }
+    Statement& bind(int index, std::uint64_t value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, double value)
+    {
+        check(sqlite3_bind_double(m_statement, index, value));
+        return *this;
+    }
+    Statement& bindNull(int index)
+    {
+        check(sqlite3_bind_null(m_statement, index));
+        return *this;
+    }
+    Statement& bindText(int index, std::string_view text)
+    {
+        check(sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+        return *this;
+    }
+    // Exact bytes, whatever they hold.
+    Statement& bindBlob(int index, std::string_view bytes)
+    {
+        check(sqlite3_bind_blob64(m_statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+        return *this;
+    }
+
+    // True while a row is there.
+    bool step()
+    {
+        const int status = sqlite3_step(m_statement);
+        if (status == SQLITE_ROW)
+            return true;
+        if (status == SQLITE_DONE)
+            return false;
+        fail();
+    }
+    void run()
+    {
+        while (step()) {
+        }
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+
+    std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+    std::string bytes(int column) const
+    {
+        const void* data = sqlite3_column_blob(m_statement, column);
+        const int size = sqlite3_column_bytes(m_statement, column);
+        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+    }
+
+private:
+    void check(int status)
+    {
+        if (status != SQLITE_OK)
+            fail();
+    }
+    [[noreturn]] void fail();
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+StoreProblem problemOf(sqlite3* db, int status)
+{
+    switch (status & 0xFF) {
+    case SQLITE_FULL:
+        return StoreProblem::Full;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return StoreProblem::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreProblem::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return StoreProblem::Damaged;
+    case SQLITE_IOERR: {
+        const StoreProblem fromSystem = problemOfErrno(sqlite3_system_errno(db));
+        return fromSystem == StoreProblem::Refused ? StoreProblem::Other : fromSystem;
+    }
+    default:
+        return StoreProblem::Other;
+    }
+}
+
+[[noreturn]] void failSql(sqlite3* db, int status)
+{
+    throw StoreError(problemOf(db, status), std::string("SQLite: ") + sqlite3_errmsg(db));
+}
+
+void Statement::fail()
+{
+    failSql(m_db, sqlite3_extended_errcode(m_db));
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    const int status = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (status != SQLITE_OK)
+        failSql(db, status);
+}
+
+std::int64_t pragmaInteger(sqlite3* db, const char* sql)
+{
+    Statement statement(db, sql);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : m_db(db) { exec(db, "BEGIN IMMEDIATE"); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction()
+    {
+        if (!m_done)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        exec(m_db, "COMMIT");
+        m_done = true;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_done = false;
+};
+
+// Each step takes the schema from the version before it to its own number (its index + 1).
+// Steps only add: a program that knows an older version can still read a newer file.
+const std::array<const char*, StoreSchemaVersion> migrations = {
+    // 1: results, their files with the curves packed, their caveats.
+    "CREATE TABLE result ("
+    "  id INTEGER PRIMARY KEY,"
+    "  taken_utc TEXT NOT NULL,"
+    "  program TEXT NOT NULL,"
+    "  version TEXT NOT NULL,"
+    "  kind TEXT NOT NULL,"
+    "  mount_point BLOB NOT NULL,"
+    "  label BLOB NOT NULL,"
+    "  uuid TEXT NOT NULL,"
+    "  drive BLOB NOT NULL,"
+    "  bytes INTEGER NOT NULL,"
+    "  ms INTEGER NOT NULL,"
+    "  ns INTEGER NOT NULL,"
+    "  speed INTEGER NOT NULL,"
+    "  factor TEXT NOT NULL,"
+    "  speed_exact REAL,"
+    "  test_number INTEGER NOT NULL);"
+    "CREATE INDEX result_by_date ON result (taken_utc DESC, id DESC);"
+    "CREATE TABLE result_file ("
+    "  result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE CASCADE,"
+    "  position INTEGER NOT NULL,"
+    "  path BLOB NOT NULL,"
+    "  listed_bytes INTEGER NOT NULL,"
+    "  bytes INTEGER NOT NULL,"
+    "  ms INTEGER NOT NULL,"
+    "  ns INTEGER NOT NULL,"
+    "  cache_dropped INTEGER NOT NULL,"
+    "  curve BLOB NOT NULL,"
+    "  PRIMARY KEY (result_id, position)) WITHOUT ROWID;"
+    "CREATE TABLE result_caveat ("
+    "  result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE CASCADE,"
+    "  position INTEGER NOT NULL,"
+    "  kind TEXT NOT NULL,"
+    "  percent REAL NOT NULL,"
+    "  cpu_ms REAL NOT NULL,"
+    "  timed_ms REAL NOT NULL,"
+    "  path BLOB NOT NULL,"
+    "  allocated INTEGER NOT NULL,"
+    "  read INTEGER NOT NULL,"
+    "  PRIMARY KEY (result_id, position)) WITHOUT ROWID;",
+};
+
+constexpr std::array<std::pair<core::Caveat::Kind, std::string_view>, 5> caveatNames = {{
+    {core::Caveat::Uncertainty, "uncertainty"},
+    {core::Caveat::ProcessorBound, "processor_bound"},
+    {core::Caveat::Holes, "holes"},
+    {core::Caveat::DeviceShare, "device_share"},
+    {core::Caveat::CacheKept, "cache_kept"},
+}};
+
+std::string_view caveatName(core::Caveat::Kind kind)
+{
+    for (const auto& [k, name] : caveatNames)
+        if (k == kind)
+            return name;
+    return "uncertainty";
+}
+
+std::optional<core::Caveat::Kind> caveatKind(std::string_view name)
+{
+    for (const auto& [k, known] : caveatNames)
+        if (known == name)
+            return k;
+    return std::nullopt;
+}
+
+// What the file at hand is, read from its header and schema.
+enum class Found { Ours, Empty, Foreign, Damaged };
+
+struct Inspection {
+    Found found = Found::Damaged;
+    int schema = 0;
+};
+
+Inspection inspect(sqlite3* db)
+{
+    try {
+        const auto application = pragmaInteger(db, "PRAGMA application_id");
+        const auto schema = pragmaInteger(db, "PRAGMA user_version");
+        const auto objects = pragmaInteger(db, "SELECT count(*) FROM sqlite_schema");
+        if (application == 0 && schema == 0 && objects == 0)
+            return {Found::Empty, 0};
+        if (application != StoreApplicationId || schema <= 0)
+            return {Found::Foreign, 0};
+        Statement check(db, "PRAGMA quick_check(1)");
+        if (!check.step() || check.bytes(0) != "ok")
+            return {Found::Damaged, 0};
+        return {Found::Ours, static_cast<int>(schema)};
+    } catch (const StoreError& e) {
+        if (e.problem() == StoreProblem::Damaged)
+            return {Found::Damaged, 0};
+        throw;
+    }
+}
+
+// Whether the file is empty (a store being begun) or starts as every SQLite database does.
+bool hasDatabaseHeader(int folder, const std::string& name, off_t size)
+{
+    if (size == 0)
+        return true;
+    const Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
+        return true; // SQLite will say what is wrong
+    static constexpr char header[16] = "SQLite format 3";
+    char start[16] = {};
+    const ssize_t n = ::pread(fd.get(), start, sizeof start, 0);
+    return n == sizeof start && std::memcmp(start, header, sizeof header) == 0;
+}
+
+} // namespace
+
+std::string StoreLocation::folder() const
+{
+    std::string path = base;
+    for (const std::string& name : folders) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += name;
+    }
+    return path;
+}
+
+std::string StoreLocation::path() const
+{
+    std::string path = folder();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + file;
+}
+
+StoreLocation storeLocationFor(const char* xdgDataHome, const char* home)
+{
+    // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
+    if (xdgDataHome && xdgDataHome[0] == '/')
+        return {xdgDataHome, {"kalderyn"}};
+    std::string base = home && home[0] != '\0' ? home : "/";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return {base, {".local", "share", "kalderyn"}};
+}
+
+StoreLocation storeLocation()
+{
+    return storeLocationFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::unique_ptr<ResultStore> ResultStore::open(const StoreLocation& where, bool create, StoreNotice* notice)
+{
+    StoreNotice ignored;
+    StoreNotice& told = notice ? *notice : ignored;
+    const Descriptor folder(openStoreFolder(where, create));
+    struct stat folderInfo {};
+    if (::fstat(folder.get(), &folderInfo) != 0)
+        failErrno("stat " + where.folder());
+    // One program at a time looks at the file, moves it aside or begins it; the
+    // database's own locks take over once it is open.
+    while (::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        std::string openPath;
+        struct stat file {};
+        if (::fstatat(folder.get(), where.file.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                failErrno("stat " + where.file);
+            if (!create)
+                throw StoreError(StoreProblem::None, "no results file");
+            const Descriptor made(::openat(folder.get(), where.file.c_str(),
+                                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!made.valid())
+                failErrno("create " + where.file);
+            // The file is the folder's owner's, as everything the program makes for a user.
+            if (runAsRoot() && (folderInfo.st_uid != 0 || folderInfo.st_gid != 0) &&
+                ::fchown(made.get(), folderInfo.st_uid, folderInfo.st_gid) != 0)
+                failErrno("chown " + where.file);
+            if (::fstat(made.get(), &file) != 0)
+                failErrno("stat " + where.file);
+            openPath = pathOfFolder(folder.get()) + "/" + where.file;
+        } else if (S_ISLNK(file.st_mode)) {
+            // Followed only to a regular file of the link's own owner.
+            struct stat target {};
+            if (::fstatat(folder.get(), where.file.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) ||
+                target.st_uid != file.st_uid)
+                throw StoreError(StoreProblem::Refused, where.file + " is a link to another owner's file");
+            char* resolved = ::realpath((pathOfFolder(folder.get()) + "/" + where.file).c_str(), nullptr);
+            if (!resolved)
+                failErrno("resolve " + where.file);
+            openPath = resolved;
+            ::free(resolved);
+            file = target;
+        } else if (S_ISREG(file.st_mode)) {
+            openPath = pathOfFolder(folder.get()) + "/" + where.file;
+        } else {
+            throw StoreError(StoreProblem::Refused, where.file + " is not a regular file");
+        }
+
+        sqlite3* raw = nullptr;
+        const int status = sqlite3_open_v2(openPath.c_str(), &raw,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
+        if (status != SQLITE_OK)
+            failSql(raw, status);
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, StoreBusyTimeoutMs);
+        // What was opened is what was checked: nothing was put in its place meanwhile.
+        struct stat opened {};
+        if (::stat(openPath.c_str(), &opened) != 0 || opened.st_dev != file.st_dev || opened.st_ino != file.st_ino)
+            throw StoreError(StoreProblem::Refused, where.file + " changed while it was opened");
+
+        const Inspection found = hasDatabaseHeader(folder.get(), where.file, file.st_size) ? inspect(raw)
+                                                                                          : Inspection{Found::Foreign, 0};
+        if (found.found == Found::Damaged || found.found == Found::Foreign) {
+            db.reset();
+            told.damaged = found.found == Found::Damaged;
+            told.movedAside = where.folder() + "/" + moveAside(folder.get(), where.file, told.damaged);
+            if (!create)
+                throw StoreError(StoreProblem::None, "no results file");
+            continue;
+        }
+
+        const bool readOnly = sqlite3_db_readonly(raw, "main") == 1;
+        if (found.schema > StoreSchemaVersion) {
+            told.newer = true;
+            return std::unique_ptr<ResultStore>(new ResultStore(db.release(), true, found.schema));
+        }
+        int schema = found.schema;
+        if (!readOnly) {
+            // Kept in the file: every connection after this one writes ahead too.
+            exec(raw, "PRAGMA journal_mode = WAL");
+            exec(raw, "PRAGMA synchronous = FULL");
+            exec(raw, "PRAGMA foreign_keys = ON");
+            if (schema < StoreSchemaVersion) {
+                Transaction transaction(raw);
+                // Another program may have migrated it since it was looked at.
+                schema = static_cast<int>(pragmaInteger(raw, "PRAGMA user_version"));
+                for (; schema < StoreSchemaVersion; ++schema)
+                    exec(raw, migrations[static_cast<std::size_t>(schema)]);
+                exec(raw, ("PRAGMA application_id = " + std::to_string(StoreApplicationId)).c_str());
+                exec(raw, ("PRAGMA user_version = " + std::to_string(StoreSchemaVersion)).c_str());
+                transaction.commit();
+            }
+        } else if (schema == 0) {
+            throw StoreError(StoreProblem::ReadOnly, where.file + " cannot be written");
+        }
+        return std::unique_ptr<ResultStore>(new ResultStore(db.release(), readOnly, schema));
+    }
+    throw StoreError(StoreProblem::Damaged, where.file + " could not be begun again");
+}
+
+ResultStore::~ResultStore()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void ResultStore::requireWritable() const
+{
+    if (m_schema > StoreSchemaVersion)
+        throw StoreError(StoreProblem::Newer, "the results file comes from a newer version");
+    if (m_readOnly)
+        throw StoreError(StoreProblem::ReadOnly, "the results file cannot be written");
+}
+
+std::int64_t ResultStore::add(const core::StoredResult& result)
+{
+    requireWritable();
+    Transaction transaction(m_db);
+    Statement insert(m_db, "INSERT INTO result (taken_utc, program, version, kind, mount_point, label, uuid, drive, "
+                           "bytes, ms, ns, speed, factor, speed_exact, test_number) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bindText(1, result.takenUtc)
+        .bindText(2, result.program)
+        .bindText(3, result.version)
+        .bindText(4, core::kindName(result.kind))
+        .bindBlob(5, result.mountPoint)
+        .bindBlob(6, result.label)
+        .bindText(7, result.uuid)
+        .bindBlob(8, result.drive)
+        .bind(9, result.bytes)
+        .bind(10, result.ms)
+        .bind(11, result.ns)
+        .bind(12, static_cast<std::int64_t>(result.speed))
+        .bindText(13, result.factor);
+    result.speedExact ? insert.bind(14, *result.speedExact) : insert.bindNull(14);
+    insert.bind(15, static_cast<std::int64_t>(result.testNumber));
+    insert.run();
+    const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+
+    Statement file(m_db, "INSERT INTO result_file (result_id, position, path, listed_bytes, bytes, ms, ns, "
+                         "cache_dropped, curve) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < result.files.size(); ++i) {
+        const core::StoredFile& f = result.files[i];
+        file.bind(1, id)
+            .bind(2, static_cast<std::int64_t>(i))
+            .bindBlob(3, f.path)
+            .bind(4, f.listedBytes)
+            .bind(5, f.bytes)
+            .bind(6, static_cast<std::int64_t>(f.ms))
+            .bind(7, f.ns)
+            .bind(8, static_cast<std::int64_t>(f.cacheDropped ? 1 : 0))
+            .bindBlob(9, core::packCurve(f.curve));
+        file.run();
+        file.reset();
+    }
+    Statement caveat(m_db, "INSERT INTO result_caveat (result_id, position, kind, percent, cpu_ms, timed_ms, path, "
+                           "allocated, read) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < result.caveats.size(); ++i) {
+        const core::Caveat& c = result.caveats[i];
+        caveat.bind(1, id)
+            .bind(2, static_cast<std::int64_t>(i))
+            .bindText(3, caveatName(c.kind))
+            .bind(4, c.percent)
+            .bind(5, c.cpuMs)
+            .bind(6, c.timedMs)
+            .bindBlob(7, c.path)
+            .bind(8, c.allocated)
+            .bind(9, c.read);
+        caveat.run();
+        caveat.reset();
+    }
+    transaction.commit();
+    return id;
+}
+
+namespace {
+
+constexpr const char* resultColumns = "id, taken_utc, program, version, kind, mount_point, label, uuid, drive, bytes, "
+                                      "ms, ns, speed, factor, speed_exact, test_number";
+
+core::StoredResult resultOfRow(const Statement& row)
+{
+    core::StoredResult result;
+    result.id = row.integer(0);
+    result.takenUtc = row.bytes(1);
+    result.program = row.bytes(2);
+    result.version = row.bytes(3);
+    result.kind = core::kindFromName(row.bytes(4)).value_or(core::StoredKind::Other);
+    result.mountPoint = row.bytes(5);
+    result.label = row.bytes(6);
+    result.uuid = row.bytes(7);
+    result.drive = row.bytes(8);
+    result.bytes = static_cast<std::uint64_t>(row.integer(9));
+    result.ms = static_cast<std::uint64_t>(row.integer(10));
+    result.ns = static_cast<std::uint64_t>(row.integer(11));
+    result.speed = row.integer(12);
+    result.factor = row.bytes(13);
+    if (!row.isNull(14))
+        result.speedExact = row.real(14);
+    result.testNumber = static_cast<int>(row.integer(15));
+    return result;
+}
+
+} // namespace
+
+std::vector<core::StoredResult> ResultStore::list(const StoreFilter& filter)
+{
+    std::string sql = std::string("SELECT ") + resultColumns + " FROM result";
+    if (!filter.place.empty())
+        sql += " WHERE CAST(mount_point AS BLOB) = ?1 OR CAST(label AS BLOB) = ?1 OR CAST(uuid AS BLOB) = ?1 OR "
+               "CAST(drive AS BLOB) = ?1";
+    sql += " ORDER BY taken_utc DESC, id DESC";
+    Statement select(m_db, sql.c_str());
+    if (!filter.place.empty())
+        select.bindBlob(1, filter.place);
+    std::vector<core::StoredResult> results;
+    while (select.step())
+        results.push_back(resultOfRow(select));
+    return results;
+}
+
+std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
+{
+    Statement select(m_db, (std::string("SELECT ") + resultColumns + " FROM result WHERE id = ?").c_str());
+    select.bind(1, id);
+    if (!select.step())
+        return std::nullopt;
+    core::StoredResult result = resultOfRow(select);
+
+    Statement files(m_db, "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, curve FROM result_file "
+                          "WHERE result_id = ? ORDER BY position");
+    files.bind(1, id);
+    while (files.step()) {
+        core::StoredFile file;
+        file.path = files.bytes(0);
+        file.listedBytes = static_cast<std::uint64_t>(files.integer(1));
+        file.bytes = static_cast<std::uint64_t>(files.integer(2));
+        file.ms = static_cast<std::uint32_t>(files.integer(3));
+        file.ns = static_cast<std::uint64_t>(files.integer(4));
+        file.cacheDropped = files.integer(5) != 0;
+        file.curve = core::unpackCurve(files.bytes(6));
+        result.files.push_back(std::move(file));
+    }
+    Statement caveats(m_db, "SELECT kind, percent, cpu_ms, timed_ms, path, allocated, read FROM result_caveat "
+                            "WHERE result_id = ? ORDER BY position");
+    caveats.bind(1, id);
+    while (caveats.step()) {
+        const auto kind = caveatKind(caveats.bytes(0));
+        if (!kind)
+            continue; // one a newer version knows of
+        core::Caveat caveat;
+        caveat.kind = *kind;
+        caveat.percent = caveats.real(1);
+        caveat.cpuMs = caveats.real(2);
+        caveat.timedMs = caveats.real(3);
+        caveat.path = caveats.bytes(4);
+        caveat.allocated = static_cast<std::uint64_t>(caveats.integer(5));
+        caveat.read = static_cast<std::uint64_t>(caveats.integer(6));
+        result.caveats.push_back(std::move(caveat));
+    }
+    return result;
+}
+
+std::size_t ResultStore::forget(const std::vector<std::int64_t>& ids)
+{
+    requireWritable();
+    Transaction transaction(m_db);
+    std::size_t forgotten = 0;
+    Statement files(m_db, "DELETE FROM result_file WHERE result_id = ?");
+    Statement caveats(m_db, "DELETE FROM result_caveat WHERE result_id = ?");
+    Statement result(m_db, "DELETE FROM result WHERE id = ?");
+    for (const std::int64_t id : ids) {
+        for (Statement* statement : {&files, &caveats}) {
+            statement->bind(1, id).run();
+            statement->reset();
+        }
+        result.bind(1, id).run();
+        forgotten += static_cast<std::size_t>(sqlite3_changes(m_db));
+        result.reset();
+    }
+    transaction.commit();
+    return forgotten;
+}
+
+std::size_t ResultStore::forgetAll()
+{
+    requireWritable();
+    Transaction transaction(m_db);
+    exec(m_db, "DELETE FROM result_file; DELETE FROM result_caveat;");
+    exec(m_db, "DELETE FROM result");
+    const auto forgotten = static_cast<std::size_t>(sqlite3_changes(m_db));
+    transaction.commit();
+    return forgotten;
+}
+
+std::string ResultStore::integrityCheck()
+{
+    Statement check(m_db, "PRAGMA integrity_check");
+    std::string answer;
+    while (check.step()) {
+        if (!answer.empty())
+            answer += '\n';
+        answer += check.bytes(0);
+    }
+    return answer;
+}
+
+core::StoreProblem keepResult(const StoreLocation& where, const core::StoredResult& result, StoreNotice* notice,
+                              std::int64_t* id)
+{
+    try {
+        const std::unique_ptr<ResultStore> store = ResultStore::open(where, true, notice);
+        const std::int64_t kept = store->add(result);
+        if (id)
+            *id = kept;
+        return StoreProblem::None;
+    } catch (const StoreError& e) {
+        return e.problem() == StoreProblem::None ? StoreProblem::Other : e.problem();
+    } catch (const std::exception&) {
+        return StoreProblem::Other;
+    }
+}
+
+} // namespace kalderyn::platform

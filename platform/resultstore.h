@@ -1,0 +1,109 @@
+// The results store: every finished test kept in one SQLite file that the window and
+// kalderyn-cli share. SQLite's C library only, so kalderyn-cli stays free of Qt.
+#pragma once
+
+#include "core/stored.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace kalderyn::platform {
+
+// Where the store lives: base, then the folders below it, then the file.
+struct StoreLocation {
+    std::string base;                 // trusted as it stands: $XDG_DATA_HOME or $HOME
+    std::vector<std::string> folders; // made 0700 when missing; a link only to its own owner's folder
+    std::string file = "results.sqlite3";
+
+    std::string folder() const; // base and folders joined
+    std::string path() const;   // the file's full path
+};
+
+// $XDG_DATA_HOME/kalderyn/results.sqlite3, or $HOME/.local/share/kalderyn/results.sqlite3
+// when XDG_DATA_HOME is unset, empty or relative (HOME "/" when unset). Exact bytes.
+StoreLocation storeLocation();
+StoreLocation storeLocationFor(const char* xdgDataHome, const char* home);
+
+// The store's schema: PRAGMA user_version. A later version only adds tables and
+// columns, so an older program can still read it; it never writes it.
+inline constexpr int StoreSchemaVersion = 1;
+// PRAGMA application_id of the store: "KLDR".
+inline constexpr std::int32_t StoreApplicationId = 0x4B4C4452;
+// How long a write waits for another program's to end, ms.
+inline constexpr int StoreBusyTimeoutMs = 10000;
+
+// A store operation that failed; problem says why, for the user's one line.
+class StoreError : public std::runtime_error {
+public:
+    StoreError(core::StoreProblem problem, const std::string& detail)
+        : std::runtime_error(detail), m_problem(problem)
+    {
+    }
+    core::StoreProblem problem() const { return m_problem; }
+
+private:
+    core::StoreProblem m_problem;
+};
+
+// What opening found besides the store itself.
+struct StoreNotice {
+    std::string movedAside; // the full path a damaged or foreign file was moved to; empty when none
+    bool damaged = false;   // moved aside because damaged (else not a store of ours)
+    bool newer = false;     // from a newer schema: read only
+};
+
+// What a list of results is narrowed to: results whose mount point, label, UUID or
+// drive name equals place (exact bytes); every result when empty.
+struct StoreFilter {
+    std::string place;
+};
+
+class ResultStore {
+public:
+    // Opens the store at where. create: make the folders and the file when missing
+    // (what a write does); otherwise a missing store throws StoreError(None) with no
+    // folder made. A file that is not a database, a damaged one, or another program's,
+    // is moved aside under a dated name beside it (notice says so) and a new store
+    // begun; one from a newer schema is opened for reading only. Throws StoreError.
+    static std::unique_ptr<ResultStore> open(const StoreLocation& where, bool create, StoreNotice* notice = nullptr);
+
+    ~ResultStore();
+    ResultStore(const ResultStore&) = delete;
+    ResultStore& operator=(const ResultStore&) = delete;
+
+    bool readOnly() const { return m_readOnly; }
+    int schemaVersion() const { return m_schema; }
+
+    // Keeps result in one transaction and returns its id. Throws StoreError.
+    std::int64_t add(const core::StoredResult& result);
+    // Results newest first, without their files, curves and caveats.
+    std::vector<core::StoredResult> list(const StoreFilter& filter = {});
+    // One result in full.
+    std::optional<core::StoredResult> get(std::int64_t id);
+    // Forgets the results of ids; returns how many there were.
+    std::size_t forget(const std::vector<std::int64_t>& ids);
+    std::size_t forgetAll();
+    // PRAGMA integrity_check's answer: "ok" for a sound file.
+    std::string integrityCheck();
+
+private:
+    ResultStore(sqlite3* db, bool readOnly, int schema) : m_db(db), m_readOnly(readOnly), m_schema(schema) {}
+    void requireWritable() const;
+
+    sqlite3* m_db;
+    bool m_readOnly;
+    int m_schema;
+};
+
+// Keeps result in the store at where, made when missing. StoreProblem::None when kept,
+// else why not; notice tells what opening found. Never throws.
+core::StoreProblem keepResult(const StoreLocation& where, const core::StoredResult& result, StoreNotice* notice,
+                              std::int64_t* id = nullptr);
+
+} // namespace kalderyn::platform

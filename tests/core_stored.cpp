@@ -1,0 +1,132 @@
+// A finished test made into a kept result, and its curve packed and unpacked.
+#include "core/results.h"
+#include "core/stored.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kalderyn::core;
+
+namespace {
+
+RunReport reportOf(std::uint64_t bytes, std::uint64_t ms, std::uint64_t ns)
+{
+    RunReport report;
+    report.result.bytes = bytes;
+    report.result.ms = ms;
+    report.result.ns = ns;
+    report.result.speed = speedOf(bytes, ms);
+    FileTiming timing{"/media/disc/a\nb\xff.bin", bytes, static_cast<std::uint32_t>(ms), true, bytes, ns, 0};
+    report.files.push_back(timing);
+    FileCurve curve{timing.path, 0, {{0, 4096, 0}, {bytes / 2, 4096 + bytes / 2, ns / 2}, {bytes, std::nullopt, ns}}};
+    report.result.curves.push_back(curve);
+    return report;
+}
+
+} // namespace
+
+// The figures kept are the figures shown: Ko/s and the factor's text as page 2 and the
+// terminal give them, for a table of runs.
+TEST(StoredResult, FiguresKeptAreTheFiguresShown)
+{
+    struct Case {
+        std::uint64_t bytes, ms, ns;
+    };
+    const Case cases[] = {
+        {1'198'080, 150, 150'000'000},    // X 53.25 from the README's example
+        {22'500, 1, 1'000'000},           // one tick
+        {12'000'000'000ull, 1'500'000, 1'500'000'123'456},
+        {300, 2, 2'000'000},              // rounds half to even
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const RunReport report = reportOf(c.bytes, c.ms, c.ns);
+        const StoredResult stored = storedResultOf(report, StoredKind::FoundFiles, 3, "2026-12-15T13:35:32Z");
+        EXPECT_EQ(speedText(stored.speed), speedText(report.result.speed));
+        EXPECT_EQ(factorLabelText(stored.factor), factorLabelText(factorText(factorOf(report.result.speed), '.')));
+        EXPECT_EQ(stored.testNumber, 3);
+        ASSERT_TRUE(stored.speedExact);
+        EXPECT_DOUBLE_EQ(*stored.speedExact, static_cast<double>(c.bytes) / (static_cast<double>(c.ns) / 1e6));
+        ASSERT_EQ(stored.files.size(), 1u);
+        EXPECT_EQ(stored.files[0].path, report.files[0].path); // exact bytes
+        EXPECT_EQ(stored.files[0].curve.size(), 3u);
+        EXPECT_EQ(stored.caveats.size(), caveatsOf(report).size());
+    }
+}
+
+TEST(StoredResult, UtcText)
+{
+    EXPECT_EQ(utcText(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(utcText(1'797'341'732), "2026-12-15T13:35:32Z");
+}
+
+TEST(StoredResult, KindNamesRoundTrip)
+{
+    for (StoredKind kind : {StoredKind::MediaFolder, StoredKind::FoundFiles, StoredKind::Folder, StoredKind::DriveScan,
+                            StoredKind::AccessTest}) {
+        EXPECT_EQ(kindFromName(kindName(kind)), kind);
+        EXPECT_NE(kindText(kind, French), kindText(kind, English));
+    }
+    EXPECT_FALSE(kindFromName("surface_map"));
+}
+
+TEST(StoredCurve, PackedSamplesComeBackExactly)
+{
+    const std::uint64_t big = std::numeric_limits<std::uint64_t>::max();
+    const std::vector<std::vector<CurveSample>> cases = {
+        {},
+        {{0, std::nullopt, 0}},
+        {{0, 0, 0}, {262'144, 262'144, 1'000'000}, {524'288, std::nullopt, 2'000'000}, {600'000, 8192, 2'500'000}},
+        // a place far back on the device, and the largest values
+        {{0, big, 0}, {1, 0, 1}, {big, big - 1, big}},
+    };
+    for (const auto& samples : cases) {
+        SCOPED_TRACE(samples.size());
+        const std::string packed = packCurve(samples);
+        const std::vector<CurveSample> back = unpackCurve(packed);
+        ASSERT_EQ(back.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_EQ(back[i].offset, samples[i].offset);
+            EXPECT_EQ(back[i].ns, samples[i].ns);
+            EXPECT_EQ(back[i].device, samples[i].device);
+        }
+    }
+    // About 2,048 samples of a test take a few bytes each, not 24.
+    std::vector<CurveSample> many;
+    for (std::uint64_t i = 0; i < 2048; ++i)
+        many.push_back({i * 262'144, 1'000'000 + i * 262'144, i * 3'100'000});
+    EXPECT_LT(packCurve(many).size(), many.size() * 12);
+}
+
+// A curve that the store did not pack gives no samples, and reading it never goes past it.
+TEST(StoredCurve, ForeignBytesGiveNothing)
+{
+    const std::string good = packCurve({{0, 0, 0}, {8192, 8192, 100}});
+    const std::vector<std::string> cases = {
+        "",
+        std::string("\x02\x01\x00\x00\x00", 5),             // another format
+        std::string("\x01\xff\xff\xff\xff\x0f", 6),         // a count past the bytes
+        good.substr(0, good.size() - 1),                    // cut
+        good + "x",                                         // trailing bytes
+        std::string("\x01\x01") + std::string(12, '\xff'),  // a varint that never ends
+    };
+    for (const std::string& packed : cases) {
+        SCOPED_TRACE(packed.size());
+        EXPECT_TRUE(unpackCurve(packed).empty());
+    }
+}
+
+TEST(StoredTexts, BothLanguages)
+{
+    for (StoreProblem problem : {StoreProblem::Full, StoreProblem::ReadOnly, StoreProblem::Refused, StoreProblem::Newer,
+                                 StoreProblem::Damaged, StoreProblem::Busy, StoreProblem::Other}) {
+        const std::string french = notKeptText(problem, French);
+        const std::string english = notKeptText(problem, English);
+        EXPECT_EQ(french.rfind("Résultat non conservé : ", 0), 0u) << french;
+        EXPECT_EQ(english.rfind("Result not kept: ", 0), 0u) << english;
+    }
+    EXPECT_TRUE(notKeptText(StoreProblem::None, English).empty());
+    EXPECT_NE(movedAsideText("/x/results.sqlite3.damaged-1", true, French).find("/x/results.sqlite3.damaged-1"),
+              std::string::npos);
+}

@@ -1,0 +1,508 @@
+// The results store on real files: what it keeps, where, with which protection, and
+// what it does with damaged, foreign and newer files, links, a full or read-only
+// volume, writers killed mid-write and two writers at once.
+#include "platform/resultstore.h"
+#include "platform_support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+
+using namespace kalderyn;
+using namespace kalderyn::platform;
+using core::StoreProblem;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+core::StoredResult sampleResult(int n, const std::string& mountPoint = "/media/disc")
+{
+    core::StoredResult result;
+    result.takenUtc = core::utcText(1'797'341'732 + n);
+    result.program = "kalderyn-cli";
+    result.version = "2.1.0";
+    result.kind = core::StoredKind::FoundFiles;
+    result.mountPoint = mountPoint;
+    result.label = "DISC \xe2\x80\xae" "gpj.exe"; // a reordering control in a label
+    result.uuid = "2026-12-15-10-00-00-00";
+    result.bytes = 1'198'080u + static_cast<std::uint64_t>(n);
+    result.ms = 150;
+    result.ns = 150'000'321;
+    result.speed = 7987 + n;
+    result.factor = "53.25";
+    result.speedExact = 7987.25;
+    result.testNumber = n % 5 + 1;
+    core::Caveat caveat;
+    caveat.kind = core::Caveat::Holes;
+    caveat.path = "/media/disc/a\nb";
+    caveat.allocated = 4096;
+    caveat.read = 1'000'000;
+    result.caveats.push_back(caveat);
+    result.files.push_back({"/media/disc/\xff\xfe\n\x1b[31mred", 2'000'000, 1'198'080, 150, 150'000'321, true,
+                            {{0, 4096, 0}, {599'040, std::nullopt, 75'000'000}, {1'198'080, 1'202'176, 150'000'321}}});
+    return result;
+}
+
+class Store : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = test::makeTempFolder(fs::temp_directory_path().string());
+        where = {base, {"kalderyn"}};
+    }
+    void TearDown() override { test::removeTree(base); }
+
+    std::unique_ptr<ResultStore> openStore(StoreNotice* notice = nullptr) { return ResultStore::open(where, true, notice); }
+
+    std::string base;
+    StoreLocation where;
+};
+
+std::string sqlValue(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+void sqlRun(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+uid_t ownerOf(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_uid;
+}
+
+std::set<std::string> entriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(StoreLocation, FromTheEnvironment)
+{
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"/data/me", "/home/me", "/data/me/kalderyn/results.sqlite3"},
+        {nullptr, "/home/me", "/home/me/.local/share/kalderyn/results.sqlite3"},
+        {"", "/home/me/", "/home/me/.local/share/kalderyn/results.sqlite3"},
+        {"relative/share", "/home/me", "/home/me/.local/share/kalderyn/results.sqlite3"},
+        {nullptr, nullptr, "/.local/share/kalderyn/results.sqlite3"},
+        {"/data/\xff\xfe", "/h", "/data/\xff\xfe/kalderyn/results.sqlite3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(storeLocationFor(c.xdg, c.home).path(), c.path);
+    }
+}
+
+// Kept, read back whole (names' exact bytes, curve, caveats), listed newest first,
+// narrowed to a place, forgotten.
+TEST_F(Store, KeepsReadsListsAndForgets)
+{
+    auto store = openStore();
+    const core::StoredResult first = sampleResult(1);
+    const std::int64_t a = store->add(first);
+    const std::int64_t b = store->add(sampleResult(2, "/media/usb"));
+    const std::int64_t c = store->add(sampleResult(3));
+
+    const auto back = store->get(a);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->takenUtc, first.takenUtc);
+    EXPECT_EQ(back->label, first.label);
+    EXPECT_EQ(back->speed, first.speed);
+    EXPECT_EQ(back->factor, first.factor);
+    EXPECT_EQ(back->speedExact, first.speedExact);
+    EXPECT_EQ(back->testNumber, first.testNumber);
+    EXPECT_EQ(back->kind, first.kind);
+    ASSERT_EQ(back->files.size(), 1u);
+    EXPECT_EQ(back->files[0].path, first.files[0].path);
+    EXPECT_EQ(back->files[0].bytes, first.files[0].bytes);
+    ASSERT_EQ(back->files[0].curve.size(), 3u);
+    EXPECT_EQ(back->files[0].curve[1].device, std::nullopt);
+    EXPECT_EQ(back->files[0].curve[2].device, 1'202'176u);
+    EXPECT_EQ(back->files[0].curve[2].ns, 150'000'321u);
+    ASSERT_EQ(back->caveats.size(), 1u);
+    EXPECT_EQ(back->caveats[0].kind, core::Caveat::Holes);
+    EXPECT_EQ(back->caveats[0].path, first.caveats[0].path);
+
+    struct Case {
+        std::string place;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"", {c, b, a}},
+        {"/media/disc", {c, a}},
+        {"/media/usb", {b}},
+        {"2026-12-15-10-00-00-00", {c, b, a}},
+        {"/media", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.place);
+        std::vector<std::int64_t> ids;
+        for (const auto& result : store->list({k.place}))
+            ids.push_back(result.id);
+        EXPECT_EQ(ids, k.ids);
+    }
+    EXPECT_EQ(store->forget({a, 999}), 1u);
+    EXPECT_FALSE(store->get(a));
+    EXPECT_EQ(sqlValue(where.path(), "SELECT count(*) FROM result_file"), "2");
+    EXPECT_EQ(store->forgetAll(), 2u);
+    EXPECT_TRUE(store->list().empty());
+    EXPECT_EQ(sqlValue(where.path(), "SELECT count(*) FROM result_caveat"), "0");
+}
+
+TEST_F(Store, MadePrivateWithWriteAheadLogAndSchemaVersion)
+{
+    const mode_t mask = ::umask(0);
+    openStore()->add(sampleResult(1));
+    ::umask(mask);
+    EXPECT_EQ(modeOf(where.folder()), 0700u);
+    EXPECT_EQ(modeOf(where.path()), 0600u);
+    EXPECT_EQ(sqlValue(where.path(), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sqlValue(where.path(), "PRAGMA user_version"), std::to_string(StoreSchemaVersion));
+    EXPECT_EQ(sqlValue(where.path(), "PRAGMA application_id"), std::to_string(StoreApplicationId));
+    // Its companions are no more readable than it.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (fs::exists(where.path() + suffix)) {
+            EXPECT_EQ(modeOf(where.path() + suffix) & 077, 0u) << suffix;
+        }
+    }
+}
+
+TEST_F(Store, ReadingMakesNothing)
+{
+    try {
+        ResultStore::open(where, false);
+        ADD_FAILURE() << "a missing store should not open";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.problem(), StoreProblem::None);
+    }
+    EXPECT_FALSE(fs::exists(where.folder()));
+}
+
+// A file that is not a database, a damaged one and another program's are moved aside
+// whole under a dated name, and a new store begun; one from a newer schema is read and
+// never written.
+TEST_F(Store, DamagedForeignAndNewerFiles)
+{
+    enum class Expect { MovedDamaged, MovedForeign, Newer };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"text", [](const std::string& path) { test::writeFile(path, "LANG=FR\nnot a database\n"); },
+         Expect::MovedForeign},
+        {"other program's", [](const std::string& path) { sqlRun(path, "CREATE TABLE notes (body TEXT);"); },
+         Expect::MovedForeign},
+        {"damaged",
+         [&](const std::string& path) {
+             {
+                 auto store = ResultStore::open(where, true);
+                 for (int i = 0; i < 200; ++i)
+                     store->add(sampleResult(i));
+             }
+             sqlRun(path, "PRAGMA wal_checkpoint(TRUNCATE);");
+             // Pages past the first overwritten: the header still says SQLite.
+             std::string bytes = test::readWhole(path);
+             ASSERT_GT(bytes.size(), 20000u);
+             for (std::size_t i = 4096; i < bytes.size(); i += 7)
+                 bytes[i] = static_cast<char>(i * 13);
+             test::writeFile(path, bytes);
+             ::unlink((path + "-wal").c_str());
+             ::unlink((path + "-shm").c_str());
+         },
+         Expect::MovedDamaged},
+        {"newer",
+         [&](const std::string& path) {
+             ResultStore::open(where, true)->add(sampleResult(7));
+             sqlRun(path, "ALTER TABLE result ADD COLUMN temperature REAL; PRAGMA user_version = " +
+                              std::to_string(StoreSchemaVersion + 1) + "; PRAGMA wal_checkpoint(TRUNCATE);");
+         },
+         Expect::Newer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::removeTree(base);
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
+        c.make(where.path());
+        const std::string before = test::readWhole(where.path());
+
+        StoreNotice notice;
+        auto store = ResultStore::open(where, true, &notice);
+        if (c.expect == Expect::Newer) {
+            EXPECT_TRUE(notice.newer);
+            EXPECT_TRUE(notice.movedAside.empty());
+            ASSERT_EQ(store->list().size(), 1u);
+            EXPECT_EQ(store->get(store->list()[0].id)->files.size(), 1u);
+            for (auto write : {std::function<void()>([&] { store->add(sampleResult(8)); }),
+                               std::function<void()>([&] { store->forgetAll(); })}) {
+                try {
+                    write();
+                    ADD_FAILURE() << "a newer store should not be written";
+                } catch (const StoreError& e) {
+                    EXPECT_EQ(e.problem(), StoreProblem::Newer);
+                }
+            }
+            store.reset();
+            EXPECT_EQ(test::readWhole(where.path()), before);
+            EXPECT_EQ(keepResult(where, sampleResult(9), nullptr), StoreProblem::Newer);
+            continue;
+        }
+        EXPECT_EQ(notice.damaged, c.expect == Expect::MovedDamaged);
+        ASSERT_FALSE(notice.movedAside.empty());
+        const std::string movedName = fs::path(notice.movedAside).filename().string();
+        EXPECT_EQ(movedName.rfind(c.expect == Expect::MovedDamaged ? "results.sqlite3.damaged-2"
+                                                                   : "results.sqlite3.foreign-2",
+                                  0),
+                  0u)
+            << movedName;
+        EXPECT_EQ(test::readWhole(notice.movedAside), before); // never overwritten
+        EXPECT_TRUE(store->list().empty());
+        EXPECT_GT(store->add(sampleResult(1)), 0);
+    }
+}
+
+// As root on a user's files: what is made is the user's, a link is followed only to a
+// file or folder of the link's own owner, and nothing but a regular file is opened.
+TEST_F(Store, RootAndLinks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own files as another user";
+    ASSERT_EQ(::chown(base.c_str(), nobody, nobody), 0);
+    const std::string elsewhere = test::makeTempFolder(fs::temp_directory_path().string()); // root's
+    const std::string rootFile = elsewhere + "/root.sqlite3";
+    const std::string rootFolder = elsewhere + "/folder";
+    ASSERT_EQ(::mkdir(rootFolder.c_str(), 0700), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        StoreProblem expect;
+    };
+    const auto userLink = [](const std::string& target, const std::string& link) {
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), nobody, nobody), 0);
+    };
+    const Case cases[] = {
+        {"made by root for the user", [] {}, StoreProblem::None},
+        {"folder a link to root's folder", [&] { userLink(rootFolder, where.folder()); }, StoreProblem::Refused},
+        {"file a link to root's file",
+         [&] {
+             ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
+             ASSERT_EQ(::chown(where.folder().c_str(), nobody, nobody), 0);
+             test::writeFile(rootFile, "root's own\n");
+             userLink(rootFile, where.path());
+         },
+         StoreProblem::Refused},
+        {"file a link to the user's own file",
+         [&] {
+             ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
+             ASSERT_EQ(::chown(where.folder().c_str(), nobody, nobody), 0);
+             const std::string own = base + "/mine.sqlite3";
+             test::writeFile(own, "");
+             ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+             userLink(own, where.path());
+         },
+         StoreProblem::None},
+        {"file a FIFO",
+         [&] {
+             ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
+             ASSERT_EQ(::mkfifo(where.path().c_str(), 0600), 0);
+         },
+         StoreProblem::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(where.folder(), ec);
+        fs::remove(base + "/mine.sqlite3", ec);
+        fs::remove(rootFile, ec);
+        c.make();
+        const std::string rootBefore = test::readWhole(rootFile);
+        std::int64_t id = 0;
+        EXPECT_EQ(keepResult(where, sampleResult(1), nullptr, &id), c.expect);
+        EXPECT_EQ(test::readWhole(rootFile), rootBefore);
+        EXPECT_TRUE(entriesOf(rootFolder).empty());
+        if (c.expect != StoreProblem::None)
+            continue;
+        EXPECT_GT(id, 0);
+        // Everything made in the user's folder is the user's.
+        EXPECT_EQ(ownerOf(where.folder()), nobody);
+        const std::string real = fs::canonical(where.path()).string();
+        EXPECT_EQ(ownerOf(real), nobody);
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (fs::exists(real + suffix)) {
+                EXPECT_EQ(ownerOf(real + suffix), nobody) << suffix;
+            }
+        }
+    }
+    test::removeTree(elsewhere);
+}
+
+// Two programs writing at once both succeed, each result kept once.
+TEST_F(Store, TwoWritersAtOnce)
+{
+    constexpr int perWriter = 40;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 2; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < perWriter; ++i)
+                failures += keepResult(where, sampleResult(w * 1000 + i), nullptr) != StoreProblem::None;
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto store = openStore();
+    EXPECT_EQ(store->list().size(), 2u * perWriter);
+    EXPECT_EQ(store->integrityCheck(), "ok");
+}
+
+// Writers killed at random moments, two at a time: the file stays sound and holds every
+// result a writer was told was kept.
+TEST_F(Store, KillLoop)
+{
+    constexpr int rounds = 100; // two writers each: 200 kills
+    std::mt19937 random(2026);
+    std::set<std::int64_t> kept;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<pid_t> writers;
+        for (int w = 0; w < 2; ++w) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(pipeFds[0]);
+                for (int i = 0;; ++i) {
+                    std::int64_t id = 0;
+                    if (keepResult(where, sampleResult(i), nullptr, &id) == StoreProblem::None)
+                        if (::write(pipeFds[1], &id, sizeof id) != sizeof id)
+                            ::_exit(2);
+                }
+            }
+            writers.push_back(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40'000));
+        for (const pid_t pid : writers)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : writers)
+            ::waitpid(pid, nullptr, 0);
+        // Every id written before the kill is in the pipe now.
+        ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+        std::int64_t id = 0;
+        while (::read(pipeFds[0], &id, sizeof id) == sizeof id)
+            kept.insert(id);
+    }
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    auto store = openStore();
+    EXPECT_EQ(store->integrityCheck(), "ok");
+    std::set<std::int64_t> present;
+    for (const auto& result : store->list())
+        present.insert(result.id);
+    EXPECT_GT(kept.size(), 0u);
+    RecordProperty("results_kept_before_kills", static_cast<int>(kept.size()));
+    EXPECT_TRUE(std::includes(present.begin(), present.end(), kept.begin(), kept.end()));
+    for (const std::int64_t id : kept)
+        ASSERT_TRUE(store->get(id) && store->get(id)->files.size() == 1) << id;
+}
+
+// A full volume and a read-only one: the result is not kept and the store says why;
+// what was kept before stays.
+TEST_F(Store, FullAndReadOnlyVolumes)
+{
+    const auto mountTmpfs = [&](unsigned long flags, const char* options) {
+        return ::mount("kalderyn-test", base.c_str(), "tmpfs", flags, options) == 0;
+    };
+    bool mounted = mountTmpfs(MS_NOSUID | MS_NODEV, "size=256k,mode=0755");
+    if (!mounted && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        mounted = mountTmpfs(MS_NOSUID | MS_NODEV, "size=256k,mode=0755");
+    if (!mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+
+    ASSERT_EQ(keepResult(where, sampleResult(1), nullptr), StoreProblem::None);
+    // Fill what is left.
+    const int filler = ::open((base + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    core::StoredResult large = sampleResult(2);
+    large.files[0].curve.clear();
+    for (std::uint64_t i = 0; i < 20000; ++i)
+        large.files[0].curve.push_back({i * 262'144, std::nullopt, i * 977'123});
+    EXPECT_EQ(keepResult(where, large, nullptr), StoreProblem::Full);
+
+    ::unlink((base + "/filler").c_str());
+    ASSERT_EQ(::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const StoreProblem readOnly = keepResult(where, sampleResult(3), nullptr);
+    EXPECT_EQ(readOnly, StoreProblem::ReadOnly);
+    ASSERT_EQ(::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    auto store = openStore();
+    ASSERT_EQ(store->list().size(), 1u);
+    EXPECT_EQ(store->integrityCheck(), "ok");
+    store.reset();
+    ::umount2(base.c_str(), MNT_DETACH);
+}
