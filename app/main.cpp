@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     platform::MountedVolumes volumes;
     platform::GioBrowserSource browser;
     platform::ProcessLauncher launcher;
-    platform::SettingsFile settings(platform::settingsFilePath());
+    platform::SettingsFile settings(platform::settingsFolder(), platform::SettingsFileName);
 
     // In this order: the information window reaches into the two others when created.
     ui::TForm1 Form1(commun, {lister, reader, clock, executable, decimalSeparator, {}}, settings);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,49 +22,16 @@ std::string environment(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-// A path with "." and empty components dropped and ".." taken back where it can
-// be, without a trailing '/': what Qt makes of the home folder.
-std::string cleanPath(const std::string& path)
-{
-    const bool absolute = path.starts_with('/');
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string::npos)
-            slash = path.size();
-        const std::string part = path.substr(at, slash - at);
-        at = slash + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        result += (i ? "/" : "") + parts[i];
-    return result.empty() ? std::string(".") : result;
-}
-
 } // namespace
+
+FolderChain settingsFolder()
+{
+    return programFolder("XDG_CONFIG_HOME", ".config");
+}
 
 std::string settingsFilePath()
 {
-    std::string base = environment("XDG_CONFIG_HOME");
-    if (base.empty()) {
-        const std::string home = environment("HOME");
-        base = cleanPath(home.empty() ? std::string("/") : home);
-        if (base == "/")
-            base.clear();
-        base += "/.config";
-    }
-    return base + "/kalderyn/qvo.ini";
+    return settingsFolder().path() + "/" + SettingsFileName;
 }
 
 SettingsText readSettingsText(const std::string& path)

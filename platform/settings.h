@@ -2,6 +2,8 @@
 // saved language too), and the interface through which the windows use it.
 #pragma once
 
+#include "folderchain.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -17,9 +19,16 @@ inline constexpr const char* NoSetting = "ERROR";
 // not ours and reads as missing, is not rewritten, and no write makes one.
 inline constexpr std::size_t SettingsFileMaxBytes = 1024 * 1024;
 
-// $XDG_CONFIG_HOME/kalderyn/qvo.ini, else $HOME/.config/kalderyn/qvo.ini (HOME cleaned
-// as a path, "/" when unset). Built from the environment's exact bytes: the window and
-// kalderyn-cli both find the file through this function.
+inline constexpr const char* SettingsFileName = "qvo.ini";
+
+// The settings file's folder: $XDG_CONFIG_HOME/kalderyn when XDG_CONFIG_HOME is an
+// absolute path, else $HOME/.config/kalderyn (a relative XDG_CONFIG_HOME is ignored);
+// see programFolder. The window writes through it (SettingsFile), so that every folder
+// below the user's own is held to the link rule.
+FolderChain settingsFolder();
+
+// settingsFolder()'s path and qvo.ini, from the environment's exact bytes: the window
+// and kalderyn-cli both find the file through this function.
 std::string settingsFilePath();
 
 // What reading a settings file found.

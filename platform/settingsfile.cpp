@@ -18,27 +18,6 @@ namespace kalderyn::platform {
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // A failure that stops the write; the caller turns it into the user's message.
 struct WriteFailed {};
 
@@ -68,30 +47,6 @@ std::string nameOf(const std::string& path)
 bool runAsRoot()
 {
     return ::geteuid() == 0;
-}
-
-// Makes folder and the folders above it that are missing. Folders that root makes
-// take the owner and group of the folder they are made in, so that the user can go
-// on writing there.
-void makeFolders(const std::string& folder)
-{
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
-        check(S_ISDIR(info.st_mode));
-        return;
-    }
-    check(errno == ENOENT);
-    const std::string parent = folderOf(folder);
-    check(parent != folder);
-    makeFolders(parent);
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-        check(errno == EEXIST);
-        return;
-    }
-    struct stat parentInfo {};
-    if (runAsRoot() && ::stat(parent.c_str(), &parentInfo) == 0 &&
-        (parentInfo.st_uid != 0 || parentInfo.st_gid != 0))
-        check(::chown(folder.c_str(), parentInfo.st_uid, parentInfo.st_gid) == 0);
 }
 
 // The whole of an open regular file, at most SettingsFileMaxBytes.
@@ -181,15 +136,13 @@ struct Target {
     uid_t linkOwner = 0;
 };
 
-Target targetOf(const std::string& path)
+// folder: the open folder that path's file is in.
+Target targetOf(int folder, const std::string& path)
 {
-    check(!path.empty());
     Target target{folderOf(path), nameOf(path)};
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) {
-        // A missing file; its folders are made as needed.
+    if (::fstatat(folder, target.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
         check(errno == ENOENT);
-        makeFolders(target.folder);
         return target;
     }
     target.exists = true;
@@ -199,7 +152,8 @@ Target targetOf(const std::string& path)
     // made for a link to nothing.
     check(S_ISLNK(link.st_mode));
     struct stat file {};
-    check(::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == link.st_uid);
+    check(::fstatat(folder, target.name.c_str(), &file, 0) == 0 && S_ISREG(file.st_mode) &&
+          file.st_uid == link.st_uid);
     char* resolved = ::realpath(path.c_str(), nullptr);
     check(resolved != nullptr);
     const std::string real = resolved;
@@ -289,11 +243,17 @@ void writeNamed(int folder, const std::string& name, const std::string& text, co
     check(::fsync(temporary.fd.get()) == 0);
 }
 
-void replace(const std::string& path, const std::string& section, const std::string& key, const std::string& value)
+void replace(const FolderChain& chain, const std::string& path, const std::string& section, const std::string& key,
+             const std::string& value)
 {
-    const Target target = targetOf(path);
-    const Descriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    check(!nameOf(path).empty());
+    Descriptor folder = openFolderChain(chain, true);
     check(folder.valid());
+    const Target target = targetOf(folder.get(), path);
+    if (target.throughLink) {
+        folder.reset(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        check(folder.valid());
+    }
 
     std::string old;
     Protection protection;
@@ -352,6 +312,16 @@ void replace(const std::string& path, const std::string& section, const std::str
 
 } // namespace
 
+SettingsFile::SettingsFile(FolderChain folder, std::string name)
+    : m_folder(std::move(folder)), m_name(std::move(name)), m_path(m_folder.path() + "/" + m_name)
+{
+}
+
+SettingsFile::SettingsFile(const std::string& path)
+    : m_folder{folderOf(path), ""}, m_name(nameOf(path)), m_path(path)
+{
+}
+
 std::string SettingsFile::ReadString(const std::string& section, const std::string& key,
                                      const std::string& defaultValue)
 {
@@ -361,7 +331,7 @@ std::string SettingsFile::ReadString(const std::string& section, const std::stri
 void SettingsFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     try {
-        replace(m_path, section, key, value);
+        replace(m_folder, m_path, section, key, value);
     } catch (const WriteFailed&) {
         throw IniWriteError(m_path);
     }

@@ -10,8 +10,11 @@ namespace kalderyn::platform {
 
 class SettingsFile : public IniFile {
 public:
-    // path: exact bytes; settingsFilePath() in the program.
-    explicit SettingsFile(std::string path) : m_path(std::move(path)) {}
+    // The file name in folder; the program's is settingsFolder() and SettingsFileName.
+    // Every folder of folder's chain is held to the link rule of openFolderChain.
+    SettingsFile(FolderChain folder, std::string name);
+    // path: exact bytes; its folder is taken as it is, like a chain's base.
+    explicit SettingsFile(const std::string& path);
 
     const std::string& path() const { return m_path; }
 
@@ -29,10 +32,14 @@ public:
     // for root), a file this user may not write, anything but a regular file, a link
     // unless its target is an existing regular file with the link's own owner.
     // Missing folders are made, except for a link's target; when root makes them, or
-    // the file, they take the owner and group of the folder they are made in.
+    // the file, they take the owner and group of the folder they are made in. A link in
+    // the folder chain that leads anywhere but to a folder of the link's own owner is
+    // refused like a link in the file's place.
     void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
 
 private:
+    FolderChain m_folder;
+    std::string m_name;
     std::string m_path;
 };
 

@@ -653,6 +653,28 @@ TEST_F(CliRun, SpeaksOneLanguageFromTheSavedChoiceOrTheLocale)
     }
 }
 
+// A relative XDG_CONFIG_HOME names no folder: the saved choice is read from the home's
+// .config, as the window writes it, never from a folder of the working directory.
+TEST_F(CliRun, RelativeXdgConfigHomeIsIgnored)
+{
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const std::string root = top.path().toStdString();
+    fs::create_directories(root + "/home/.config/kalderyn");
+    std::ofstream(root + "/home/.config/kalderyn/qvo.ini", std::ios::binary) << "[KALDERYN]\nLANG=UK\n";
+    fs::create_directories(root + "/conf/kalderyn");
+    std::ofstream(root + "/conf/kalderyn/qvo.ini", std::ios::binary) << "[KALDERYN]\nLANG=FR\n";
+    kalderyn::testing::CliRun how;
+    how.program = QStringLiteral(KALDERYN_CLI_PATH);
+    how.configHome = "conf";
+    how.home = top.path() + "/home";
+    how.workingDirectory = top.path();
+    how.lang = "fr_FR.UTF-8";
+    const Outcome run = kalderyn::testing::runCliProcess(how, {"--search", q(s_tree), "--tests", "0"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("File from 5 Mo to 20 Mo : not found")) << run.out.toStdString();
+}
+
 // Over faultfs: a file that never ends is read to its listed size, and one that
 // shrank after the listing is counted by what came, its listed size given beside.
 class CliOverFaultFs : public kalderyn::test::FaultFsTest {};

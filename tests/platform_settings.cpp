@@ -313,6 +313,8 @@ TEST(SettingsLocation, ExactBytesOfTheEnvironment)
     } const cases[] = {
         {"XDG_CONFIG_HOME", "/x/conf", "/home/u", "/x/conf/kalderyn/qvo.ini"},
         {"empty XDG_CONFIG_HOME", "", "/home/u", "/home/u/.config/kalderyn/qvo.ini"},
+        {"relative XDG_CONFIG_HOME ignored", "conf", "/home/u", "/home/u/.config/kalderyn/qvo.ini"},
+        {"XDG_CONFIG_HOME starting with ./ ignored", "./conf", "/home/u", "/home/u/.config/kalderyn/qvo.ini"},
         {"HOME only", nullptr, "/home/u", "/home/u/.config/kalderyn/qvo.ini"},
         {"HOME with slashes and dots", nullptr, "//home/./u/../v/", "/home/v/.config/kalderyn/qvo.ini"},
         {"HOME not UTF-8", nullptr, "/home/\xE9t\xE9", "/home/\xE9t\xE9/.config/kalderyn/qvo.ini"},
@@ -348,6 +350,17 @@ TEST(SettingsLocation, ExactBytesOfTheEnvironment)
     EXPECT_EQ(readProfileString(settingsFilePath(), SettingsSection, LanguageKey, NoSetting), "UK");
     EXPECT_EQ(snapshot(home + "/x").folderEntries, std::set<std::string>{".config"}) << "no second tree";
     EXPECT_EQ(snapshot(home).folderEntries, std::set<std::string>{"\xE9t\xE9"}) << "no second home";
+
+    // A relative XDG_CONFIG_HOME names no folder of the working directory's: the
+    // window's writer goes to the home's .config, where kalderyn-cli reads.
+    const std::string saved = fs::current_path().string();
+    fs::current_path(root);
+    ::setenv("XDG_CONFIG_HOME", "conf", 1);
+    SettingsFile(settingsFolder(), SettingsFileName).WriteString("KALDERYN", "LANG", "FR");
+    EXPECT_EQ(test::readWhole(home + "/.config/kalderyn/qvo.ini"), "[KALDERYN]\nLANG=FR\n");
+    EXPECT_EQ(readProfileString(settingsFilePath(), SettingsSection, LanguageKey, NoSetting), "FR");
+    EXPECT_FALSE(exists(root + "/conf"));
+    fs::current_path(saved);
 
     ::setenv("HOME", savedHome.c_str(), 1);
     if (savedXdg)
@@ -454,6 +467,111 @@ TEST_F(SettingsAsRoot, TheUsersFilesStayTheUsers)
     };
     for (const FileCase& c : cases)
         check(c);
+}
+
+// Root writing under a user's home, where the user may have planted links: every
+// folder below the home is held to the link rule, not only the file's own name.
+TEST_F(SettingsAsRoot, LinksInTheFolderChainLeadOnlyToTheLinksOwnersFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the cases give files to another user";
+    const std::string rootsText = "[KALDERYN]\nLANG=FR\n; root's own\n";
+    const auto owned = [](const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), User, UserGroup), 0) << path; };
+    const auto ownerOf = [](const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return std::pair<uid_t, gid_t>{info.st_uid, info.st_gid};
+    };
+    const std::pair<uid_t, gid_t> user{User, UserGroup};
+    struct Case {
+        const char* name;
+        // home: the user's home, root: root's folder beside it (holding qvo.ini when
+        // rootsFile), both made before.
+        std::function<void(const std::string& home, const std::string& root)> make;
+        bool rootsFile;
+        const char* written; // where the new file is, below home; nullptr: refused
+    } const cases[] = {
+        {"~/.config/kalderyn the user's link to root's folder",
+         [&](const std::string& home, const std::string& root) {
+             fs::create_directories(home + "/.config");
+             owned(home + "/.config");
+             fs::create_symlink(root, home + "/.config/kalderyn");
+             owned(home + "/.config/kalderyn");
+         },
+         true, nullptr},
+        {"the same, no file in root's folder: none made",
+         [&](const std::string& home, const std::string& root) {
+             fs::create_directories(home + "/.config");
+             owned(home + "/.config");
+             fs::create_symlink(root, home + "/.config/kalderyn");
+             owned(home + "/.config/kalderyn");
+         },
+         false, nullptr},
+        {"~/.config the user's link to root's folder: no folder made in it",
+         [&](const std::string& home, const std::string& root) {
+             fs::create_symlink(root, home + "/.config");
+             owned(home + "/.config");
+         },
+         false, nullptr},
+        {"root's link to the user's folder",
+         [&](const std::string& home, const std::string&) {
+             fs::create_directories(home + "/dotfiles");
+             owned(home + "/dotfiles");
+             fs::create_symlink(home + "/dotfiles", home + "/.config");
+         },
+         false, nullptr},
+        {"a file in .config's place",
+         [&](const std::string& home, const std::string&) {
+             test::writeFile(home + "/.config", "");
+             owned(home + "/.config");
+         },
+         false, nullptr},
+        {"the user's link to the user's own folder is followed",
+         [&](const std::string& home, const std::string&) {
+             fs::create_directories(home + "/dotfiles/config");
+             owned(home + "/dotfiles");
+             owned(home + "/dotfiles/config");
+             fs::create_symlink("dotfiles/config", home + "/.config");
+             owned(home + "/.config");
+         },
+         false, "dotfiles/config/kalderyn/qvo.ini"},
+        {"missing folders are made as the user's", [](const std::string&, const std::string&) {}, false,
+         ".config/kalderyn/qvo.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string top = test::makeTempFolder(fs::temp_directory_path().string());
+        ::chmod(top.c_str(), 0755);
+        const std::string home = top + "/home";
+        const std::string root = top + "/root";
+        fs::create_directories(home);
+        owned(home);
+        fs::create_directories(root);
+        if (c.rootsFile)
+            test::writeFile(root + "/qvo.ini", rootsText);
+        c.make(home, root);
+        const Snapshot rootsBefore = snapshot(root + "/qvo.ini");
+
+        SettingsFile file(FolderChain{home, ".config/kalderyn"}, "qvo.ini");
+        if (c.written) {
+            EXPECT_NO_THROW(file.WriteString("KALDERYN", "LANG", "UK"));
+            const std::string path = home + "/" + c.written;
+            EXPECT_EQ(test::readWhole(path), "[KALDERYN]\nLANG=UK\n");
+            EXPECT_EQ(ownerOf(path), user);
+            EXPECT_EQ(ownerOf(fs::path(path).parent_path().string()), user);
+        } else {
+            try {
+                file.WriteString("KALDERYN", "LANG", "UK");
+                ADD_FAILURE() << "the write should fail";
+            } catch (const IniWriteError& e) {
+                EXPECT_EQ(std::string(e.what()), Message + home + "/.config/kalderyn/qvo.ini");
+            }
+        }
+        EXPECT_EQ(snapshot(root + "/qvo.ini"), rootsBefore) << "root's folder untouched";
+        EXPECT_EQ(snapshot(root + "/qvo.ini").folderEntries,
+                  c.rootsFile ? std::set<std::string>{"qvo.ini"} : std::set<std::string>{});
+        test::removeTree(top);
+    }
 }
 
 // Permission bits stop only an ordinary user: run as one (CTest wraps these in setpriv).
