@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace kalderyn::core {
 
@@ -203,17 +204,85 @@ CurvePlotData curvePlotData(const std::vector<std::vector<FileCurve>>& tests)
 
 CurveAxes curveAxes(const CurvePlotData& data)
 {
+    return curveAxes(data.lowPosition, data.highPosition, data.highSpeed);
+}
+
+CurveAxes curveAxes(double lowPosition, double highPosition, double highSpeed)
+{
     CurveAxes axes;
-    axes.lowMo = std::floor(data.lowPosition / BytesPerMo);
-    axes.highMo = std::ceil(data.highPosition / BytesPerMo);
+    axes.lowMo = std::floor(lowPosition / BytesPerMo);
+    axes.highMo = std::ceil(highPosition / BytesPerMo);
     if (axes.highMo <= axes.lowMo)
         axes.highMo = axes.lowMo + 1;
-    const double top = data.highSpeed > 0 ? data.highSpeed * 1.08 : 150.0;
+    const double top = highSpeed > 0 ? highSpeed * 1.08 : 150.0;
     axes.speedTicks = axisTicks(0, top, 6);
     axes.topSpeed = std::max(axes.speedTicks.back(), top);
     axes.factorTicks = axisTicks(0, axes.topSpeed / 150.0, 6);
     axes.positionTicks = axisTicks(axes.lowMo, axes.highMo, 8);
     return axes;
+}
+
+double curveSpeedScale(const std::vector<std::vector<CurveSegment>>& curves)
+{
+    std::vector<std::pair<double, double>> speeds; // speed, ns
+    double highest = 0, time = 0;
+    for (const auto& curve : curves)
+        for (const CurveSegment& s : curve) {
+            if (s.ns == 0)
+                continue;
+            speeds.emplace_back(s.speed(), static_cast<double>(s.ns));
+            highest = std::max(highest, s.speed());
+            time += static_cast<double>(s.ns);
+        }
+    if (speeds.empty())
+        return 0;
+    std::sort(speeds.begin(), speeds.end());
+    double below = 0, percentile = speeds.back().first;
+    for (const auto& [speed, ns] : speeds) {
+        below += ns;
+        if (below >= 0.98 * time) {
+            percentile = speed;
+            break;
+        }
+    }
+    return std::min(highest, 1.25 * percentile);
+}
+
+std::size_t clippedSegments(const std::vector<std::vector<CurveSegment>>& curves, double scale)
+{
+    std::size_t count = 0;
+    for (const auto& curve : curves)
+        for (const CurveSegment& s : curve)
+            count += s.speed() > scale ? 1 : 0;
+    return count;
+}
+
+std::string clippedText(std::size_t count, double scale, int language)
+{
+    if (count == 0)
+        return {};
+    const std::string limit = groupedText(scale, 0, '.', language) + " Ko / s";
+    const std::string n = std::to_string(count);
+    if (language == English)
+        return n + (count == 1 ? " point above " : " points above ") + limit +
+               (count == 1 ? " (a read served from a cache?) is drawn at the top edge, marked ▲"
+                           : " (reads served from a cache?) are drawn at the top edge, marked ▲");
+    return n + (count == 1 ? " point au-delà de " : " points au-delà de ") + limit +
+           (count == 1 ? " (lecture servie par un cache ?) est dessiné sur le bord supérieur, marqué ▲"
+                       : " (lectures servies par un cache ?) sont dessinés sur le bord supérieur, marqués ▲");
+}
+
+std::string groupedText(double number, int decimals, char separator, int language)
+{
+    std::string text = decimalText(number, decimals, separator);
+    const std::string group = language == English && separator != ',' ? "," : "\u00a0";
+    std::size_t start = text.empty() || text[0] != '-' ? 0 : 1;
+    std::size_t end = text.find(separator, start);
+    if (end == std::string::npos || decimals == 0)
+        end = text.size();
+    for (std::size_t at = end; at > start + 3; at -= 3)
+        text.insert(at - 3, group);
+    return text;
 }
 
 std::vector<double> axisTicks(double low, double high, int count)

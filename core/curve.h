@@ -70,6 +70,26 @@ struct CurveAxes {
     std::vector<double> positionTicks, speedTicks, factorTicks;
 };
 CurveAxes curveAxes(const CurvePlotData& data);
+// The same over a span of positions (bytes) and speeds from 0 to highSpeed (bytes per ms).
+CurveAxes curveAxes(double lowPosition, double highPosition, double highSpeed);
+
+// The highest speed a drawing of curves shows: their highest, unless a few short
+// segments (a read served from a cache) stand far above what the curves show most of
+// their time; then 1.25 times the 98th percentile of the speeds weighted by the time
+// spent at them, and the segments above it are drawn clipped. 0 when nothing was timed.
+double curveSpeedScale(const std::vector<std::vector<CurveSegment>>& curves);
+
+// The segments faster than scale, over every curve.
+std::size_t clippedSegments(const std::vector<std::vector<CurveSegment>>& curves, double scale);
+
+// What a drawing says of its clipped segments: how many were faster than scale
+// (bytes per ms) and that they are drawn at the top edge. Empty for none.
+std::string clippedText(std::size_t count, double scale, int language);
+
+// number with decimals digits after separator and its whole part grouped by three as
+// language writes it: a no-break space in French, a comma in English (a no-break
+// space there too when the separator is itself a comma). Texts in UTF-8.
+std::string groupedText(double number, int decimals, char separator, int language);
 
 // number with the given digits after the separator, whatever the C library's locale.
 std::string decimalText(double number, int decimals, char separator);

@@ -259,3 +259,76 @@ TEST(CurvePlot, FilesFarApartAreDrawnAsRead)
 
 } // namespace
 } // namespace kalderyn::core
+
+namespace kalderyn::core {
+namespace {
+
+// Segments of 256 KiB at these speeds (bytes per ms), one file, one after the other.
+std::vector<CurveSegment> stepsAt(const std::vector<double>& speeds)
+{
+    std::vector<CurveSegment> segments;
+    const std::uint64_t bytes = 256 * 1024;
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        const double at = static_cast<double>(i * bytes);
+        segments.push_back(CurveSegment{0, at, at + static_cast<double>(bytes), i * bytes, bytes,
+                                        static_cast<std::uint64_t>(static_cast<double>(bytes) * 1e6 / speeds[i])});
+    }
+    return segments;
+}
+
+// The speed axis follows what the curves show most of their time: one read served from a
+// cache among many does not flatten them; a curve that is fast all along is not clipped.
+TEST(CurvePlot, SpeedScaleLeavesOutWhatACacheServed)
+{
+    std::vector<double> steady(40, 4500), rising, outlier(40, 4500);
+    for (int i = 0; i < 40; ++i)
+        rising.push_back(1500 + 100 * i);
+    outlier[17] = 2'000'000;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<CurveSegment>> curves;
+        double lowest, highest; // the scale lies within
+        std::size_t clipped;    // against the axis top
+    } const cases[] = {
+        {"steady", {stepsAt(steady)}, 4499, 4501, 0},
+        {"rising", {stepsAt(rising)}, 5399, 5401, 0},
+        {"one cached read", {stepsAt(outlier)}, 4500, 5626, 1},
+        {"cached read in an earlier test", {stepsAt(outlier), stepsAt(rising)}, 4500, 6751, 1},
+        {"nothing timed", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double scale = curveSpeedScale(c.curves);
+        EXPECT_GE(scale, c.lowest);
+        EXPECT_LE(scale, c.highest);
+        const CurveAxes axes = curveAxes(0, 1 << 20, scale);
+        EXPECT_EQ(clippedSegments(c.curves, axes.topSpeed), c.clipped);
+        EXPECT_EQ(clippedText(c.clipped, axes.topSpeed, English).empty(), c.clipped == 0);
+    }
+    EXPECT_EQ(clippedText(1, 6000, French),
+              "1 point au-delà de 6\u00a0000 Ko / s (lecture servie par un cache ?) est dessiné sur le bord supérieur, "
+              "marqué ▲");
+}
+
+TEST(CurvePlot, DigitsGroupedAsTheLanguageWritesThem)
+{
+    struct Case {
+        double number;
+        int decimals;
+        char separator;
+        int language;
+        const char* text;
+    } const cases[] = {
+        {4500, 0, ',', French, "4\u00a0500"},     {4500, 0, '.', English, "4,500"},
+        {2000000, 0, '.', English, "2,000,000"}, {1234567.25, 2, ',', French, "1\u00a0234\u00a0567,25"},
+        {1234.5, 1, ',', English, "1\u00a0234,5"}, {999, 0, '.', English, "999"},
+        {-12345, 0, '.', English, "-12,345"},     {0.5, 1, ',', French, "0,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(groupedText(c.number, c.decimals, c.separator, c.language), c.text);
+    }
+}
+
+} // namespace
+} // namespace kalderyn::core

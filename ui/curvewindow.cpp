@@ -9,10 +9,9 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,13 +28,6 @@ QString fromBytes(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString number(double value, int decimals, char separator)
-{
-    QString text = QString::number(value, 'f', decimals);
-    text.replace('.', QChar(separator));
-    return text;
-}
-
 // The latest test in colour, earlier ones in greys, lighter the older they are.
 QColor colourOf(std::size_t test, std::size_t tests)
 {
@@ -45,216 +37,26 @@ QColor colourOf(std::size_t test, std::size_t tests)
     return QColor(grey, grey, grey);
 }
 
-constexpr int marginLeft = 70, marginRight = 60, marginTop = 16, marginBottom = 50;
+ui::PlotCurve plotCurve(std::vector<core::CurveSegment> segments, std::size_t test, std::size_t tests)
+{
+    return ui::PlotCurve{std::move(segments), colourOf(test, tests),
+                         fromBytes(core::testNumberText(static_cast<int>(test) + 1)), test + 1 != tests};
+}
 
 } // namespace
-
-struct CurvePlot::Frame {
-    core::CurvePlotData data;
-    core::CurveAxes axes;
-    QRectF plot;
-    double x(double bytes) const
-    {
-        return plot.left() + (bytes / core::BytesPerMo - axes.lowMo) / (axes.highMo - axes.lowMo) * plot.width();
-    }
-    double y(double speed) const { return plot.bottom() - speed / axes.topSpeed * plot.height(); }
-};
-
-CurvePlot::CurvePlot(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-    setMinimumSize(320, 200);
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
-}
-
-void CurvePlot::setLanguage(int language, char decimalSeparator)
-{
-    m_language = language;
-    m_separator = decimalSeparator;
-    update();
-}
-
-CurvePlot::Frame CurvePlot::frameFor(const QSize& size) const
-{
-    Frame frame;
-    if (m_tests)
-        frame.data = core::curvePlotData(*m_tests);
-    frame.axes = core::curveAxes(frame.data);
-    frame.plot = QRectF(marginLeft, marginTop, std::max(10, size.width() - marginLeft - marginRight),
-                        std::max(10, size.height() - marginTop - marginBottom));
-    return frame;
-}
-
-void CurvePlot::paintCurves(QPainter& painter, const QSize& size) const
-{
-    const Frame f = frameFor(size);
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QFontMetrics metrics = painter.fontMetrics();
-
-    // Grid and marks.
-    const int speedDecimals = core::axisDecimals(f.axes.speedTicks);
-    for (const double tick : f.axes.speedTicks) {
-        const double y = f.y(tick);
-        painter.setPen(QColor(0xe4, 0xe4, 0xe4));
-        painter.drawLine(QPointF(f.plot.left(), y), QPointF(f.plot.right(), y));
-        painter.setPen(Qt::black);
-        const QString text = number(tick, speedDecimals, m_separator);
-        painter.drawText(QPointF(f.plot.left() - 6 - metrics.horizontalAdvance(text), y + metrics.ascent() / 2.0 - 1),
-                         text);
-    }
-    const int factorDecimals = core::axisDecimals(f.axes.factorTicks);
-    for (const double tick : f.axes.factorTicks)
-        painter.drawText(QPointF(f.plot.right() + 6, f.y(tick * core::SingleSpeedRate) + metrics.ascent() / 2.0 - 1),
-                         number(tick, factorDecimals, m_separator));
-    const int positionDecimals = core::axisDecimals(f.axes.positionTicks);
-    for (const double tick : f.axes.positionTicks) {
-        const double x = f.x(tick * core::BytesPerMo);
-        painter.setPen(QColor(0xe4, 0xe4, 0xe4));
-        painter.drawLine(QPointF(x, f.plot.top()), QPointF(x, f.plot.bottom()));
-        painter.setPen(Qt::black);
-        const QString text = number(tick, positionDecimals, m_separator);
-        painter.drawText(QPointF(x - metrics.horizontalAdvance(text) / 2.0, f.plot.bottom() + metrics.height()), text);
-    }
-    painter.setPen(QColor(0x60, 0x60, 0x60));
-    painter.drawRect(f.plot);
-
-    // Axis names.
-    painter.setPen(Qt::black);
-    const QString below = fromBytes(core::curveText(
-        f.data.onDevice || !f.data.any ? core::CurveText::DeviceAxis
-        : f.data.spreadOut             ? core::CurveText::ReadBytesAxis
-                                       : core::CurveText::RunBytesAxis,
-        m_language));
-    painter.drawText(QRectF(0, f.plot.bottom() + metrics.height() + 4, size.width(), metrics.height() + 4),
-                     Qt::AlignHCenter | Qt::TextSingleLine, metrics.elidedText(below, Qt::ElideRight, size.width()));
-    painter.save();
-    painter.translate(14, f.plot.center().y());
-    painter.rotate(-90);
-    const QString speedName = fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language));
-    painter.drawText(QPointF(-metrics.horizontalAdvance(speedName) / 2.0, 0), speedName);
-    painter.restore();
-    painter.save();
-    painter.translate(size.width() - 12, f.plot.center().y());
-    painter.rotate(90);
-    const QString factorName = fromBytes(core::curveText(core::CurveText::FactorAxis, m_language));
-    painter.drawText(QPointF(-metrics.horizontalAdvance(factorName) / 2.0, 0), factorName);
-    painter.restore();
-
-    if (!f.data.any) {
-        painter.drawText(f.plot, Qt::AlignCenter, fromBytes(core::curveText(core::CurveText::NoCurve, m_language)));
-        return;
-    }
-
-    painter.save();
-    painter.setClipRect(f.plot.adjusted(-1, -1, 1, 1));
-    // Where the files of the latest test start.
-    QPen boundary(QColor(0xc0, 0x80, 0x00));
-    boundary.setStyle(Qt::DashLine);
-    painter.setPen(boundary);
-    std::size_t lastFile = static_cast<std::size_t>(-1);
-    for (const core::CurveSegment& s : f.data.tests.back()) {
-        if (s.file == lastFile)
-            continue;
-        lastFile = s.file;
-        painter.drawLine(QPointF(f.x(s.from), f.plot.top()), QPointF(f.x(s.from), f.plot.bottom()));
-    }
-    // The curves, oldest first so that the latest lies on top; each file a line of its own.
-    for (std::size_t test = 0; test < f.data.tests.size(); ++test) {
-        painter.setPen(QPen(colourOf(test, f.data.tests.size()), test + 1 == f.data.tests.size() ? 1.8 : 1.2));
-        QPainterPath path;
-        std::size_t file = static_cast<std::size_t>(-1);
-        for (const core::CurveSegment& s : f.data.tests[test]) {
-            const double y = f.y(s.speed());
-            if (s.file != file) {
-                path.moveTo(f.x(s.from), y);
-                file = s.file;
-            } else {
-                path.lineTo(f.x(s.from), y);
-            }
-            path.lineTo(f.x(s.to), y);
-        }
-        painter.drawPath(path);
-    }
-    painter.restore();
-
-    // Legend, top left inside the plot, where a disc's curve, rising outwards, is lowest.
-    for (std::size_t test = 0; test < f.data.tests.size(); ++test) {
-        const double y = f.plot.top() + 14 + 16 * static_cast<double>(test);
-        painter.setPen(QPen(colourOf(test, f.data.tests.size()), 2));
-        painter.drawLine(QPointF(f.plot.left() + 10, y - 4), QPointF(f.plot.left() + 32, y - 4));
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(f.plot.left() + 38, y), fromBytes(core::testNumberText(static_cast<int>(test) + 1)));
-    }
-}
-
-QString CurvePlot::valueAt(const QPoint& point) const
-{
-    const Frame f = frameFor(size());
-    if (!f.data.any || !f.plot.contains(point))
-        return {};
-    // The latest test's segment under the pointer, else the nearest one.
-    const double position = (point.x() - f.plot.left()) / f.plot.width() * (f.axes.highMo - f.axes.lowMo) + f.axes.lowMo;
-    const core::CurveSegment* best = nullptr;
-    double distance = 0;
-    for (const core::CurveSegment& s : f.data.tests.back()) {
-        const double from = std::min(s.from, s.to) / core::BytesPerMo, to = std::max(s.from, s.to) / core::BytesPerMo;
-        const double d = position < from ? from - position : position > to ? position - to : 0;
-        if (!best || d < distance) {
-            best = &s;
-            distance = d;
-        }
-    }
-    if (!best)
-        return {};
-    const double speed = best->speed();
-    return number(position, 1, m_separator) + " Mo : " + QString::number(std::llround(speed)) + " Ko / s (X " +
-           number(speed / core::SingleSpeedRate, 2, m_separator) + ")";
-}
-
-void CurvePlot::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintCurves(painter, size());
-    const QString value = valueAt(m_pointer);
-    if (value.isEmpty())
-        return;
-    const QFontMetrics metrics = painter.fontMetrics();
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawLine(QPointF(m_pointer.x(), marginTop), QPointF(m_pointer.x(), height() - marginBottom));
-    QRectF box(m_pointer.x() + 10, m_pointer.y() - metrics.height() - 8, metrics.horizontalAdvance(value) + 10,
-               metrics.height() + 6);
-    if (box.right() > width() - 4)
-        box.moveRight(m_pointer.x() - 10);
-    painter.fillRect(box, QColor(255, 255, 225));
-    painter.drawRect(box);
-    painter.setPen(Qt::black);
-    painter.drawText(box, Qt::AlignCenter, value);
-}
-
-void CurvePlot::mouseMoveEvent(QMouseEvent* event)
-{
-    m_pointer = event->position().toPoint();
-    setToolTip(valueAt(m_pointer));
-    update();
-}
-
-void CurvePlot::leaveEvent(QEvent*)
-{
-    m_pointer = QPoint(-1, -1);
-    update();
-}
 
 CurveWindow::CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* parent)
     : QWidget(parent, Qt::Window), m_separator(decimalSeparator), m_writeFile(std::move(writeFile))
 {
     setObjectName("CurveWindow");
-    resize(760, 440);
+    // Never wider or taller than the screen it opens on, whatever the scale factor.
+    QSize first(760, 440);
+    if (const QScreen* where = screen())
+        first = first.boundedTo(where->availableGeometry().size() * 9 / 10);
+    resize(first);
     auto* layout = new QVBoxLayout(this);
     Plot = new CurvePlot(this);
     Plot->setObjectName("CurvePlot");
-    Plot->setTests(&m_tests);
     layout->addWidget(Plot, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -269,16 +71,21 @@ CurveWindow::CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* pa
     m_repaint->setSingleShot(true);
     m_repaint->setInterval(200);
     connect(m_repaint, &QTimer::timeout, this, [this] {
-        Plot->update();
+        refreshPlot();
         updateTexts();
     });
-    updateTexts();
+    setLanguage(m_language);
 }
 
 void CurveWindow::setLanguage(int language)
 {
     m_language = language;
     Plot->setLanguage(language, m_separator);
+    Plot->setEmptyText(fromBytes(core::curveText(core::CurveText::NoCurve, language)));
+    Plot->setGroupEntry(language == core::English ? QStringLiteral("earlier tests") : QString::fromUtf8("tests précédents"),
+                        colourOf(0, 2));
+    m_plottedTests = 0; // the axis title may change with the language
+    refreshPlot();
     updateTexts();
 }
 
@@ -290,8 +97,11 @@ void CurveWindow::updateTexts()
     const std::string description =
         core::curveDescription(m_tests.empty() ? std::vector<core::FileCurve>{} : m_tests.back(), m_language, m_separator);
     setAccessibleDescription(fromBytes(description));
+    const QString clipped = Plot->clippedText();
+    if (!clipped.isEmpty())
+        setAccessibleDescription(accessibleDescription() + (m_language == core::English ? "; " : " ; ") + clipped);
     Plot->setAccessibleName(windowTitle());
-    Plot->setAccessibleDescription(fromBytes(description));
+    Plot->setAccessibleDescription(accessibleDescription());
 }
 
 void CurveWindow::startTest()
@@ -329,8 +139,44 @@ void CurveWindow::finishTest(const std::vector<core::FileCurve>& curves)
         m_tests.emplace_back();
     m_tests.back() = curves;
     m_repaint->stop();
-    Plot->update();
+    refreshPlot();
     updateTexts();
+}
+
+void CurveWindow::refreshPlot()
+{
+    const core::CurvePlotData plotted = core::curvePlotData(m_tests);
+    const std::size_t tests = plotted.tests.size();
+    std::vector<double> marks;
+    if (tests > 0) {
+        std::size_t lastFile = static_cast<std::size_t>(-1);
+        for (const core::CurveSegment& s : plotted.tests.back())
+            if (s.file != lastFile) {
+                lastFile = s.file;
+                marks.push_back(s.from);
+            }
+    }
+    if (tests > 0 && tests == m_plottedTests && plotted.onDevice == m_plottedOnDevice &&
+        plotted.spreadOut == m_plottedSpreadOut) {
+        // Only the running test has changed.
+        Plot->setLastCurve(plotCurve(plotted.tests.back(), tests - 1, tests));
+    } else {
+        std::vector<PlotCurve> curves;
+        curves.reserve(tests);
+        for (std::size_t test = 0; test < tests; ++test)
+            curves.push_back(plotCurve(plotted.tests[test], test, tests));
+        Plot->setAxisTitles(fromBytes(core::curveText(plotted.onDevice || !plotted.any ? core::CurveText::DeviceAxis
+                                                      : plotted.spreadOut          ? core::CurveText::ReadBytesAxis
+                                                                                : core::CurveText::RunBytesAxis,
+                                                      m_language)),
+                            fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
+                            fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+        Plot->setCurves(std::move(curves));
+        m_plottedTests = tests;
+        m_plottedOnDevice = plotted.onDevice;
+        m_plottedSpreadOut = plotted.spreadOut;
+    }
+    Plot->setMarks(std::move(marks));
 }
 
 void CurveWindow::scheduleUpdate()

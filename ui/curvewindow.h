@@ -1,8 +1,11 @@
 // The read-curve window: the curves of every test of the session, drawn with QPainter,
-// filled in while a test runs, saved as PNG, SVG or CSV. Not modal, resizable.
+// filled in while a test runs, saved as PNG, SVG or CSV. Not modal, resizable. The latest
+// test is drawn in colour, the earlier ones in greys under one legend entry, the latest
+// test's files' starts marked; the pointer shows the value under it.
 #pragma once
 
 #include "core/interfaces.h"
+#include "curveplot.h"
 
 #include <QWidget>
 
@@ -15,36 +18,6 @@ class QPushButton;
 class QTimer;
 
 namespace kalderyn::ui {
-
-// The drawing: speed in Ko / s (X on the right) over the position in Mo, the latest test
-// in colour and earlier ones greyed, the latest test's files' starts marked; the pointer
-// shows the value under it.
-class CurvePlot : public QWidget {
-    Q_OBJECT
-public:
-    explicit CurvePlot(QWidget* parent = nullptr);
-
-    void setTests(const std::vector<std::vector<core::FileCurve>>* tests) { m_tests = tests; }
-    void setLanguage(int language, char decimalSeparator);
-    // Draws on any painter (the screen, an image, an SVG) over a size.
-    void paintCurves(QPainter& painter, const QSize& size) const;
-    // The text the pointer shows at a point of the widget; empty off the curves.
-    QString valueAt(const QPoint& point) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    struct Frame;
-    Frame frameFor(const QSize& size) const;
-
-    const std::vector<std::vector<core::FileCurve>>* m_tests = nullptr;
-    int m_language = 1;
-    char m_separator = '.';
-    QPoint m_pointer{-1, -1};
-};
 
 class CurveWindow : public QWidget {
     Q_OBJECT
@@ -80,12 +53,17 @@ public slots:
 private:
     void scheduleUpdate();
     void updateTexts();
+    // Hands the plot what changed since the last time: the latest test alone while the
+    // way positions are drawn holds, every test otherwise.
+    void refreshPlot();
 
     std::vector<std::vector<core::FileCurve>> m_tests;
     char m_separator;
     WriteFile m_writeFile;
     int m_language = 1;
     QTimer* m_repaint = nullptr;
+    std::size_t m_plottedTests = 0;
+    bool m_plottedOnDevice = false, m_plottedSpreadOut = false;
 };
 
 } // namespace kalderyn::ui
