@@ -365,7 +365,7 @@ def bench_walk(args, work, out):
                         k_runs.append(run([args.cli, "--json", "--search", tree, "--tests", "0"]))
                     else:
                         f_runs.append(run(["find", tree, "-xdev", "-printf", "%s\n"], quiet_stdout=True))
-            found = kalderyn_doc(k_runs[-1])["search"]["FoundMask"]
+            found = kalderyn_doc(k_runs[-1])["search"]["found_mask"]
             out.append(f"| {name} | {caches} | {median_range([x.wall for x in k_runs])} | "
                        f"{median_range([x.wall for x in f_runs])} | "
                        f"{median_range([ratio(a.wall, b.wall) for a, b in zip(k_runs, f_runs)])} | "

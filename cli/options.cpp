@@ -390,21 +390,38 @@ Options :
 Chaque option est donnée au plus une fois : une option répétée est une erreur
 d'arguments. -- termine les options.
 
-Document JSON (nombres avec un '.' quelle que soit la locale ; un chemin qui
-n'est pas de l'UTF-8 valide a chaque octet invalide remplacé par U+FFFD dans
-"path" et ses octets exacts, en hexadécimal, dans un "path_bytes" en plus) :
-  "schema"        2 ; augmenté quand une clé change de sens ou disparaît
+Document JSON, schéma 3 : chaque clé est en snake_case, chaque valeur
+chiffrée un nombre JSON écrit avec un '.' quelle que soit la locale, et chaque
+état un mot anglais stable, à côté duquel "message" et "heading" donnent des
+phrases dans la langue en vigueur. Le numéro de schéma n'est augmenté que
+quand une clé change de sens ou disparaît : un script écrit pour le schéma 3
+lit tout document ultérieur du schéma 3, qui peut avoir plus de clés. Le
+schéma JSON du document est kalderyn-cli.schema.json, installé avec la
+documentation du programme. Un chemin qui n'est pas de l'UTF-8 valide a chaque
+octet invalide remplacé par U+FFFD dans "path" et ses octets exacts, en
+hexadécimal, dans un "path_bytes" en plus.
+  "schema"        3
   "program", "version"
   "source"        "folder" ou "search" ; "path" le dossier ou le lieu cherché
-  "search"        avec --search seulement : "FoundMask" (bits 1, 2, 4, 8 des
-                  classes trouvées), "message", et quatre "picks", chacun
-                  "class", "heading" et "path" (null si rien n'est trouvé)
+  "search"        avec --search seulement : "found_mask" (bits 1, 2, 4, 8 des
+                  classes trouvées), "outcome" (all_found, some_missing ou
+                  none_found) et son "message", et quatre "picks", chacun
+                  "class" (1 à 4), "heading" et "path" (null si rien n'est
+                  trouvé)
   "tests"         chaque test, dans l'ordre :
     "number", "timed" (false : pas de vitesse, la mesure s'est arrêtée là)
     "bytes"       octets lus ; "ms" leur temps au chronomètre milliseconde
     "speed"       octets / ms, la mesure en Ko / s (null si non chronométré) ;
-                  "speed_text", "factor", "average" (textes ; average null au
-                  premier test)
+                  "speed_text" la même en texte ; "factor" la vitesse / 150 et
+                  "average" la moyenne des facteurs jusque-là (nombres aux
+                  deux décimales du texte ; average null au premier test)
+    "outcome"     measured, too_fast (lu trop vite pour être chronométré),
+                  no_bytes (rien n'a pu être lu) ou no_files ; "message" la
+                  phrase de la sortie d'erreur quand rien n'est mesuré, sinon
+                  null
+    "caveats"     les lignes dites après le résultat, chacune un "kind"
+                  (uncertainty, processor_bound, holes, device_share ou
+                  cache_kept) et son "message"
     "ns"          le même temps en nanosecondes, des deux mêmes instants
     "speed_exact" octets par ms d'après "ns" (null si rien n'a été lu)
     "uncertainty_percent"  de combien le chronomètre peut fausser "speed" :
@@ -478,21 +495,36 @@ Options:
 Each option is given at most once: an option given twice is a usage error.
 -- ends the options.
 
-JSON document (numbers with a '.' whatever the locale; a path that is not valid
-UTF-8 has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
-hexadecimal, in an extra "path_bytes"):
-  "schema"        2; raised when a key changes meaning or goes away
+JSON document, schema 3: every key is snake_case, every figure a JSON number
+written with a '.' whatever the locale, and every state a stable English word,
+beside which "message" and "heading" give sentences in the language in force.
+The schema number is raised only when a key changes meaning or goes away: a
+script written for schema 3 reads every later document of schema 3, which may
+hold more keys. The JSON Schema of the document is kalderyn-cli.schema.json,
+installed beside this program's documentation. A path that is not valid UTF-8
+has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
+hexadecimal, in an extra "path_bytes".
+  "schema"        3
   "program", "version"
   "source"        "folder" or "search"; "path" the folder or the place searched
-  "search"        with --search only: "FoundMask" (bits 1, 2, 4, 8 for the
-                  classes found), "message", and four "picks", each "class",
-                  "heading" and "path" (null when not found)
+  "search"        with --search only: "found_mask" (bits 1, 2, 4, 8 for the
+                  classes found), "outcome" (all_found, some_missing or
+                  none_found) and its "message", and four "picks", each
+                  "class" (1 to 4), "heading" and "path" (null when not found)
   "tests"         each test, in order:
     "number", "timed" (false: no speed, the run stopped there)
     "bytes"       bytes read; "ms" their time on the millisecond tick
     "speed"       bytes / ms, the figure in Ko / s (null when not timed);
-                  "speed_text", "factor", "average" (texts; average null on
-                  the first test)
+                  "speed_text" the same as text; "factor" the speed / 150 and
+                  "average" the average of the factors so far (numbers with
+                  the two decimals the text shows; average null on the first
+                  test)
+    "outcome"     measured, too_fast (read too fast to be timed), no_bytes
+                  (nothing could be read) or no_files; "message" the sentence
+                  standard error gives when not measured, else null
+    "caveats"     the lines told after the result, each a "kind"
+                  (uncertainty, processor_bound, holes, device_share or
+                  cache_kept) and its "message"
     "ns"          the same time in nanoseconds, from the same two instants
     "speed_exact" bytes per ms from "ns" (null when nothing was read)
     "uncertainty_percent"  how far the tick can put "speed" off: files x 1 ms

@@ -49,6 +49,85 @@ std::string tail(const std::string& text, std::size_t width)
     return "..." + text.substr(start);
 }
 
+// What became of a test, as a stable word for scripts and a sentence for people.
+enum class Outcome { Measured, TooFast, NoBytes, NoFiles };
+
+template <typename Test>
+Outcome outcomeOf(const Test& test)
+{
+    if (test.result.timed())
+        return Outcome::Measured;
+    if (test.files.empty())
+        return Outcome::NoFiles;
+    if (test.result.nothingRead())
+        return Outcome::NoBytes;
+    return Outcome::TooFast;
+}
+
+const char* outcomeWord(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Measured:
+        return "measured";
+    case Outcome::TooFast:
+        return "too_fast";
+    case Outcome::NoBytes:
+        return "no_bytes";
+    case Outcome::NoFiles:
+        return "no_files";
+    }
+    return "measured";
+}
+
+// The sentence that tells a test gave no speed; empty for one that was measured.
+std::string outcomeSentence(Outcome outcome, int number, int language)
+{
+    const bool english = language == core::English;
+    switch (outcome) {
+    case Outcome::Measured:
+        return {};
+    case Outcome::NoFiles:
+        return english ? "No file to read: nothing was measured." : "Aucun fichier à lire : rien n'a été mesuré.";
+    case Outcome::NoBytes:
+        return english ? "No byte could be read from the test files: nothing was measured."
+                       : "Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.";
+    case Outcome::TooFast:
+        return english ? "Test n° " + std::to_string(number) +
+                             ": the files were read too fast to be timed. Pick larger files or a slower drive."
+                       : "Test n° " + std::to_string(number) +
+                             " : les fichiers ont été lus trop vite pour être chronométrés. Choisissez des "
+                             "fichiers plus gros ou un lecteur plus lent.";
+    }
+    return {};
+}
+
+const char* caveatWord(core::Caveat::Kind kind)
+{
+    switch (kind) {
+    case core::Caveat::Uncertainty:
+        return "uncertainty";
+    case core::Caveat::ProcessorBound:
+        return "processor_bound";
+    case core::Caveat::Holes:
+        return "holes";
+    case core::Caveat::DeviceShare:
+        return "device_share";
+    case core::Caveat::CacheKept:
+        return "cache_kept";
+    }
+    return "uncertainty";
+}
+
+// A figure as shown with '.', "12.34", written as a JSON number with the same digits;
+// null for anything else.
+void figure(JsonWriter& json, const std::string& text)
+{
+    const bool number = !text.empty() && text.find_first_not_of("-0123456789.") == std::string::npos &&
+                        std::isdigit(static_cast<unsigned char>(text.back())) &&
+                        std::count(text.begin(), text.end(), '.') <= 1;
+    number ? json.rawValue(text) : json.null();
+}
+
 } // namespace
 
 Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
@@ -105,7 +184,6 @@ int Session::runAll()
             printTest(m_tests.back());
     }
 
-    const bool english = m_options.language == core::English;
     const bool notTimed = !m_tests.empty() && !m_tests.back().result.timed();
     // Told once, after every test, rather than after each.
     std::optional<core::Caveat> cacheKept;
@@ -130,19 +208,7 @@ int Session::runAll()
         m_err << core::caveatSentence(*cacheKept, m_options.language, m_separator) << '\n';
     if (notTimed) {
         const TestRecord& last = m_tests.back();
-        if (last.files.empty())
-            m_err << (english ? "No file to read: nothing was measured.\n"
-                              : "Aucun fichier à lire : rien n'a été mesuré.\n");
-        else if (last.result.nothingRead())
-            m_err << (english ? "No byte could be read from the test files: nothing was measured.\n"
-                              : "Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.\n");
-        else
-            m_err << (english ? "Test n° " + std::to_string(last.number) +
-                                    ": the files were read too fast to be timed. Pick larger files or a slower "
-                                    "drive.\n"
-                              : "Test n° " + std::to_string(last.number) +
-                                    " : les fichiers ont été lus trop vite pour être chronométrés. Choisissez des "
-                                    "fichiers plus gros ou un lecteur plus lent.\n");
+        m_err << terminalText(outcomeSentence(outcomeOf(last), last.number, m_options.language)) << '\n';
         return ExitNotTimed;
     }
     return ExitMeasured;
@@ -289,7 +355,7 @@ std::string Session::jsonDocument() const
     JsonWriter json;
     json.beginObject();
     json.key("schema");
-    json.value(2);
+    json.value(JsonSchemaNumber);
     json.key("program");
     json.value("kalderyn-cli");
     json.key("version");
@@ -301,8 +367,12 @@ std::string Session::jsonDocument() const
     if (m_options.source == Options::Source::Search) {
         json.key("search");
         json.beginObject();
-        json.key("FoundMask");
+        json.key("found_mask");
         json.value(m_search.FoundMask);
+        json.key("outcome");
+        json.value(m_search.FoundMask == core::AllClassesFound ? "all_found"
+                   : m_search.FoundMask == 0                    ? "none_found"
+                                                                : "some_missing");
         json.key("message");
         json.value(
             say(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage, m_options.language));
@@ -356,11 +426,30 @@ std::string Session::jsonDocument() const
         json.key("speed_text");
         timed ? json.value(core::speedText(test.result.speed)) : json.null();
         json.key("factor");
-        timed ? json.value(test.factorTextDot) : json.null();
+        timed ? figure(json, test.factorTextDot) : json.null();
         json.key("average");
-        test.averageTextDot.empty() ? json.null() : json.value(test.averageTextDot);
+        figure(json, test.averageTextDot);
         if (!test.averageTextDot.empty())
             lastAverage = test.averageTextDot;
+        const Outcome outcome = outcomeOf(test);
+        json.key("outcome");
+        json.value(outcomeWord(outcome));
+        json.key("message");
+        if (const std::string sentence = outcomeSentence(outcome, test.number, m_options.language); sentence.empty())
+            json.null();
+        else
+            json.value(sentence);
+        json.key("caveats");
+        json.beginArray();
+        for (const core::Caveat& caveat : core::caveatsOf(test.report())) {
+            json.beginObject();
+            json.key("kind");
+            json.value(caveatWord(caveat.kind));
+            json.key("message");
+            json.value(core::caveatSentence(caveat, m_options.language, '.'));
+            json.endObject();
+        }
+        json.endArray();
         json.key("files");
         json.beginArray();
         for (std::size_t i = 0; i < test.files.size(); ++i) {
@@ -400,7 +489,7 @@ std::string Session::jsonDocument() const
     }
     json.endArray();
     json.key("average");
-    lastAverage.empty() ? json.null() : json.value(lastAverage);
+    figure(json, lastAverage);
     json.endObject();
     return json.text();
 }

@@ -1,8 +1,18 @@
 # kalderyn-cli: its session against the fakes, and the built program on trees made
 # at run time.
+
+# Lets a test target check each JSON document it makes against the project's schema
+# (kalderyn::testing::jsonSchemaProblems in cli_support.h).
+function(kalderyn_check_json_schema target)
+    target_compile_definitions(${target} PRIVATE
+        KALDERYN_JSON_SCHEMA="${PROJECT_SOURCE_DIR}/docs/kalderyn-cli.schema.json"
+        KALDERYN_JSON_SCHEMA_CHECK="${PROJECT_SOURCE_DIR}/tests/json_schema_check.py")
+endfunction()
+
 add_executable(cli_tests cli_session.cpp)
 target_include_directories(cli_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(cli_tests PRIVATE clilib Qt6::Core GTest::gtest_main)
+kalderyn_check_json_schema(cli_tests)
 gtest_discover_tests(cli_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 add_executable(cli_run_tests cli_run.cpp)
@@ -10,6 +20,7 @@ target_include_directories(cli_run_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT
 target_link_libraries(cli_run_tests PRIVATE Qt6::Core GTest::gtest version)
 target_compile_definitions(cli_run_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
 add_dependencies(cli_run_tests kalderyn-cli)
+kalderyn_check_json_schema(cli_run_tests)
 kalderyn_use_faultfs(cli_run_tests)
 gtest_discover_tests(cli_run_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 
@@ -22,3 +33,8 @@ add_test(NAME cli.completion
 add_test(NAME cli.manpage
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_manpage.sh $<TARGET_FILE:kalderyn-cli>
             ${PROJECT_BINARY_DIR}/cli/kalderyn-cli.1)
+
+# The JSON Schema against the built program's document and against broken ones.
+add_test(NAME cli.json_schema
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/cli_json_schema.py $<TARGET_FILE:kalderyn-cli>
+            ${PROJECT_SOURCE_DIR}/docs/kalderyn-cli.schema.json ${CMAKE_CURRENT_SOURCE_DIR}/json_schema_check.py)

@@ -137,6 +137,7 @@ TEST_F(CliHostile, PseudoFilesEndWithWhatWasRead)
     fs::create_directory(path("sys"));
     fs::create_symlink(sysFile, path("sys/online"));
     const Outcome run = runCli({"--json", "--folder", q(path("sys"))});
+    EXPECT_EQ(kalderyn::testing::jsonSchemaProblems(run.out).toStdString(), "") << run.out.toStdString();
     const QJsonObject test = QJsonDocument::fromJson(run.out).object().value("tests").toArray().at(0).toObject();
     const QJsonObject file = test.value("files").toArray().at(0).toObject();
     EXPECT_GT(file.value("bytes").toInteger(), 0);
@@ -158,6 +159,7 @@ TEST_F(CliHostile, ATreeDeeperThanTheLongestPathEndsTheSearch)
 
     const Outcome run = runCli({"--json", "--tests", "0", "--search", q(root)});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(kalderyn::testing::jsonSchemaProblems(run.out).toStdString(), "") << run.out.left(400).toStdString();
     std::string reachable = root;
     for (int level = 0; level < fileDepth; ++level)
         reachable += "/" + LongName;

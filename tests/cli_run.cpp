@@ -79,6 +79,7 @@ QJsonObject parseDocument(const QByteArray& out)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out.toStdString();
+    EXPECT_EQ(kalderyn::testing::jsonSchemaProblems(out).toStdString(), "") << out.toStdString();
     return doc.object();
 }
 
@@ -217,7 +218,7 @@ TEST_F(CliRun, JsonFolderRunListsEveryFileWithItsBytes)
             continue;
         }
         EXPECT_EQ(test["speed_text"].toString(), QString::number(test["speed"].toInteger()) + " Ko / s");
-        EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\d$").match(test["factor"].toString()).hasMatch());
+        EXPECT_TRUE(test["factor"].isDouble());
         EXPECT_EQ(test["average"].isNull(), i == 0);
     }
     if (run.status == 0) {
@@ -255,7 +256,8 @@ TEST_F(CliRun, JsonSearchTakesTheFirstVisibleFileOfEachClassAndReadsThemInClassO
     const QJsonObject doc = parseDocument(run.out);
     EXPECT_EQ(doc["source"].toString(), "search");
     const QJsonObject search = doc["search"].toObject();
-    EXPECT_EQ(search["FoundMask"].toInt(), 1 | 4);
+    EXPECT_EQ(search["found_mask"].toInt(), 1 | 4);
+    EXPECT_EQ(search["outcome"].toString(), "some_missing");
     EXPECT_EQ(search["message"].toString(),
               QString::fromUtf8("Certains fichiers n'ont pu être trouvés, les résultats en seront affectés"));
     const QJsonArray picks = search["picks"].toArray();
@@ -389,7 +391,7 @@ TEST(CliRunDevice, ShowsWhereTheBytesCameFrom)
         const Outcome run = runCli({"--json", "--folder", q(folder)});
         ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err.toStdString();
         const QJsonObject doc = parseDocument(run.out);
-        EXPECT_EQ(doc["schema"].toInt(), 2);
+        EXPECT_EQ(doc["schema"].toInt(), 3);
         const QJsonObject test = doc["tests"][0].toObject();
         const QJsonObject file = test["files"][0].toObject();
         switch (c.kind) {

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
+#include "cli_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,12 +84,20 @@ Outcome runSession(cli::Options options, char separator, fakes::FakeFileSystem& 
     return outcome;
 }
 
-QJsonObject parseDocument(const std::string& text)
+// Any JSON text: a piece the writer made.
+QJsonObject parseJson(const std::string& text)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
     return doc.object();
+}
+
+// A whole document of a session, which the JSON Schema of the project describes.
+QJsonObject parseDocument(const std::string& text)
+{
+    EXPECT_EQ(kalderyn::testing::jsonSchemaProblems(QByteArray::fromStdString(text)).toStdString(), "") << text;
+    return parseJson(text);
 }
 
 cli::Options folderOptions(int tests)
@@ -148,7 +157,8 @@ TEST_F(ThreeTests, JsonUsesADecimalPointWhateverTheLocale)
 
     const QJsonObject doc = parseDocument(outcome.out);
     EXPECT_EQ(doc["source"].toString(), "folder");
-    EXPECT_EQ(doc["average"].toString(), "12.22");
+    // Figures are JSON numbers with the digits the text shows.
+    EXPECT_NE(outcome.out.find("\n  \"average\": 12.22\n"), std::string::npos) << outcome.out;
     const QJsonArray tests = doc["tests"].toArray();
     ASSERT_EQ(tests.size(), 3);
     const struct {
@@ -167,9 +177,12 @@ TEST_F(ThreeTests, JsonUsesADecimalPointWhateverTheLocale)
         EXPECT_EQ(test["ms"].toInt(), want.ms);
         EXPECT_EQ(test["speed"].toInt(), want.speed);
         EXPECT_EQ(test["speed_text"].toString(), QString::number(want.speed) + " Ko / s");
-        EXPECT_EQ(test["factor"].toString(), want.factor);
+        EXPECT_NE(outcome.out.find("\"factor\": " + std::string(want.factor) + ",\n"), std::string::npos);
+        EXPECT_EQ(test["factor"].toDouble(), std::stod(want.factor));
+        EXPECT_EQ(test["outcome"].toString(), "measured");
+        EXPECT_TRUE(test["message"].isNull());
         if (want.average) {
-            EXPECT_EQ(test["average"].toString(), want.average);
+            EXPECT_EQ(test["average"].toDouble(), std::stod(want.average));
         } else {
             EXPECT_TRUE(test["average"].isNull());
         }
@@ -191,12 +204,13 @@ TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
         std::vector<std::uint32_t> times;
         int testsDone;
         const char* sentence;
+        const char* outcome; // the word --json gives
     } cases[] = {
-        {"first test too fast", {3000000}, {0}, 1, "trop vite"},
-        {"second test too fast", {3000000}, {2000, 0}, 2, "trop vite"},
-        {"empty folder", {}, {}, 1, "Aucun fichier"},
+        {"first test too fast", {3000000}, {0}, 1, "trop vite", "too_fast"},
+        {"second test too fast", {3000000}, {2000, 0}, 2, "trop vite", "too_fast"},
+        {"empty folder", {}, {}, 1, "Aucun fichier", "no_files"},
         // Zero bytes over 150 ms is no speed of 0 Ko / s: there was nothing to read.
-        {"empty files read in measurable time", {0, 0}, {100, 50}, 1, "Aucun octet n'a pu être lu"},
+        {"empty files read in measurable time", {0, 0}, {100, 50}, 1, "Aucun octet n'a pu être lu", "no_bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +239,9 @@ TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
             EXPECT_FALSE(last["timed"].toBool());
             EXPECT_TRUE(last["speed"].isNull());
             EXPECT_TRUE(last["factor"].isNull());
+            // The state in a word for scripts, the sentence of standard error beside it.
+            EXPECT_EQ(last["outcome"].toString(), c.outcome);
+            EXPECT_EQ(last["message"].toString().toStdString() + "\n", outcome.err);
         }
     }
 }
@@ -361,7 +378,8 @@ TEST(CliSessionSearch, PicksInClassOrderThenMeasuresThem)
     options.json = true;
     const QJsonObject doc = parseDocument(runSession(options, '.', files, {100, 100}).out);
     const QJsonObject search = doc["search"].toObject();
-    EXPECT_EQ(search["FoundMask"].toInt(), 5);
+    EXPECT_EQ(search["found_mask"].toInt(), 5);
+    EXPECT_EQ(search["outcome"].toString(), "some_missing");
     const QJsonArray picks = search["picks"].toArray();
     ASSERT_EQ(picks.size(), 4);
     EXPECT_EQ(picks[0]["path"].toString(), "/d/sub/c1.bin");
@@ -493,7 +511,7 @@ TEST(CliSessionPrecision, JsonGivesTheExactSpeedAndWhatBoundsIt)
         const Outcome outcome = runPrecise(options, c.files, 600'000);
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
         const QJsonObject doc = parseDocument(outcome.out);
-        EXPECT_EQ(doc["schema"].toInt(), 2);
+        EXPECT_EQ(doc["schema"].toInt(), 3);
         const QJsonObject test = doc["tests"][0].toObject();
         EXPECT_EQ(test["ms"].toInteger(), static_cast<qint64>(c.ms));
         EXPECT_EQ(test["ns"].toInteger(), static_cast<qint64>(c.ns));
@@ -606,7 +624,7 @@ TEST(CliJsonString, KeepsUtf8AndReplacesEveryInvalidByte)
         writer.beginObject();
         writer.path("path", c.input);
         writer.endObject();
-        const QJsonObject doc = parseDocument(writer.text());
+        const QJsonObject doc = parseJson(writer.text());
         EXPECT_EQ(doc.contains("path_bytes"), !c.valid);
         if (c.valid) { // the exact text comes back
             EXPECT_EQ(doc["path"].toString().toStdString(), c.input);

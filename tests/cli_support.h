@@ -69,4 +69,30 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
     return run;
 }
 
+// What is wrong with a kalderyn-cli JSON document by the project's JSON Schema
+// (docs/kalderyn-cli.schema.json), one error a line; empty when it is valid. Every
+// test that makes a document checks it here; a test target using this defines
+// KALDERYN_JSON_SCHEMA and KALDERYN_JSON_SCHEMA_CHECK (kalderyn_check_json_schema()
+// in tests/cli.cmake does).
+#ifdef KALDERYN_JSON_SCHEMA
+inline QString jsonSchemaProblems(const QByteArray& document)
+{
+    QProcess check;
+    check.start("python3", {KALDERYN_JSON_SCHEMA_CHECK, KALDERYN_JSON_SCHEMA});
+    if (!check.waitForStarted(30000))
+        return "python3 could not be started to check the document";
+    check.write(document);
+    check.closeWriteChannel();
+    if (!check.waitForFinished(60000)) {
+        check.kill();
+        check.waitForFinished(5000);
+        return "the schema check did not finish";
+    }
+    if (check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0)
+        return {};
+    const QString said = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+    return said.isEmpty() ? QString("the schema check failed") : said;
+}
+#endif
+
 } // namespace kalderyn::testing

@@ -215,6 +215,7 @@ TEST_F(FaultFsRun, FilesThatNeverEndShrinkOrCrawlAreMeasuredByWhatCame)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json.out, &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+    EXPECT_EQ(kalderyn::testing::jsonSchemaProblems(json.out).toStdString(), "") << json.out.toStdString();
     const QJsonArray tests = document.object().value("tests").toArray();
     ASSERT_EQ(tests.size(), 1);
     const QJsonObject test = tests[0].toObject();

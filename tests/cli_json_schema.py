@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""The JSON Schema of kalderyn-cli's document holds what the document promises: a
+document the built program makes passes, and each way of breaking a promise fails:
+a figure written as a string, a key that is not snake_case, a state word that is not
+one of its words, a key the schema does not list, a schema number other than 3.
+
+usage: cli_json_schema.py KALDERYN_CLI SCHEMA CHECK_SCRIPT
+"""
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+cli, schema, check = sys.argv[1:4]
+
+with tempfile.TemporaryDirectory() as folder:
+    for name, size in (("a.bin", 300000), ("b.bin", 3000000)):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"k" * size)
+    run = subprocess.run([cli, "--json", "--tests", "2", "--search", folder], capture_output=True,
+                         env=dict(os.environ, LC_ALL="C.UTF-8"))
+assert run.returncode in (0, 3), run.stderr
+document = json.loads(run.stdout)
+
+
+def problems(doc):
+    result = subprocess.run([sys.executable, check, schema], input=json.dumps(doc).encode(), capture_output=True)
+    return result.returncode, result.stdout.decode() + result.stderr.decode()
+
+
+def broken(change):
+    doc = copy.deepcopy(document)
+    change(doc)
+    return doc
+
+
+status, said = problems(document)
+failures = []
+if status != 0:
+    failures.append("the program's document fails: " + said)
+
+test = document["tests"][0]
+cases = [
+    ("schema 2", lambda d: d.update(schema=2)),
+    ("a figure as a string", lambda d: d["tests"][0].update(factor=str(test.get("factor")))),
+    ("bytes as a string", lambda d: d["tests"][0].update(bytes=str(test["bytes"]))),
+    ("a camelCase key", lambda d: d["search"].update(FoundMask=d["search"].pop("found_mask"))),
+    ("a state word not in the list", lambda d: d["tests"][0].update(outcome="timed")),
+    ("a search outcome not in the list", lambda d: d["search"].update(outcome="partial")),
+    ("a key the schema does not list", lambda d: d["tests"][0]["files"][0].update(extra=1)),
+    ("a missing key", lambda d: d["tests"][0].pop("outcome")),
+    ("measured with no speed", lambda d: d["tests"][0].update(outcome="measured", timed=False, speed=None)),
+]
+for name, change in cases:
+    status, said = problems(broken(change))
+    if status == 0:
+        failures.append(f"{name}: accepted")
+    else:
+        print(f"{name}: refused: {said.strip().splitlines()[0]}")
+
+for failure in failures:
+    print("FAIL " + failure)
+sys.exit(1 if failures else 0)
