@@ -2,6 +2,8 @@
 // failed run never leaves half of one on standard output.
 #pragma once
 
+#include "core/visibletext.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,16 +12,13 @@
 
 namespace kalderyn::cli {
 
-// Length of the well-formed UTF-8 sequence that starts at text[pos], 0 when none does.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
+using core::isValidUtf8;
+using core::utf8SequenceLength;
 
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(std::string_view text);
-
-// text as a quoted JSON string; each byte that is not part of well-formed UTF-8
-// becomes U+FFFD, so the result is always valid JSON. Controls, and the characters
-// that reorder or break a line (U+200E, U+200F, U+2028 to U+202E, U+2066 to U+2069),
-// are written as escapes: the text decodes exactly, and shows on one line in order.
+// text as a quoted JSON string (core::escapedText): each byte that is not part of
+// well-formed UTF-8 becomes U+FFFD, so the result is always valid JSON. Controls, and
+// the characters that reorder or break a line, are written as escapes: the text
+// decodes exactly, and shows on one line in order.
 std::string jsonString(std::string_view text);
 
 // The bytes of text in lower-case hexadecimal.

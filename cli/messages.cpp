@@ -12,7 +12,7 @@ namespace {
 
 // The run-time's texts, as the file reader, the folder lister and the writer of the
 // curve file give them.
-constexpr std::array<Message, 15> errorTexts = {{
+constexpr std::array<Message, 16> errorTexts = {{
     {"Fichier introuvable", "File not found"},
     {"Chemin d'accès introuvable", "Path not found"},
     {"Trop de niveaux de liens symboliques", "Too many levels of symbolic links"},
@@ -26,6 +26,7 @@ constexpr std::array<Message, 15> errorTexts = {{
     {"Fichier non ouvert", "File not open"},
     {"Le fichier est un lien : il n'est pas écrit", "The file is a link: it is not written"},
     {"Ce n'est pas un fichier ordinaire : il n'est pas écrit", "Not a regular file: it is not written"},
+    {"C'est un dossier : il n'est pas écrit", "It is a folder: it is not written"},
     {"Disque plein", "Disk full"},
     {"Écriture impossible", "Cannot write"},
 }};

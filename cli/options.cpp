@@ -116,17 +116,39 @@ const OptionRow optionRows[] = {
      [](Options& options, OptionReader&) { options.json = true; }},
     {"--curve", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", "", HelpSection::Options, false,
      {"écrire les courbes de lecture (SVG ou CSV)", "write the read curves (SVG or CSV)"},
-     {"écrit aussi les courbes de lecture de chaque test dans\n"
+     {"écrit aussi les courbes de lecture des tests mesurés dans\n"
       "FICHIER : un graphique SVG, ou du CSV si FICHIER finit par\n"
-      ".csv (voir Courbe de lecture plus bas). FICHIER est écrit\n"
-      "sur place, jamais à travers un lien",
-      "also write the read curves of every test to FILE: an SVG\n"
-      "plot, or CSV when FILE ends in .csv (see Read curve below).\n"
-      "FILE is written in place, never through a link"},
+      ".csv (voir Courbe de lecture plus bas) ; - : sur la sortie\n"
+      "standard, le texte allant alors sur la sortie d'erreur.\n"
+      "FICHIER est remplacé en entier une fois écrit, garde son\n"
+      "propriétaire et son mode, n'est écrit à travers un lien que\n"
+      "vers un fichier du propriétaire du lien, et n'est pas écrit\n"
+      "quand rien n'a été mesuré",
+      "also write the read curves of the tests measured to FILE: an\n"
+      "SVG plot, or CSV when FILE ends in .csv (see Read curve\n"
+      "below); -: to standard output, the text then going to\n"
+      "standard error. FILE is replaced whole once written, keeps\n"
+      "its owner and mode, is written through a link only to a\n"
+      "file of the link's owner, and is not written when nothing\n"
+      "was measured"},
      [](Options& options, OptionReader& reader) {
          options.curvePath = reader.value();
          if (options.curvePath.empty())
              throw UsageError("--curve wants a non-empty file name", "--curve attend un nom de fichier non vide");
+     }},
+    {"--curve-format", nullptr, ValueKind::Word, {"svg|csv", "svg|csv"}, "svg csv", "", HelpSection::Options, false,
+     {"format des courbes de --curve", "format of --curve's curves"},
+     {"le format de --curve, quel que soit le nom du fichier",
+      "the format of --curve, whatever the file's name"},
+     [](Options& options, OptionReader& reader) {
+         const std::string format = core::asciiLower(reader.value());
+         if (format == "svg")
+             options.curveFormat = Options::CurveFormat::Svg;
+         else if (format == "csv")
+             options.curveFormat = Options::CurveFormat::Csv;
+         else
+             throw UsageError("--curve-format wants svg or csv, not '" + format + "'",
+                              "--curve-format attend svg ou csv, pas '" + format + "'");
      }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
@@ -240,6 +262,12 @@ Options parseOptions(const std::vector<std::string>& args)
     // A folder run of no test would measure nothing and say nothing.
     if (options.tests == 0 && options.source != Options::Source::Search)
         throw UsageError("--tests 0 only goes with --search", "--tests 0 ne va qu'avec --search");
+    if (options.curveFormat != Options::CurveFormat::FromName && options.curvePath.empty())
+        throw UsageError("--curve-format only goes with --curve", "--curve-format ne va qu'avec --curve");
+    // One document on standard output, or one plot: never both in one stream.
+    if (options.json && options.curvePath == "-")
+        throw UsageError("--curve - cannot go with --json: both write on standard output",
+                         "--curve - ne va pas avec --json : les deux écrivent sur la sortie standard");
     return options;
 }
 

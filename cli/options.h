@@ -19,7 +19,10 @@ struct Options {
     int language = 1; // 1 French, 2 English (the language table's columns)
     bool languageGiven = false; // --lang given; else the saved choice, else the locale's
     bool json = false;
-    std::string curvePath; // --curve: where the read curves go (SVG, or CSV for .csv); empty when not asked
+    std::string curvePath; // --curve: where the read curves go, "-" for standard output; empty when not asked
+    // --curve-format: SVG or CSV; by default CSV for a name ending in .csv, else SVG.
+    enum class CurveFormat { FromName, Svg, Csv };
+    CurveFormat curveFormat = CurveFormat::FromName;
     bool help = false;
     bool version = false;
 };

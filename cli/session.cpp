@@ -132,8 +132,9 @@ void figure(JsonWriter& json, const std::string& text)
 
 Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
                  bool drawProgress, bool utf8Terminal)
-    : m_options(options), m_separator(decimalSeparator), m_services(std::move(services)), m_out(out), m_err(err),
-      m_drawProgress(drawProgress), m_utf8Terminal(utf8Terminal), m_measurement(m_services.lister, m_services.reader, m_services.clock),
+    : m_options(options), m_separator(decimalSeparator), m_services(std::move(services)),
+      m_out(options.curvePath == "-" ? err : out), m_err(err), m_plotOut(out), m_drawProgress(drawProgress),
+      m_utf8Terminal(utf8Terminal && options.curvePath != "-"), m_measurement(m_services.lister, m_services.reader, m_services.clock),
       m_search(m_services.lister)
 {
 }
@@ -192,6 +193,10 @@ int Session::runAll()
             if (caveat.kind == core::Caveat::CacheKept)
                 cacheKept = caveat;
 
+    // Before the document: a run that ends with exit status 1 prints none.
+    if (!m_options.curvePath.empty() && !writeCurve())
+        return ExitIoError;
+
     if (m_options.json) {
         const std::string document = jsonDocument();
         // Whole or not at all: a signal during the write ends the program after it.
@@ -201,9 +206,6 @@ int Session::runAll()
     } else {
         m_out.flush();
     }
-    if (!m_options.curvePath.empty() && !writeCurveFile())
-        return ExitIoError;
-
     if (cacheKept)
         m_err << core::caveatSentence(*cacheKept, m_options.language, m_separator) << '\n';
     if (notTimed) {
@@ -333,20 +335,37 @@ void Session::printCurve(const TestRecord& test) const
           << (english ? " to " : " à ") << std::llround(*highest) << " Ko / s\n";
 }
 
-bool Session::writeCurveFile()
+bool Session::writeCurve()
 {
+    // Only tests that measured something: a run that measured nothing leaves the file
+    // as it was (a good plot is not replaced by an empty one).
     std::vector<std::vector<core::FileCurve>> curves;
     for (const TestRecord& test : m_tests)
-        curves.push_back(test.result.curves);
+        if (test.result.timed())
+            curves.push_back(test.result.curves);
     const std::string& path = m_options.curvePath;
-    const bool csv = path.size() >= 4 && core::asciiLower(path.substr(path.size() - 4)) == ".csv";
+    const bool english = m_options.language == core::English;
+    if (curves.empty()) {
+        m_err << (english ? "Nothing was measured: no curve written to "
+                          : "Rien n'a été mesuré : aucune courbe écrite dans ")
+              << (path == "-" ? (english ? "standard output" : "la sortie standard") : terminalText(path)) << '\n';
+        return true;
+    }
+    const bool csv = m_options.curveFormat == Options::CurveFormat::Csv ||
+                     (m_options.curveFormat == Options::CurveFormat::FromName && path.size() >= 4 &&
+                      core::asciiLower(path.substr(path.size() - 4)) == ".csv");
     const std::string content = csv ? core::curveCsv(curves, m_options.language)
                                     : curveSvg(curves, m_options.language, m_separator);
+    if (path == "-") {
+        m_plotOut << content;
+        m_plotOut.flush();
+        return true; // a failed standard output is told when the program ends
+    }
     const std::string failure = m_services.writeFile ? m_services.writeFile(path, content) : "Écriture impossible";
     if (failure.empty())
         return true;
-    m_err << terminalText(errorText(failure, m_options.language)) << (m_options.language == core::English ? ": " : " : ")
-          << terminalText(path) << '\n';
+    m_err << terminalText(errorText(failure, m_options.language)) << (english ? ": " : " : ") << terminalText(path)
+          << '\n';
     return false;
 }
 

@@ -50,7 +50,8 @@ class Session : private core::RunListener, private core::SearchListener {
 public:
     // options.source is Folder or Search (the default source is resolved before).
     // utf8Terminal: standard output is a terminal that shows UTF-8, so each result is
-    // followed by its read curve in block characters.
+    // followed by its read curve in block characters. With --curve -, out carries the
+    // plot alone and the text goes to err.
     Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
             bool drawProgress, bool utf8Terminal = false);
 
@@ -79,7 +80,7 @@ private:
     void printTest(const TestRecord& test) const;
     void printWarnings(const TestRecord& test) const;
     void printCurve(const TestRecord& test) const;
-    bool writeCurveFile();
+    bool writeCurve();
     std::vector<std::string> testPlaces() const;
     std::optional<std::uint64_t> deviceCounter() const;
     std::string jsonDocument() const;
@@ -94,8 +95,9 @@ private:
     Options m_options;
     char m_separator;
     Services m_services;
-    std::ostream& m_out;
+    std::ostream& m_out; // the text: standard output, or standard error with --curve -
     std::ostream& m_err;
+    std::ostream& m_plotOut; // standard output, for --curve -
     bool m_drawProgress;
     bool m_utf8Terminal;
 

@@ -1,6 +1,7 @@
 #include "curve.h"
 
 #include "commun.h"
+#include "visibletext.h"
 
 #include <algorithm>
 #include <array>
@@ -381,7 +382,8 @@ std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int langu
             for (std::size_t i = 0; i < curve.samples.size(); ++i) {
                 const CurveSample& sample = curve.samples[i];
                 const std::uint64_t position = onDevice ? *sample.device : curve.runOffset + sample.offset;
-                out += std::to_string(test + 1) + "," + csvField(curve.path) + "," + std::to_string(sample.offset) +
+                out += std::to_string(test + 1) + "," + csvField(escapedText(curve.path)) + "," +
+                       std::to_string(sample.offset) +
                        "," + (sample.device ? std::to_string(*sample.device) : std::string()) + "," +
                        std::to_string(sample.ns) + "," + decimalText(static_cast<double>(position) / BytesPerMo, 6, '.') +
                        ",";

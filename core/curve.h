@@ -131,7 +131,9 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
 // Every sample of the tests, one line each, comma-separated with '.' decimals: test
 // number, file, offset, device offset (empty where unknown), ns, position in Mo and the
 // speed in Ko / s of the segment that ends there (empty on a file's first sample).
-// tests[i] is test number i + 1.
+// tests[i] is test number i + 1. The file's name is written as escapedText writes it
+// (never its raw bytes: no control, no line break, no ill-formed UTF-8), then quoted as
+// CSV quotes a field holding a comma or a quote.
 std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int language);
 
 } // namespace kalderyn::core

@@ -3,6 +3,7 @@
 // visible mark, so that what a person reads is what the name holds, in its order.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,19 @@ inline constexpr std::string_view VisibleMark = "\xEF\xBF\xBD";
 // U+2028, U+2029) replaced by mark. Every other byte is kept as it is, ill-formed
 // UTF-8 included.
 std::string markControls(std::string_view text, std::string_view mark = VisibleMark);
+
+// Length of the well-formed UTF-8 sequence that starts at text[pos], 0 when none does.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// text as it stands between the quotes of a JSON string, the one way a name is written
+// into a file the program makes (the JSON document, the CSV of the read curves): each
+// byte that is not part of well-formed UTF-8 becomes \ufffd; controls (C0, DEL, C1),
+// and the characters that reorder or break a line (U+200E, U+200F, U+2028 to U+202E,
+// U+2066 to U+2069), are written as escapes, as are '"' and '\'. The result is plain
+// printable UTF-8 on one line, and decodes exactly as JSON.
+std::string escapedText(std::string_view text);
 
 } // namespace kalderyn::core

@@ -261,7 +261,14 @@ std::string folderProblem(const std::string& path)
     DIR* dir = ::opendir(path.c_str());
     if (!dir)
         return errno == EACCES ? std::string(FolderAccessDeniedText) : ioErrorText(errno);
+    // A folder that opens but whose listing fails (EIO from a failing disk) would
+    // otherwise list as an empty one: its first entries are read here.
+    errno = 0;
+    const bool listed = ::readdir(dir) != nullptr || errno == 0;
+    const int error = errno;
     ::closedir(dir);
+    if (!listed)
+        return error == EACCES ? std::string(FolderAccessDeniedText) : ioErrorText(error);
     return {};
 }
 

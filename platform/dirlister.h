@@ -8,7 +8,8 @@ namespace kalderyn::platform {
 
 // Why path is not a folder that can be listed, as the French text to show with it
 // ("Chemin d'accès introuvable", "Trop de niveaux de liens symboliques", "Accès au
-// dossier refusé", "Ce n'est pas un dossier"); empty when it can be listed.
+// dossier refusé", "Ce n'est pas un dossier", "Erreur d'entrée/sortie" when it opens
+// but its listing fails); empty when it can be listed.
 std::string folderProblem(const std::string& path);
 
 class PosixDirectoryLister : public core::DirectoryLister {

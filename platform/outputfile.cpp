@@ -1,46 +1,54 @@
 #include "outputfile.h"
 
 #include "filereader.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "folderchain.h"
+#include "replacefile.h"
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kalderyn::platform {
 
 std::string writeOwnFile(const std::string& path, const std::string& content)
 {
-    // Non-blocking so that a FIFO cannot hold the program before it is refused.
+    const auto slash = path.rfind('/');
+    const std::string folderPath =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        return OutputIsFolderText;
+
     int fd;
     do
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return errno == ELOOP ? "Le fichier est un lien : il n'est pas écrit" : ioErrorText(errno);
+        return ioErrorText(errno);
+    const Descriptor folder(fd);
 
-    std::string failure;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        failure = ioErrorText(errno);
-    else if (!S_ISREG(st.st_mode))
-        failure = "Ce n'est pas un fichier ordinaire : il n'est pas écrit";
-    else if (::ftruncate(fd, 0) != 0)
-        failure = ioErrorText(errno);
-    for (std::size_t done = 0; failure.empty() && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = errno == ENOSPC ? "Disque plein" : ioErrorText(errno);
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    Replacement replacement;
+    replacement.make = [&content](const std::string&) { return std::optional<std::string>(content); };
+    const std::optional<ReplaceFailure> failure = replaceFile(folder.get(), folderPath, name, replacement);
+    if (!failure)
+        return {};
+    switch (failure->kind) {
+    case ReplaceFailure::Link:
+        return OutputIsLinkText;
+    case ReplaceFailure::Folder:
+        return OutputIsFolderText;
+    case ReplaceFailure::NotRegular:
+        return OutputNotRegularText;
+    case ReplaceFailure::ReadOnly:
+        return ioErrorText(EACCES);
+    case ReplaceFailure::TooLarge:
+        return ioErrorText(EFBIG);
+    case ReplaceFailure::System:
+        break;
     }
-    if (::close(fd) != 0 && failure.empty() && errno != EINTR)
-        failure = ioErrorText(errno);
-    return failure;
+    return failure->error == ENOSPC || failure->error == EDQUOT ? std::string(DiskFullText)
+                                                                : ioErrorText(failure->error);
 }
 
 } // namespace kalderyn::platform

@@ -1,34 +1,12 @@
 #include "settingsfile.h"
 
+#include "replacefile.h"
+
 #include "core/profile.h"
-
-#include <cerrno>
-#include <cstdint>
-#include <ctime>
-#include <string_view>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kalderyn::platform {
 
 namespace {
-
-// A failure that stops the write; the caller turns it into the user's message.
-struct WriteFailed {};
-
-// A failure of the nameless temporary that a named one may not have.
-struct NamelessUnavailable {};
-
-void check(bool ok)
-{
-    if (!ok)
-        throw WriteFailed{};
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -44,272 +22,6 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool runAsRoot()
-{
-    return ::geteuid() == 0;
-}
-
-// The whole of an open regular file, at most SettingsFileMaxBytes.
-std::string readAll(int fd)
-{
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        check(got >= 0);
-        if (got == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(got));
-        check(text.size() <= SettingsFileMaxBytes);
-    }
-}
-
-void writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        check(wrote > 0);
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
-// Temporaries are ".<name>.kalderyn-XXXXXX" beside the file.
-std::string temporaryPrefix(const std::string& name)
-{
-    return "." + name + ".kalderyn-";
-}
-
-std::string temporaryName(const std::string& name)
-{
-    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        // Without random bytes, the time and the process still tell writers apart;
-        // a name taken already is simply tried again.
-        const auto seed = static_cast<std::uint64_t>(::getpid()) * 2654435761u ^ static_cast<std::uint64_t>(::time(nullptr));
-        for (std::size_t i = 0; i < sizeof random; ++i)
-            random[i] = static_cast<unsigned char>(seed >> (8 * i));
-    }
-    std::string result = temporaryPrefix(name);
-    for (const unsigned char byte : random)
-        result += letters[byte % letters.size()];
-    return result;
-}
-
-// A writer holds a lock on its temporary until the rename: a temporary nobody holds
-// was left by a killed write.
-void removeStaleTemporaries(int folder, const std::string& name)
-{
-    const int listing = ::dup(folder);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    const std::string prefix = temporaryPrefix(name);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view entryName = entry->d_name;
-        if (!entryName.starts_with(prefix))
-            continue;
-        const Descriptor fd(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat info {};
-        if (fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(folder, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
-// Where the write goes and what it must keep.
-struct Target {
-    std::string folder;
-    std::string name;
-    bool exists = false;
-    bool throughLink = false;
-    uid_t linkOwner = 0;
-};
-
-// folder: the open folder that path's file is in.
-Target targetOf(int folder, const std::string& path)
-{
-    Target target{folderOf(path), nameOf(path)};
-    struct stat link {};
-    if (::fstatat(folder, target.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-        check(errno == ENOENT);
-        return target;
-    }
-    target.exists = true;
-    if (S_ISREG(link.st_mode))
-        return target;
-    // A link is followed only to an existing regular file of its own owner; nothing is
-    // made for a link to nothing.
-    check(S_ISLNK(link.st_mode));
-    struct stat file {};
-    check(::fstatat(folder, target.name.c_str(), &file, 0) == 0 && S_ISREG(file.st_mode) &&
-          file.st_uid == link.st_uid);
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    check(resolved != nullptr);
-    const std::string real = resolved;
-    ::free(resolved);
-    target.folder = folderOf(real);
-    target.name = nameOf(real);
-    target.throughLink = true;
-    target.linkOwner = link.st_uid;
-    return target;
-}
-
-// The temporary file being written, and its name once it has one.
-struct Temporary {
-    Descriptor fd;
-    std::string name;
-};
-
-// The old file's protection, given to the new one.
-struct Protection {
-    bool set = false;
-    uid_t owner = 0;
-    gid_t group = 0;
-    mode_t mode = 0;
-};
-
-void protect(int fd, const Protection& protection)
-{
-    if (!protection.set)
-        return;
-    if (protection.owner != ::geteuid() || protection.group != ::getegid())
-        check(::fchown(fd, protection.owner, protection.group) == 0);
-    check(::fchmod(fd, protection.mode) == 0);
-}
-
-// Writes text to a file with no name in the folder and links it in under a temporary
-// name: a write killed before that leaves nothing. Throws NamelessUnavailable where
-// the file system or the system cannot.
-void writeNameless(int folder, const std::string& name, const std::string& text, const Protection& protection,
-                   Temporary& temporary)
-{
-    temporary.fd.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, protection.set ? 0600 : 0666));
-    if (!temporary.fd.valid()) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT || errno == ENOSYS)
-            throw NamelessUnavailable{};
-        throw WriteFailed{};
-    }
-    ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
-    protect(temporary.fd.get(), protection);
-    writeAll(temporary.fd.get(), text);
-    check(::fsync(temporary.fd.get()) == 0);
-
-    const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd.get());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = temporaryName(name);
-        if (::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temporary.name = candidate;
-            return;
-        }
-        if (errno == EEXIST)
-            continue;
-        // No /proc, or a file system that cannot link.
-        if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK)
-            throw NamelessUnavailable{};
-        throw WriteFailed{};
-    }
-    throw WriteFailed{};
-}
-
-void writeNamed(int folder, const std::string& name, const std::string& text, const Protection& protection,
-                Temporary& temporary)
-{
-    for (int attempt = 0; attempt < 100 && !temporary.fd.valid(); ++attempt) {
-        const std::string candidate = temporaryName(name);
-        const int fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                protection.set ? 0600 : 0666);
-        if (fd >= 0) {
-            temporary.fd.reset(fd);
-            temporary.name = candidate;
-        } else {
-            check(errno == EEXIST);
-        }
-    }
-    check(temporary.fd.valid());
-    ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
-    protect(temporary.fd.get(), protection);
-    writeAll(temporary.fd.get(), text);
-    check(::fsync(temporary.fd.get()) == 0);
-}
-
-void replace(const FolderChain& chain, const std::string& path, const std::string& section, const std::string& key,
-             const std::string& value)
-{
-    check(!nameOf(path).empty());
-    Descriptor folder = openFolderChain(chain, true);
-    check(folder.valid());
-    const Target target = targetOf(folder.get(), path);
-    if (target.throughLink) {
-        folder.reset(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        check(folder.valid());
-    }
-
-    std::string old;
-    Protection protection;
-    if (target.exists) {
-        const Descriptor file(
-            ::openat(folder.get(), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        check(file.valid());
-        struct stat info {};
-        check(::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode));
-        check(!target.throughLink || info.st_uid == target.linkOwner);
-        check(static_cast<std::uint64_t>(info.st_size) <= SettingsFileMaxBytes);
-        // Nobody may write it: its owner made it read-only, and that holds for root too.
-        check((info.st_mode & 0222) != 0);
-        check(::faccessat(folder.get(), target.name.c_str(), W_OK, AT_EACCESS) == 0);
-        old = readAll(file.get());
-        protection = {true, info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
-    } else if (runAsRoot()) {
-        // A new file in a user's folder is the user's.
-        struct stat info {};
-        check(::fstat(folder.get(), &info) == 0);
-        if (info.st_uid != 0 || info.st_gid != 0) {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            protection = {true, info.st_uid, info.st_gid, static_cast<mode_t>(0666 & ~mask)};
-        }
-    }
-
-    std::string text;
-    try {
-        text = core::withProfileString(old, section, key, value);
-    } catch (const core::ProfileArgumentError&) {
-        throw WriteFailed{};
-    }
-    check(text.size() <= SettingsFileMaxBytes);
-
-    removeStaleTemporaries(folder.get(), target.name);
-
-    Temporary temporary;
-    try {
-        try {
-            writeNameless(folder.get(), target.name, text, protection, temporary);
-        } catch (const NamelessUnavailable&) {
-            temporary.fd.reset();
-            writeNamed(folder.get(), target.name, text, protection, temporary);
-        }
-        check(::renameat(folder.get(), temporary.name.c_str(), folder.get(), target.name.c_str()) == 0);
-    } catch (const WriteFailed&) {
-        if (!temporary.name.empty())
-            ::unlinkat(folder.get(), temporary.name.c_str(), 0);
-        throw;
-    }
-    // The rename itself made durable; a folder that cannot be flushed still holds the
-    // new file.
-    ::fsync(folder.get());
-}
-
 } // namespace
 
 SettingsFile::SettingsFile(FolderChain folder, std::string name)
@@ -317,8 +29,7 @@ SettingsFile::SettingsFile(FolderChain folder, std::string name)
 {
 }
 
-SettingsFile::SettingsFile(const std::string& path)
-    : m_folder{folderOf(path), ""}, m_name(nameOf(path)), m_path(path)
+SettingsFile::SettingsFile(const std::string& path) : m_folder{folderOf(path), ""}, m_name(nameOf(path)), m_path(path)
 {
 }
 
@@ -330,11 +41,24 @@ std::string SettingsFile::ReadString(const std::string& section, const std::stri
 
 void SettingsFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    try {
-        replace(m_folder, m_path, section, key, value);
-    } catch (const WriteFailed&) {
+    const Descriptor folder = m_name.empty() ? Descriptor() : openFolderChain(m_folder, true);
+    if (!folder.valid())
         throw IniWriteError(m_path);
-    }
+    Replacement replacement;
+    replacement.readOldUpTo = SettingsFileMaxBytes;
+    replacement.make = [&](const std::string& old) -> std::optional<std::string> {
+        try {
+            std::string text = core::withProfileString(old, section, key, value);
+            // The writer never makes a file its reader would refuse.
+            if (text.size() > SettingsFileMaxBytes)
+                return std::nullopt;
+            return text;
+        } catch (const core::ProfileArgumentError&) {
+            return std::nullopt;
+        }
+    };
+    if (replaceFile(folder.get(), m_folder.path(), m_name, replacement))
+        throw IniWriteError(m_path);
 }
 
 } // namespace kalderyn::platform

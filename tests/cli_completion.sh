@@ -38,7 +38,8 @@ bash_complete() { # words...; the last one is the word being completed
 expect "bash: options offered are those of --help" "$listed" "$(bash_complete kalderyn-cli --)"
 expect "bash: --lang values" "en|fr|" "$(bash_complete kalderyn-cli --lang '')"
 expect "bash: --lang=values" "en|" "$(bash_complete kalderyn-cli --lang = e)"
-expect "bash: no --search after --folder" "--curve|--help|--json|--lang|--tests|--version|" \
+expect "bash: --curve-format values" "csv|svg|" "$(bash_complete kalderyn-cli --curve-format '')"
+expect "bash: no --search after --folder" "--curve|--curve-format|--help|--json|--lang|--tests|--version|" \
     "$(bash_complete kalderyn-cli --folder /tmp --)"
 expect "bash: an option is offered once" "--json|" "$(bash_complete kalderyn-cli --lang fr --j)"
 expect "bash: -V counts as --version" "" "$(bash_complete kalderyn-cli -V --ver)"
@@ -58,7 +59,7 @@ if command -v fish >/dev/null; then
     expect "fish: options offered are those of --help" "$listed" "$(fish_complete en_US.UTF-8 'kalderyn-cli --')"
     expect "fish: --lang values" "en|fr|" "$(fish_complete en_US.UTF-8 'kalderyn-cli --lang ')"
     expect "fish: --lang=values" "--lang=en|" "$(fish_complete en_US.UTF-8 'kalderyn-cli --lang=e')"
-    expect "fish: no --search after --folder" "--curve|--help|--json|--lang|--tests|--version|" \
+    expect "fish: no --search after --folder" "--curve|--curve-format|--help|--json|--lang|--tests|--version|" \
         "$(fish_complete en_US.UTF-8 'kalderyn-cli --folder /tmp --')"
     expect "fish: an option is offered once" "--json|" "$(fish_complete en_US.UTF-8 'kalderyn-cli --lang fr --j')"
     expect "fish: nothing after --" "" "$(fish_complete en_US.UTF-8 'kalderyn-cli -- --')"

@@ -228,6 +228,35 @@ TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
     EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",262144,262144,16000000,0.250000,16384.000\r\n"), std::string::npos);
 }
 
+// A name in the CSV is written as the JSON document writes it: no control, no line
+// break, no reordering character and no ill-formed byte reaches the file raw.
+TEST(CurveCsv, NamesAreEscapedAsInTheJsonDocument)
+{
+    const struct Case {
+        const char* name;
+        std::string path;
+        std::string field;
+    } cases[] = {
+        {"plain", "/cd/piste01.dat", "/cd/piste01.dat"},
+        {"accented UTF-8 kept", "/cd/caf\xC3\xA9", "/cd/caf\xC3\xA9"},
+        {"line break: no second line", "/cd/a\nb", "/cd/a\\nb"},
+        {"carriage return and tab", "/cd/a\rb\tc", "/cd/a\\rb\\tc"},
+        {"escape sequence", "/cd/\x1B[31mred", "/cd/\\u001b[31mred"},
+        {"C1 control", "/cd/\xC2\x9B" "2J", "/cd/\\u009b2J"},
+        {"right-to-left override", "/cd/kr\xE2\x80\xAEgpj.exe", "/cd/kr\\u202egpj.exe"},
+        {"Latin-1 byte", "/cd/caf\xE9", "/cd/caf\\ufffd"},
+        {"comma and quote, then quoted as CSV", "/cd/a,\"b\"", "\"/cd/a,\\\"\"b\\\"\"\""},
+        {"backslash", "/cd/a\\b", "/cd/a\\\\b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileCurve curve{c.path, 0, {{0, {}, 0}}};
+        const std::string csv = curveCsv({{curve}}, English);
+        const std::string row = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(row, "1," + c.field + ",0,,0,0.000000,\r\n");
+    }
+}
+
 } // namespace
 } // namespace kalderyn::core
 

@@ -30,7 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -245,6 +250,159 @@ TEST_F(FaultFsRun, FilesThatNeverEndShrinkOrCrawlAreMeasuredByWhatCame)
     EXPECT_EQ(text.status, 0) << text.err.toStdString();
     EXPECT_TRUE(text.out.contains("\nResult : ")) << text.out.toStdString();
     home.expectNothingWritten();
+}
+
+// Mounts a tmpfs of 64 KiB at folder, in this process's own mount namespace when the
+// system's does not allow it (kalderyn-cli, its child, sees it there too); false
+// when neither can be had.
+bool mountTinyTmpfs(const std::string& folder)
+{
+    const auto mountIt = [&] {
+        return ::mount("kalderyn-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
+    };
+    return mountIt() ||
+           (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mountIt());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// kalderyn-cli writing the read curves, and a folder whose listing fails: a good file
+// is never replaced by a run that measured nothing nor left cut by a full disk, "-" is
+// standard output, a folder says it is one, and exit status 1 never comes with a JSON
+// document.
+TEST_F(FaultFsRun, CurveFileAndListingCases)
+{
+    // The slow file is read in measurable time whatever the machine: 4 reads of 2 ms.
+    const std::string measured = "files=slow,slow_size=32768,slow_ms=2";
+    const QByteArray good = "<svg>a good plot of an earlier run</svg>\n";
+    struct Case {
+        const char* name;
+        std::string mount;
+        // args: {out} stands for the output folder, {mount} for faultfs's root.
+        QStringList args;
+        int status;
+        std::function<void(const QString& out, const CliOutcome& run)> check;
+        std::function<bool(const QString& out)> prepare = {}; // false: skip the case
+    };
+    const auto goodFileKept = [good](const QString& path) {
+        EXPECT_EQ(fileBytes(path), good) << path.toStdString();
+        const QStringList beside =
+            QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_TRUE(std::none_of(beside.begin(), beside.end(), [](const QString& n) { return n.startsWith('.'); }))
+            << beside.join(' ').toStdString();
+    };
+    const Case cases[] = {
+        {"--curve over a good file, nothing measured (an empty folder)", measured,
+         {"--folder", "{out}/empty", "--curve", "{out}/good.svg"}, 3,
+         [&](const QString& out, const CliOutcome& run) {
+             goodFileKept(out + "/good.svg");
+             EXPECT_TRUE(run.err.contains("Nothing was measured: no curve written to " + out.toUtf8() + "/good.svg\n"))
+                 << run.err.toStdString();
+         }},
+        {"--json --curve over a good file, nothing measured: the document, exit 3", measured,
+         {"--json", "--folder", "{out}/empty", "--curve", "{out}/good.svg"}, 3,
+         [&](const QString& out, const CliOutcome& run) {
+             goodFileKept(out + "/good.svg");
+             EXPECT_TRUE(QJsonDocument::fromJson(run.out).isObject()) << run.out.toStdString();
+         }},
+        {"--curve over a good file on a full tmpfs: exit 1, the file whole, no document", measured,
+         {"--json", "--folder", "{mount}", "--curve", "{out}/full/good.svg"}, 1,
+         [&](const QString& out, const CliOutcome& run) {
+             goodFileKept(out + "/full/good.svg");
+             EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+             EXPECT_EQ(run.err, "Disk full: " + out.toUtf8() + "/full/good.svg\n");
+         },
+         [&](const QString& out) {
+             const std::string full = out.toStdString() + "/full";
+             if (!mountTinyTmpfs(full))
+                 return false;
+             QFile file(out + "/full/good.svg");
+             file.open(QIODevice::WriteOnly);
+             file.write(good);
+             file.close();
+             QFile filler(out + "/full/filler");
+             filler.open(QIODevice::WriteOnly);
+             while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+             }
+             return true;
+         }},
+        {"--curve over a good file, measured: replaced whole", measured,
+         {"--folder", "{mount}", "--curve", "{out}/good.svg"}, 0,
+         [&](const QString& out, const CliOutcome&) {
+             EXPECT_TRUE(fileBytes(out + "/good.svg").startsWith("<?xml"));
+         }},
+        {"--curve -: the plot alone on standard output, the text on standard error", measured,
+         {"--folder", "{mount}", "--curve", "-"}, 0,
+         [&](const QString&, const CliOutcome& run) {
+             EXPECT_TRUE(run.out.startsWith("<?xml")) << run.out.left(200).toStdString();
+             EXPECT_TRUE(run.out.trimmed().endsWith("</svg>"));
+             EXPECT_TRUE(run.err.contains("Result : ")) << run.err.toStdString();
+         }},
+        {"--curve - --curve-format csv", measured, {"--folder", "{mount}", "--curve=-", "--curve-format", "csv"}, 0,
+         [&](const QString&, const CliOutcome& run) {
+             EXPECT_TRUE(run.out.startsWith("test,file,offset,")) << run.out.left(200).toStdString();
+             EXPECT_TRUE(run.out.contains("\r\n1,")) << run.out.toStdString();
+         }},
+        {"--curve-format csv over a name ending in .svg", measured,
+         {"--folder", "{mount}", "--curve", "{out}/plot.svg", "--curve-format", "CSV"}, 0,
+         [&](const QString& out, const CliOutcome&) {
+             EXPECT_TRUE(fileBytes(out + "/plot.svg").startsWith("test,file,offset,"));
+         }},
+        {"--curve - with --json: bad arguments", measured, {"--json", "--folder", "{mount}", "--curve", "-"}, 2,
+         [&](const QString&, const CliOutcome& run) { EXPECT_TRUE(run.out.isEmpty()); }},
+        {"--curve a folder: it says so, no document", measured,
+         {"--json", "--folder", "{mount}", "--curve", "{out}"}, 1,
+         [&](const QString& out, const CliOutcome& run) {
+             EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+             EXPECT_EQ(run.err, "It is a folder: it is not written: " + out.toUtf8() + "\n");
+         }},
+        {"--json with a failing --curve (a missing folder): no document", measured,
+         {"--json", "--folder", "{mount}", "--curve", "{out}/missing/plot.svg"}, 1,
+         [&](const QString& out, const CliOutcome& run) {
+             EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+             EXPECT_EQ(run.err, "File not found: " + out.toUtf8() + "/missing/plot.svg\n");
+             EXPECT_FALSE(QFileInfo::exists(out + "/missing"));
+         }},
+        {"a folder that opens but whose listing fails (getdents EIO)", "files=badlisting",
+         {"--json", "--folder", "{mount}/badlisting"}, 1,
+         [&](const QString&, const CliOutcome& run) {
+             EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+             EXPECT_EQ(run.err.toStdString(), "Input/output error: " + faultFs.path("badlisting") + "\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        faultFs.unmount();
+        KALDERYN_MOUNT_FAULTFS_OR_SKIP(c.mount);
+        QTemporaryDir outDir;
+        ASSERT_TRUE(outDir.isValid());
+        const QString out = outDir.path();
+        QDir(out).mkpath("empty");
+        QDir(out).mkpath("full");
+        {
+            QFile file(out + "/good.svg");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(good);
+        }
+        if (c.prepare && !c.prepare(out)) {
+            std::cerr << "case skipped, no tmpfs can be mounted here: " << c.name << '\n';
+            continue;
+        }
+        QStringList args;
+        for (const QString& arg : c.args)
+            args << QString(arg).replace("{out}", out).replace("{mount}", QString::fromStdString(faultFs.root()));
+        const CliHome home;
+        const CliOutcome run = home.run(args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        c.check(out, run);
+        home.expectNothingWritten();
+        ::umount2((out + "/full").toLocal8Bit().constData(), MNT_DETACH);
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -477,34 +478,93 @@ TEST_F(RealFiles, PermissionsAreHonouredForAnOrdinaryUser)
 namespace kalderyn::platform {
 namespace {
 
-// A file the user names for output: written in place, keeping the mode of an existing
-// one, never through a link, never over something that is not a regular file.
-TEST_F(RealFiles, OwnFileIsWrittenInPlaceAndNeverThroughALink)
+// A file the user names for output: replaced whole, keeping an existing file's owner,
+// group and mode, through a link only to the link's owner's regular file, never over
+// a folder or anything that is not a regular file, with nothing left beside it.
+TEST_F(RealFiles, OwnFileIsReplacedWholeWithTheSettingsFileRules)
 {
-    const std::string existing = write("old.svg", 5000);
-    ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
-    EXPECT_EQ(writeOwnFile(existing, "new"), "");
     const auto slurp = [](const std::string& name) {
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    std::string data = slurp(existing);
-    EXPECT_EQ(data, "new");
-    struct stat st {};
-    ASSERT_EQ(::stat(existing.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    const auto modeOf = [](const std::string& name) {
+        struct stat st {};
+        return ::lstat(name.c_str(), &st) == 0 ? st.st_mode : 0u;
+    };
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* target;  // what is written to
+        std::string failure; // empty: written
+        std::function<void()> verify = {};
+    } const cases[] = {
+        {"an existing file keeps its mode",
+         [&] {
+             write("old.svg", 5000);
+             ::chmod(path("old.svg").c_str(), 0604);
+         },
+         "old.svg", "", [&] { EXPECT_EQ(modeOf(path("old.svg")) & 07777, 0604u); }},
+        {"a new file", [] {}, "fresh.csv", ""},
+        {"a link to the user's own file: written through, the link kept",
+         [&] {
+             write("mine.svg", 10);
+             link("link.svg", path("mine.svg"));
+         },
+         "link.svg", "",
+         [&] {
+             EXPECT_EQ(slurp(path("mine.svg")), "content");
+             EXPECT_TRUE(S_ISLNK(modeOf(path("link.svg"))));
+         }},
+        {"a dangling link", [&] { link("link.svg", path("none/x.svg")); }, "link.svg",
+         "Le fichier est un lien : il n'est pas écrit", [&] { EXPECT_FALSE(fs::exists(path("none"))); }},
+        {"a link to a folder", [&] {
+             folder("sub");
+             link("link.svg", path("sub"));
+         }, "link.svg",
+         "Le fichier est un lien : il n'est pas écrit"},
+        {"a folder", [&] { folder("dir"); }, "dir", "C'est un dossier : il n'est pas écrit"},
+        {"a folder named with its slash", [&] { folder("dir"); }, "dir/", "C'est un dossier : il n'est pas écrit"},
+        {"a FIFO", [&] { ::mkfifo(path("pipe").c_str(), 0644); }, "pipe",
+         "Ce n'est pas un fichier ordinaire : il n'est pas écrit"},
+        {"a missing folder is not made", [] {}, "missing/x.svg", "Fichier introuvable",
+         [&] { EXPECT_FALSE(fs::exists(path("missing"))); }},
+        {"0444: nobody may write it, root neither",
+         [&] {
+             write("locked.svg", 10);
+             ::chmod(path("locked.svg").c_str(), 0444);
+         },
+         "locked.svg", "Accès au fichier refusé"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::removeTree(m_dir);
+        ASSERT_EQ(::mkdir(m_dir.c_str(), 0755), 0);
+        c.make();
+        const std::string target = path(c.target);
+        const std::string before = fs::is_regular_file(target) ? slurp(target) : std::string();
+        EXPECT_EQ(writeOwnFile(target, "content"), c.failure);
+        if (c.failure.empty()) {
+            EXPECT_EQ(slurp(target), "content");
+        } else if (fs::is_regular_file(target)) {
+            EXPECT_EQ(slurp(target), before) << "the old file as it was";
+        }
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left beside: " << entry.path();
+        if (c.verify)
+            c.verify();
+    }
 
-    EXPECT_EQ(writeOwnFile(path("fresh.csv"), "a,b\r\n"), "");
-    data = slurp(path("fresh.csv"));
-    EXPECT_EQ(data, "a,b\r\n");
-
-    link("link.svg", existing);
-    EXPECT_EQ(writeOwnFile(path("link.svg"), "through"), "Le fichier est un lien : il n'est pas écrit");
-    data = slurp(existing);
-    EXPECT_EQ(data, "new");
-    folder("dir");
-    EXPECT_FALSE(writeOwnFile(path("dir"), "x").empty());
-    EXPECT_EQ(writeOwnFile(path("missing/x.svg"), "x"), "Fichier introuvable");
+    // Root writing over a user's file leaves it the user's.
+    if (root) {
+        write("users.svg", 10);
+        ASSERT_EQ(::chown(path("users.svg").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(writeOwnFile(path("users.svg"), "content"), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(path("users.svg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
 }
 
 // Extents: a file on a volume that gives them lies in extents covering all its bytes.

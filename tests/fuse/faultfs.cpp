@@ -11,6 +11,8 @@
 //   vanishing   listed at vanish_size bytes; every open fails with ENOENT, as if it was
 //               removed between the listing and the open
 //   unlistable/ a folder: it can be examined, but opening or listing it fails with EIO
+//   badlisting/ a folder that opens, but reading its entries (getdents) fails with EIO,
+//               as a folder on a failing disk does
 //   slow        listed and served at slow_size bytes; each read waits slow_ms milliseconds
 //   tree/       a folder that lists slowly: each listing of it or of a folder below waits
 //               list_ms milliseconds; it holds one.bin (tree_file bytes, served like plain)
@@ -111,7 +113,9 @@ const struct fuse_opt options[] = {
     FUSE_OPT_END,
 };
 
-enum class Kind { None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, Slow, Rw, TreeFolder, TreeFile };
+enum class Kind {
+    None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, BadListing, Slow, Rw, TreeFolder, TreeFile
+};
 
 struct Entry {
     const char* name;
@@ -122,6 +126,7 @@ const Entry entries[] = {
     {"plain", Kind::Plain},         {"endless", Kind::Endless},     {"shrinking", Kind::Shrinking},
     {"eio", Kind::Eio},             {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
     {"slow", Kind::Slow},           {"rw", Kind::Rw},               {"tree", Kind::TreeFolder},
+    {"badlisting", Kind::BadListing},
 };
 
 void sleepMs(unsigned long ms)
@@ -291,7 +296,7 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
         st->st_nlink = 2;
         return 0;
     }
-    if (kind == Kind::Unlistable || kind == Kind::TreeFolder) {
+    if (kind == Kind::Unlistable || kind == Kind::BadListing || kind == Kind::TreeFolder) {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
         return 0;
@@ -303,8 +308,9 @@ int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
 
 int fsOpendir(const char* path, struct fuse_file_info*)
 {
-    if (std::strcmp(path, "/") == 0 || kindOf(path) == Kind::Rw || kindOf(path) == Kind::TreeFolder)
-        return 0;
+    if (std::strcmp(path, "/") == 0 || kindOf(path) == Kind::Rw || kindOf(path) == Kind::TreeFolder ||
+        kindOf(path) == Kind::BadListing)
+        return 0; // badlisting/ opens; its readdir fails below
     return kindOf(path) == Kind::Unlistable ? -EIO : -ENOTDIR;
 }
 
@@ -355,7 +361,7 @@ int fsOpen(const char* path, struct fuse_file_info* fi)
     const Kind kind = kindOf(path);
     if (kind == Kind::None || kind == Kind::Vanishing)
         return -ENOENT;
-    if (kind == Kind::Unlistable || kind == Kind::TreeFolder)
+    if (kind == Kind::Unlistable || kind == Kind::BadListing || kind == Kind::TreeFolder)
         return -EISDIR;
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
@@ -405,7 +411,7 @@ int fsGetxattr(const char* path, const char* name, char* value, size_t size)
         return -ENOENT;
     if (std::strcmp(name, "system.ntfs_attrib") != 0)
         return -ENODATA;
-    const bool folder = kind == Kind::Unlistable || kind == Kind::TreeFolder;
+    const bool folder = kind == Kind::Unlistable || kind == Kind::BadListing || kind == Kind::TreeFolder;
     unsigned word = folder ? 0x10 : 0x20; // directory, or archive
     if (config.hidden && inList(config.hidden, path + 1))
         word |= 2;
