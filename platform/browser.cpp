@@ -61,13 +61,41 @@ AppInfoPtr htmlViewer()
     return chosen;
 }
 
+bool hasCommandLine(GAppInfo* info)
+{
+    const char* commandLine = g_app_info_get_commandline(info);
+    return commandLine && *commandLine;
+}
+
+// The desktop's default handler for http addresses; when it cannot be given an address
+// (hidden, files only, in a terminal), the next application that says it handles them
+// and can. A default without a command line is kept: the look-up reports it.
+AppInfoPtr httpHandler()
+{
+    AppInfoPtr chosen(g_app_info_get_default_for_uri_scheme("http"));
+    if (chosen && (!hasCommandLine(chosen.get()) || opensAddresses(chosen.get())))
+        return chosen;
+    chosen.reset();
+    GList* handlers = g_app_info_get_recommended_for_type("x-scheme-handler/http");
+    for (GList* item = handlers; item && !chosen; item = item->next) {
+        GAppInfo* info = G_APP_INFO(item->data);
+        if (hasCommandLine(info) && opensAddresses(info))
+            chosen.reset(G_APP_INFO(g_object_ref(info)));
+    }
+    g_list_free_full(handlers, g_object_unref);
+    return chosen;
+}
+
 } // namespace
 
 bool opensAddresses(GAppInfo* info)
 {
     if (!g_app_info_supports_uris(info))
         return false;
-    return !(G_IS_DESKTOP_APP_INFO(info) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(info), "Terminal"));
+    if (!G_IS_DESKTOP_APP_INFO(info))
+        return true;
+    GDesktopAppInfo* entry = G_DESKTOP_APP_INFO(info);
+    return !g_desktop_app_info_get_is_hidden(entry) && !g_desktop_app_info_get_boolean(entry, "Terminal");
 }
 
 std::optional<std::vector<std::string>> shellWords(const std::string& command)
@@ -86,7 +114,7 @@ std::optional<std::vector<std::string>> shellWords(const std::string& command)
 Browser GioBrowserSource::lookUp()
 {
     Browser browser;
-    AppInfoPtr info(g_app_info_get_default_for_uri_scheme("http"));
+    AppInfoPtr info = httpHandler();
     if (!info)
         info = htmlViewer();
     if (info) {

@@ -17,8 +17,9 @@ struct DesktopEntry {
     GAppInfo* info;
 };
 
-// Whether an application can be given a web address: it takes addresses, not only
-// files, and does not run in a terminal.
+// Whether an application can be given a web address: its command line takes
+// addresses (%u or %U), not only files (%f, %F) or nothing, it does not run in a
+// terminal, and its entry is not hidden (Hidden=true: deleted by the user).
 bool opensAddresses(GAppInfo* info);
 
 } // namespace kalderyn::platform

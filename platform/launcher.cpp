@@ -4,6 +4,8 @@
 
 #include "core/cmdline.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kalderyn::platform {
@@ -34,9 +36,21 @@ std::string text(const char* value)
     return value ? std::string(value) : std::string();
 }
 
+// The program an entry starts: the first word of its command line as the desktop entry
+// rules split it (quotes taken off, so "/opt/My App/browser" is one word), else GIO's
+// own answer.
+std::string programOf(GAppInfo* info)
+{
+    if (const char* commandLine = g_app_info_get_commandline(info)) {
+        if (const std::optional<std::vector<std::string>> words = shellWords(commandLine))
+            return words->front();
+    }
+    return text(g_app_info_get_executable(info));
+}
+
 LaunchResult launchEntry(GAppInfo* info, const std::string& address)
 {
-    LaunchResult result{core::LaunchSucceeded, text(g_app_info_get_executable(info))};
+    LaunchResult result{core::LaunchSucceeded, programOf(info)};
     // GIO starts the program through a helper of its own, which cannot tell it that
     // the program is gone: that is seen here.
     char* program = g_find_program_in_path(result.program.c_str());

@@ -274,6 +274,39 @@ TEST(BrowserLookup, EachDesktopSetUpInItsOwnProcess)
     }
 }
 
+// A default that cannot be given an address is not taken: the look-up goes on to the
+// next application that handles http addresses and can.
+TEST(BrowserLookup, DefaultsThatCannotTakeAnAddressArePassedOver)
+{
+    const struct Case {
+        const char* name;
+        QByteArray entry; // the default's entry, after its Type and Name
+    } cases[] = {
+        {"Hidden=true", "Exec=badweb %u\nHidden=true"},
+        {"only files (%f)", "Exec=badweb %f"},
+        {"only files (%F)", "Exec=badweb %F"},
+        {"no field code", "Exec=badweb --new-window"},
+        {"Terminal=true", "Exec=badweb %u\nTerminal=true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const Desktop desktop(dir.path());
+        desktop.program("badweb");
+        desktop.program("goodweb");
+        desktop.file("config/mimeapps.list", HttpDefault + "bad.desktop\n");
+        desktop.entry("data/applications/bad.desktop", c.entry + "\nMimeType=x-scheme-handler/http;");
+        desktop.file("share1/applications/mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/http=good.desktop;\n");
+        desktop.entry("share1/applications/good.desktop", "Exec=goodweb %u\nMimeType=x-scheme-handler/http;");
+        EXPECT_EQ(probe(desktop, {}).toStdString(), "command:goodweb %u");
+        // With no other handler, the text/html fall-back, then nothing.
+        QFile::remove(desktop.path("share1/applications/good.desktop"));
+        desktop.file("share1/applications/mimeinfo.cache", "[MIME Cache]\n");
+        EXPECT_EQ(probe(desktop, {"BROWSER=goodweb %s"}).toStdString(), "command:goodweb %s");
+    }
+}
+
 TEST(BrowserLookup, DefaultWithoutCommandLineIsAnError)
 {
     QTemporaryDir dir;
@@ -352,6 +385,29 @@ TEST(BrowserLaunch, TheProgramGetsTheArgumentsAsWritten)
          },
          {"KALDERYN_PROBE_REMOVE={root}/bin/record"},
          "launch:2:{root}/bin/record",
+         ""},
+        {"a quoted program with a space (an AppImage launcher)",
+         [](const Desktop& d) {
+             d.recorder("record");
+             QDir().mkpath(d.path("opt/My App"));
+             QFile::copy(d.path("bin/record"), d.path("opt/My App/browser"));
+             d.file("config/mimeapps.list", HttpDefault + "web.desktop\n");
+             d.entry("data/applications/web.desktop",
+                     "Exec=\"" + d.path("opt/My App/browser").toUtf8() + "\" --new-window %u");
+         },
+         {},
+         "launch:42:{root}/opt/My App/browser",
+         "[--new-window]\n" + a},
+        {"a quoted program with a space, gone before the click",
+         [](const Desktop& d) {
+             d.recorder("record");
+             QDir().mkpath(d.path("opt/My App"));
+             QFile::copy(d.path("bin/record"), d.path("opt/My App/browser"));
+             d.file("config/mimeapps.list", HttpDefault + "web.desktop\n");
+             d.entry("data/applications/web.desktop", "Exec=\"" + d.path("opt/My App/browser").toUtf8() + "\" %u");
+         },
+         {"KALDERYN_PROBE_REMOVE={root}/opt/My App/browser"},
+         "launch:2:{root}/opt/My App/browser",
          ""},
         {"the entry's folder is missing",
          httpEntry("Path=/nonexistent/kalderyn\nExec=record %u"),
