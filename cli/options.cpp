@@ -491,7 +491,9 @@ fichier, des tirets où les fichiers commencent, les libellés dans la langue en
 vigueur ; si le volume ne donne pas les emplacements, la position est les
 octets lus depuis le début du test, et l'axe le dit. Le CSV a une ligne par
 point : test, fichier, offset, device offset, ns, position en Mo et la vitesse
-en Ko / s depuis le point précédent.
+en Ko / s depuis le point précédent ; sa première ligne, en anglais quelle que
+soit la langue, nomme les unités : octets, ns depuis le départ du chronomètre
+du fichier, Mo = 1048576 octets, Ko/s = octets par ms.
 
 La sortie texte utilise le séparateur décimal de la locale. Pendant la
 lecture, une barre de progression est dessinée sur la sortie d'erreur si
@@ -591,7 +593,9 @@ and per file, dashed lines where the files start, labels in the language in
 force; where the volume gives no places the position is the bytes read since
 the test started, and the axis says so. The CSV has one line per sample: test,
 file, offset, device offset, ns, position in Mo and the speed in Ko / s since
-the sample before.
+the sample before; its first line, in English whatever the language, names the
+units: bytes, ns since the file's clock started, Mo = 1048576 bytes, Ko/s =
+bytes per ms.
 
 The text output uses the locale's decimal separator. While reading, a progress
 bar is drawn on standard error when it is a terminal.

@@ -354,7 +354,7 @@ bool Session::writeCurve()
     const bool csv = m_options.curveFormat == Options::CurveFormat::Csv ||
                      (m_options.curveFormat == Options::CurveFormat::FromName && path.size() >= 4 &&
                       core::asciiLower(path.substr(path.size() - 4)) == ".csv");
-    const std::string content = csv ? core::curveCsv(curves, m_options.language)
+    const std::string content = csv ? core::curveCsv(curves)
                                     : curveSvg(curves, m_options.language, m_separator);
     if (path == "-") {
         m_plotOut << content;

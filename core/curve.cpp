@@ -334,18 +334,6 @@ std::string curveText(CurveText text, int language)
         return en ? "No test has been run yet." : "Aucun test n'a encore été fait.";
     case CurveText::Save:
         return en ? "Save…" : "Enregistrer…";
-    case CurveText::FileColumn:
-        return en ? "file" : "fichier";
-    case CurveText::OffsetColumn:
-        return en ? "offset" : "décalage";
-    case CurveText::DeviceColumn:
-        return en ? "device offset" : "décalage sur le périphérique";
-    case CurveText::NsColumn:
-        return "ns";
-    case CurveText::PositionColumn:
-        return en ? "position (Mo)" : "position (Mo)";
-    case CurveText::SpeedColumn:
-        return en ? "speed (Ko / s)" : "vitesse (Ko / s)";
     }
     return {};
 }
@@ -368,14 +356,12 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
                               : (en ? " of the bytes read" : " des octets lus"));
 }
 
-std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int language)
+const char* const CurveCsvHeader = "test,file,offset (bytes),device offset (bytes),ns (since the file's clock "
+                                   "started),position (Mo = 1048576 bytes),speed (Ko/s = bytes per ms)";
+
+std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests)
 {
-    std::string out = "test," + csvField(curveText(CurveText::FileColumn, language)) + "," +
-                      csvField(curveText(CurveText::OffsetColumn, language)) + "," +
-                      csvField(curveText(CurveText::DeviceColumn, language)) + "," +
-                      curveText(CurveText::NsColumn, language) + "," +
-                      csvField(curveText(CurveText::PositionColumn, language)) + "," +
-                      csvField(curveText(CurveText::SpeedColumn, language)) + "\r\n";
+    std::string out = std::string(CurveCsvHeader) + "\r\n";
     for (std::size_t test = 0; test < tests.size(); ++test) {
         const bool onDevice = curveOnDevice(tests[test]);
         for (const FileCurve& curve : tests[test]) {

@@ -115,12 +115,6 @@ enum class CurveText {
     SlowestAt,     // followed by a span in Mo
     NoCurve,       // before any test
     Save,
-    FileColumn,    // CSV headings
-    OffsetColumn,
-    DeviceColumn,
-    NsColumn,
-    PositionColumn,
-    SpeedColumn,
 };
 std::string curveText(CurveText text, int language);
 
@@ -128,12 +122,17 @@ std::string curveText(CurveText text, int language);
 // slowest part lies, with decimalSeparator; the no-curve text when there is none.
 std::string curveDescription(const std::vector<FileCurve>& curves, int language, char decimalSeparator);
 
-// Every sample of the tests, one line each, comma-separated with '.' decimals: test
-// number, file, offset, device offset (empty where unknown), ns, position in Mo and the
-// speed in Ko / s of the segment that ends there (empty on a file's first sample).
-// tests[i] is test number i + 1. The file's name is written as escapedText writes it
-// (never its raw bytes: no control, no line break, no ill-formed UTF-8), then quoted as
-// CSV quotes a field holding a comma or a quote.
-std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests, int language);
+// The first line of curveCsv: the same in every language, naming each column's unit,
+// so that a script reads any file.
+extern const char* const CurveCsvHeader;
+
+// Every sample of the tests, one line each after CurveCsvHeader, comma-separated with
+// '.' decimals: test number, file, offset in bytes, device offset in bytes (empty where
+// unknown), ns since the file's clock started, position in Mo (1 Mo = 1048576 bytes)
+// and the speed in Ko/s (bytes per ms) of the segment that ends there (empty on a
+// file's first sample). tests[i] is test number i + 1. The file's name is written as
+// escapedText writes it (never its raw bytes: no control, no line break, no ill-formed
+// UTF-8), then quoted as CSV quotes a field holding a comma or a quote.
+std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests);
 
 } // namespace kalderyn::core

@@ -3,6 +3,7 @@
 #include "cli/json.h"
 #include "cli/session.h"
 #include "cli/terminaltext.h"
+#include "core/curve.h"
 #include "core/errors.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
@@ -736,7 +737,8 @@ TEST(CliSessionCurve, JsonTextAndCurveFile)
         << text.out;
     EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 11) << text.out;
     const std::string& csv = text.written.at("/out/Curve.CSV");
-    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
+    // The header names the units, in English whatever the language.
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), std::string(core::CurveCsvHeader));
     EXPECT_NE(csv.find("\r\n2,/m/b,262144,,32000000,0.750000,8192.000\r\n"), std::string::npos) << csv;
 
     // Not a terminal: no row. A file that cannot be written fails the run, saying why

@@ -222,8 +222,10 @@ TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
               "device");
     EXPECT_EQ(curveDescription({}, English, '.'), "No test has been run yet.");
 
-    const std::string csv = curveCsv({result.curves}, English);
-    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "test,file,offset,device offset,ns,position (Mo),speed (Ko / s)");
+    const std::string csv = curveCsv({result.curves});
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "test,file,offset (bytes),device offset (bytes),ns (since the file's clock started),"
+              "position (Mo = 1048576 bytes),speed (Ko/s = bytes per ms)");
     EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",0,0,0,0.000000,\r\n"), std::string::npos);
     EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",262144,262144,16000000,0.250000,16384.000\r\n"), std::string::npos);
 }
@@ -251,7 +253,7 @@ TEST(CurveCsv, NamesAreEscapedAsInTheJsonDocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FileCurve curve{c.path, 0, {{0, {}, 0}}};
-        const std::string csv = curveCsv({{curve}}, English);
+        const std::string csv = curveCsv({{curve}});
         const std::string row = csv.substr(csv.find("\r\n") + 2);
         EXPECT_EQ(row, "1," + c.field + ",0,,0,0.000000,\r\n");
     }

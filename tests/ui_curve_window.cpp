@@ -115,7 +115,7 @@ private slots:
                                    "plus lente : 360,0–360,5 Mo sur le périphérique"));
 
         QCOMPARE(window.saveTo("/out/c.CSV"), QString());
-        QVERIFY(QByteArray::fromStdString(written.at("/out/c.CSV")).startsWith("test,fichier,décalage"));
+        QVERIFY(QByteArray::fromStdString(written.at("/out/c.CSV")).startsWith("test,file,offset (bytes),"));
         QCOMPARE(window.saveTo("/out/c.svg"), QString());
         QVERIFY(written.at("/out/c.svg").find("<svg") != std::string::npos);
         QCOMPARE(window.saveTo("/out/c.png"), QString());

@@ -198,7 +198,7 @@ QString CurveWindow::saveTo(const QString& path)
     const QString lower = path.toLower();
     QByteArray content;
     if (lower.endsWith(".csv")) {
-        const std::string csv = core::curveCsv(m_tests, m_language);
+        const std::string csv = core::curveCsv(m_tests);
         content = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
     } else if (lower.endsWith(".png")) {
         QBuffer buffer(&content);
