@@ -1,4 +1,5 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
+#include "localetext.h"
 #include "messages.h"
 #include "options.h"
 #include "session.h"
@@ -15,8 +16,10 @@
 #include "platform/tickclock.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -56,6 +59,54 @@ bool utf8Terminal()
     return utf8;
 }
 
+// How the progress is drawn on standard error: not at all when it is not a terminal,
+// and without escape sequences on a terminal that takes none (TERM unset or dumb) or
+// when NO_COLOR is set to anything.
+cli::StatusLine statusLine()
+{
+    if (isatty(STDERR_FILENO) != 1)
+        return cli::StatusLine::None;
+    const char* term = std::getenv("TERM");
+    const char* noColor = std::getenv("NO_COLOR");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0 || (noColor && *noColor))
+        return cli::StatusLine::Plain;
+    return cli::StatusLine::Escapes;
+}
+
+// In a locale whose character set is not UTF-8, what is written through stream is
+// converted to that set from here on. The streams' own buffers are kept to be put back.
+class LocaleStream {
+public:
+    explicit LocaleStream(std::ostream& stream) : m_stream(stream) {}
+    ~LocaleStream()
+    {
+        if (m_converting) {
+            m_stream.flush();
+            m_stream.rdbuf(m_original);
+        }
+    }
+    LocaleStream(const LocaleStream&) = delete;
+    LocaleStream& operator=(const LocaleStream&) = delete;
+
+    void convertTo(const std::string& charset)
+    {
+        if (m_converting || charset.empty() || cli::isUtf8Charset(charset))
+            return;
+        auto converter = std::make_unique<cli::CharsetConverter>(charset);
+        if (!converter->valid())
+            return;
+        m_stream.flush();
+        m_original = m_stream.rdbuf();
+        m_converting = std::make_unique<cli::ConvertingStreambuf>(m_original, std::move(converter));
+        m_stream.rdbuf(m_converting.get());
+    }
+
+private:
+    std::ostream& m_stream;
+    std::streambuf* m_original = nullptr;
+    std::unique_ptr<cli::ConvertingStreambuf> m_converting;
+};
+
 // The window program's choice of test source: the folder media beside the program
 // when it exists, else the volume that holds the current folder.
 bool resolveDefaultSource(cli::Options& options)
@@ -91,8 +142,12 @@ bool resolveDefaultSource(cli::Options& options)
 // cannot be read is answered in it too.
 int language = core::French;
 
-int runCli(int argc, char** argv)
+int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
 {
+    // The text goes out in the locale's character set; a JSON document stays UTF-8,
+    // as JSON is, and so does a plot written to standard output (--curve -).
+    const std::string charset = cli::localeCharset();
+    err.convertTo(charset);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int languageAsked = cli::languageArgument(args);
     language = languageAsked != core::NoLanguage ? languageAsked : platform::savedOrLocaleLanguage();
@@ -112,6 +167,8 @@ int runCli(int argc, char** argv)
             options.help || options.version || languageAsked == core::NoLanguage ? language
                                                                                 : platform::savedOrLocaleLanguage();
     language = options.language;
+    if (!options.json && options.curvePath != "-")
+        out.convertTo(charset);
     if (options.help) {
         std::cout << cli::helpText(language);
         return cli::ExitMeasured;
@@ -131,7 +188,7 @@ int runCli(int argc, char** argv)
     cli::Session session(options, separator,
                          cli::Services{lister, reader, clock, folderProblem, platform::bytesDeliveredBehind,
                                        platform::allocatedBytes, platform::writeOwnFile},
-                         std::cout, std::cerr, isatty(STDERR_FILENO) == 1, utf8Terminal());
+                         std::cout, std::cerr, statusLine(), utf8Terminal());
     return session.run();
 }
 
@@ -140,8 +197,10 @@ int runCli(int argc, char** argv)
 int main(int argc, char** argv)
 {
     int status = cli::ExitIoError;
+    LocaleStream out(std::cout);
+    LocaleStream err(std::cerr);
     try {
-        status = runCli(argc, argv);
+        status = runCli(argc, argv, out, err);
     } catch (const std::exception& e) {
         std::cerr << cli::terminalText(cli::errorMessage(e, language)) << '\n';
         return cli::ExitIoError;

@@ -497,7 +497,11 @@ du fichier, Mo = 1048576 octets, Ko/s = octets par ms.
 
 La sortie texte utilise le séparateur décimal de la locale. Pendant la
 lecture, une barre de progression est dessinée sur la sortie d'erreur si
-c'est un terminal.
+c'est un terminal, sans séquence d'échappement si TERM vaut dumb ou n'est pas
+défini, ou si NO_COLOR est défini et non vide. Dans une locale dont le jeu de
+caractères n'est pas UTF-8 (C, POSIX, ISO-8859-1...), les textes n'utilisent
+que les caractères de ce jeu : une lettre qu'il n'a pas perd son accent. Le
+document JSON est en UTF-8 quelle que soit la locale.
 
 Code de sortie :
   0  mesuré (ou seulement cherché)
@@ -598,7 +602,11 @@ units: bytes, ns since the file's clock started, Mo = 1048576 bytes, Ko/s =
 bytes per ms.
 
 The text output uses the locale's decimal separator. While reading, a progress
-bar is drawn on standard error when it is a terminal.
+bar is drawn on standard error when it is a terminal, without escape sequences
+when TERM is dumb or not set, or NO_COLOR is set and not empty. In a locale
+whose character set is not UTF-8 (C, POSIX, ISO-8859-1...), the texts use only
+that set's characters: a letter it lacks loses its accent. The JSON document is
+UTF-8 whatever the locale.
 
 Exit status:
   0  measured (or only searched)

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
 #include <ostream>
 
 namespace kalderyn::cli {
@@ -131,9 +130,9 @@ void figure(JsonWriter& json, const std::string& text)
 } // namespace
 
 Session::Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
-                 bool drawProgress, bool utf8Terminal)
+                 StatusLine statusLine, bool utf8Terminal)
     : m_options(options), m_separator(decimalSeparator), m_services(std::move(services)),
-      m_out(options.curvePath == "-" ? err : out), m_err(err), m_plotOut(out), m_drawProgress(drawProgress),
+      m_out(options.curvePath == "-" ? err : out), m_err(err), m_plotOut(out), m_statusLine(statusLine),
       m_utf8Terminal(utf8Terminal && options.curvePath != "-"), m_measurement(m_services.lister, m_services.reader, m_services.clock),
       m_search(m_services.lister)
 {
@@ -515,15 +514,15 @@ std::string Session::jsonDocument() const
 
 void Session::progress(int percent)
 {
-    if (!m_drawProgress || percent == m_lastPercent)
+    if (m_statusLine == StatusLine::None || percent == m_lastPercent)
         return;
     m_lastPercent = percent;
     const int clamped = std::clamp(percent, 0, 100);
     const auto filled = static_cast<std::size_t>(clamped * progressWidth / 100);
-    m_err << '\r' << label("Veuillez patienter ...") << " [" << std::string(filled, '#')
-          << std::string(static_cast<std::size_t>(progressWidth) - filled, '-') << "] " << std::setw(3) << clamped
-          << " %" << std::flush;
-    m_statusLineShown = true;
+    const std::string percentText = std::to_string(clamped);
+    drawStatusLine(label("Veuillez patienter ...") + " [" + std::string(filled, '#') +
+                   std::string(static_cast<std::size_t>(progressWidth) - filled, '-') + "] " +
+                   std::string(3 - percentText.size(), ' ') + percentText + " %");
 }
 
 void Session::fileTimed(const core::FileTiming& timing)
@@ -535,15 +534,14 @@ void Session::fileTimed(const core::FileTiming& timing)
 
 void Session::folderEntered(const std::string& folder)
 {
-    if (!m_drawProgress)
+    if (m_statusLine == StatusLine::None)
         return;
     // Redrawing for every folder of a large volume would cost more than the walk.
     const std::uint32_t now = m_services.clock.GetTickCount();
     if (m_statusLineShown && now - m_lastFolderDraw < folderRedrawMs)
         return;
     m_lastFolderDraw = now;
-    m_err << "\r\033[K" << label("Recherche :") << ' ' << tail(terminalText(folder), folderWidth) << std::flush;
-    m_statusLineShown = true;
+    drawStatusLine(label("Recherche :") + ' ' + tail(terminalText(folder), folderWidth));
 }
 
 void Session::fileTaken(int sizeClass, const std::string& path)
@@ -555,8 +553,27 @@ void Session::clearStatusLine()
 {
     if (!m_statusLineShown)
         return;
-    m_err << "\r\033[K" << std::flush;
+    if (m_statusLine == StatusLine::Escapes)
+        m_err << "\r\033[K";
+    else
+        m_err << '\r' << std::string(m_statusColumns, ' ') << '\r';
+    m_err << std::flush;
     m_statusLineShown = false;
+    m_statusColumns = 0;
+}
+
+void Session::drawStatusLine(const std::string& text)
+{
+    const auto columns = static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    m_err << '\r';
+    if (m_statusLine == StatusLine::Escapes)
+        m_err << "\033[K" << text;
+    else // what is left of a longer line before is covered with blanks
+        m_err << text << std::string(m_statusColumns > columns ? m_statusColumns - columns : 0, ' ');
+    m_err << std::flush;
+    m_statusLineShown = true;
+    m_statusColumns = columns;
 }
 
 } // namespace kalderyn::cli

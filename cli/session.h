@@ -46,6 +46,14 @@ struct Services {
     std::function<std::string(const std::string& path, const std::string& content)> writeFile;
 };
 
+// How the progress and the folder being searched are shown on standard error.
+enum class StatusLine {
+    None,    // not a terminal: nothing is drawn
+    Plain,   // a terminal that takes no escape sequence (TERM=dumb, NO_COLOR): a line
+             // rewritten after a carriage return and blanked with spaces
+    Escapes, // a terminal: the line is also cleared with ESC [ K
+};
+
 class Session : private core::RunListener, private core::SearchListener {
 public:
     // options.source is Folder or Search (the default source is resolved before).
@@ -53,7 +61,7 @@ public:
     // followed by its read curve in block characters. With --curve -, out carries the
     // plot alone and the text goes to err.
     Session(const Options& options, char decimalSeparator, Services services, std::ostream& out, std::ostream& err,
-            bool drawProgress, bool utf8Terminal = false);
+            StatusLine statusLine, bool utf8Terminal = false);
 
     // Runs everything and returns the exit status.
     int run();
@@ -91,6 +99,7 @@ private:
     void folderEntered(const std::string& folder) override;
     void fileTaken(int sizeClass, const std::string& path) override;
     void clearStatusLine();
+    void drawStatusLine(const std::string& text);
 
     Options m_options;
     char m_separator;
@@ -98,7 +107,8 @@ private:
     std::ostream& m_out; // the text: standard output, or standard error with --curve -
     std::ostream& m_err;
     std::ostream& m_plotOut; // standard output, for --curve -
-    bool m_drawProgress;
+    StatusLine m_statusLine;
+    std::size_t m_statusColumns = 0; // of the status line drawn last
     bool m_utf8Terminal;
 
     core::Measurement m_measurement;

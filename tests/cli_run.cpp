@@ -553,6 +553,79 @@ TEST_F(CliRun, FollowsTheUsualHabitsOfACommandLine)
     }
 }
 
+// What reaches a terminal: escape sequences only where the terminal takes them (not
+// with TERM=dumb or unset, nor with NO_COLOR set, nor when the output is not a
+// terminal); and, in a locale whose character set is not UTF-8, only that set's
+// characters, the letters it lacks without their accents. A JSON document stays UTF-8.
+TEST_F(CliRun, WritesForTheTerminalAndTheLocaleInForce)
+{
+    const QByteArray escape = "\x1b";
+    const QString latin1 = "LANG=fr_FR.ISO-8859-1";
+    const QString locales = QString("LOCPATH=") + KALDERYN_TEST_LOCALES;
+    if (!fs::exists(std::string(KALDERYN_TEST_LOCALES) + "/fr_FR.ISO-8859-1"))
+        ADD_FAILURE() << "localedef could not build fr_FR.ISO-8859-1";
+    // Measured or read too fast to be timed, "Test n° 1" is said, on standard output or
+    // standard error.
+    const QStringList measure = {"--tests", "2", "--folder", q(s_star)};
+    const QStringList search = {"--tests", "0", "--search", q(s_tree)};
+    const struct Case {
+        const char* name;
+        QStringList environment;
+        bool terminal;
+        QStringList args;
+        std::vector<QByteArray> has;   // in standard output (and standard error on a terminal)
+        std::vector<QByteArray> lacks;
+    } cases[] = {
+        {"a terminal: the status line is cleared with ESC [ K", {"TERM=xterm", "NO_COLOR"}, true, measure,
+         {"\r\x1b[K", "Test n\xC2\xB0 1"}, {}},
+        {"NO_COLOR empty counts as unset", {"TERM=xterm", "NO_COLOR="}, true, measure, {"\r\x1b[K"}, {}},
+        {"TERM=dumb: blanks instead", {"TERM=dumb", "NO_COLOR"}, true, measure, {"Veuillez patienter", "\r "}, {escape}},
+        {"TERM unset", {"TERM", "NO_COLOR"}, true, measure, {"Veuillez patienter"}, {escape}},
+        {"NO_COLOR", {"TERM=xterm", "NO_COLOR=1"}, true, search, {"Fichier de 200 Ko"}, {escape}},
+        {"not a terminal: no status line", {"TERM=xterm", "NO_COLOR"}, false, measure, {"Test n\xC2\xB0 1"},
+         {escape, "\r", "Veuillez"}},
+        {"LANG=C: ASCII", {"LC_ALL", "LANG=C"}, false, search,
+         {"Fichier de 500 Ko a 1 Mo : pas trouve\n", "Certains fichiers n'ont pu etre trouves"}, {"\xC3", "\xC2"}},
+        {"LANG=C: the degree sign", {"LC_ALL", "LANG=C"}, false, measure, {"Test no 1"}, {"\xC3", "\xC2"}},
+        {"LANG=C: an error", {"LC_ALL", "LANG=C"}, false, {"--folder", "/nowhere"}, {"Chemin d'acces introuvable"},
+         {"\xC3", "\xC2"}},
+        {"LANG=C: --help", {"LC_ALL", "LANG=C"}, false, {"--help"}, {"Mesure la vitesse", "jusqu'a leur fin"},
+         {"\xC3", "\xC2"}},
+        {"Latin-1", {"LC_ALL", latin1, locales}, false, search,
+         {"Fichier de 500 Ko \xE0 1 Mo : pas trouv\xE9\n", "n'ont pu \xEAtre trouv\xE9s"}, {"\xC3"}},
+        {"Latin-1: the degree sign it has", {"LC_ALL", latin1, locales}, false, measure, {"Test n\xB0 1"},
+         {"\xC3", "\xC2"}},
+        {"Latin-1: an error", {"LC_ALL", latin1, locales}, false, {"--folder", "/nowhere"},
+         {"Chemin d'acc\xE8s introuvable"}, {"\xC3", "\xC2"}},
+        {"Latin-1: --json stays UTF-8", {"LC_ALL", latin1, locales}, false, search + QStringList{"--json"},
+         {"n'ont pu \xC3\xAAtre trouv\xC3\xA9s"}, {"\xEA"}},
+        {"Latin-1 on a terminal", {"LC_ALL", latin1, locales, "TERM=xterm", "NO_COLOR"}, true, measure,
+         {"Test n\xB0 1", "Veuillez patienter", "\r\x1b[K"}, {"\xC3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kalderyn::testing::CliRun how;
+        how.program = QStringLiteral(KALDERYN_CLI_PATH);
+        static const QTemporaryDir emptyConfig;
+        how.configHome = emptyConfig.path();
+        how.environment = c.environment;
+        how.terminal = c.terminal;
+        how.lang = "C.UTF-8"; // LC_ALL, LC_MESSAGES unset; the case's entries come after
+        const Outcome run = kalderyn::testing::runCliProcess(how, c.args);
+        EXPECT_TRUE(run.status == 0 || run.status == 3 || (run.status == 1 && c.args[0] == "--folder"))
+            << run.status << run.err.toStdString();
+        // A terminal ends its lines with CR LF.
+        QByteArray out = run.out + run.err;
+        out.replace("\r\n", "\n");
+        for (const QByteArray& has : c.has) {
+            EXPECT_TRUE(out.contains(has)) << has.toStdString() << " not in:\n" << out.toStdString();
+        }
+        for (const QByteArray& lacks : c.lacks) {
+            EXPECT_FALSE(out.contains(lacks)) << lacks.toStdString() << " in:\n" << out.toStdString();
+        }
+    }
+}
+
 // Without --lang the labels are in the language the window program saved; the
 // settings file is only read.
 TEST_F(CliRun, SpeaksTheSavedLanguage)
@@ -606,6 +679,9 @@ TEST_F(CliRun, SpeaksOneLanguageFromTheSavedChoiceOrTheLocale)
     const Said french{"Fichier de 5 Mo \xC3\xA0 20 Mo : pas trouv\xC3\xA9\nCertains fichiers",
                       "Chemin d'acc\xC3\xA8s introuvable : ", "kalderyn-cli: option inconnue '--bogus'\nUsage : kalderyn-cli",
                       "Code de sortie :"};
+    // The C locale's character set is ASCII: the letters lose their accents.
+    const Said frenchAscii{"Fichier de 5 Mo a 20 Mo : pas trouve\nCertains fichiers", "Chemin d'acces introuvable : ",
+                           "kalderyn-cli: option inconnue '--bogus'\nUsage : kalderyn-cli", "Code de sortie :"};
     const struct Case {
         const char* lang;
         const char* saved; // nullptr: no file
@@ -613,9 +689,9 @@ TEST_F(CliRun, SpeaksOneLanguageFromTheSavedChoiceOrTheLocale)
         const Said& said;
     } cases[] = {
         {"de_DE.UTF-8", nullptr, nullptr, english},     {"fr_FR.UTF-8", nullptr, nullptr, french},
-        {"C", nullptr, nullptr, french},                {"de_DE.UTF-8", "[KALDERYN]\nLANG=FR\n", nullptr, french},
+        {"C", nullptr, nullptr, frenchAscii},           {"de_DE.UTF-8", "[KALDERYN]\nLANG=FR\n", nullptr, french},
         {"fr_FR.UTF-8", "[KALDERYN]\nLANG=UK\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", nullptr, english},
-        {"de_DE.UTF-8", "[KALDERYN]\nLANG=uk\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", "fr", french},
+        {"de_DE.UTF-8", "[KALDERYN]\nLANG=uk\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", "fr", frenchAscii},
         {"fr_FR.UTF-8", nullptr, "en", english},
     };
     const std::string missing = s_dir->path().toStdString() + "/missing";

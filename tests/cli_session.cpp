@@ -1,6 +1,7 @@
 // kalderyn-cli's session against the fake tree and clock: the chaining of tests,
 // the texts of both outputs, and the runs that give no speed.
 #include "cli/json.h"
+#include "cli/localetext.h"
 #include "cli/session.h"
 #include "cli/terminaltext.h"
 #include "core/curve.h"
@@ -77,7 +78,8 @@ Outcome runSession(cli::Options options, char separator, fakes::FakeFileSystem& 
     SteppedReader reader(files, clock, std::move(times));
     std::ostringstream out;
     std::ostringstream err;
-    cli::Session session(options, separator, cli::Services{files, reader, clock, {}, {}, {}, {}}, out, err, false);
+    cli::Session session(options, separator, cli::Services{files, reader, clock, {}, {}, {}, {}}, out, err,
+                         cli::StatusLine::None);
     Outcome outcome;
     outcome.status = session.run();
     outcome.out = out.str();
@@ -314,7 +316,8 @@ TEST(CliSessionTerminal, NamesReachNeitherStreamWithTheirControls)
     fakes::FakeClock clock;
     std::ostringstream out;
     std::ostringstream err;
-    cli::Session session(options, '.', cli::Services{files, failing, clock, {}, {}, {}, {}}, out, err, true);
+    cli::Session session(options, '.', cli::Services{files, failing, clock, {}, {}, {}, {}}, out, err,
+                         cli::StatusLine::Escapes);
     EXPECT_EQ(session.run(), cli::ExitIoError);
 
     for (const auto& [stream, text] : {std::pair{"stdout", out.str()}, std::pair{"stderr", err.str()}}) {
@@ -474,7 +477,7 @@ Outcome runPrecise(cli::Options options, const std::vector<PreciseFile>& spec, s
     std::ostringstream err;
     options.source = cli::Options::Source::Folder;
     options.path = "/m";
-    cli::Session session(options, ',', services, out, err, false);
+    cli::Session session(options, ',', services, out, err, cli::StatusLine::None);
     Outcome outcome;
     outcome.status = session.run();
     outcome.out = out.str();
@@ -688,7 +691,7 @@ CurveOutcome runCurveSession(cli::Options options, bool utf8Terminal, std::strin
         outcome.written[path] = content;
         return writeFailure;
     };
-    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, {}, write}, out, err, false,
+    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, {}, write}, out, err, cli::StatusLine::None,
                          utf8Terminal);
     outcome.status = session.run();
     outcome.out = out.str();
@@ -750,4 +753,47 @@ TEST(CliSessionCurve, JsonTextAndCurveFile)
     EXPECT_EQ(plain.err, "File access denied: /out/x.svg\n");
     options.language = core::French;
     EXPECT_EQ(runCurveSession(options, false, "Disque plein").err, "Disque plein : /out/x.svg\n");
+}
+
+// Text for a locale whose character set is not UTF-8: what the set has is written in
+// it, an accented letter it lacks without its accent, a mark as its plain form.
+TEST(CliLocaleText, WritesOnlyTheCharactersOfTheSet)
+{
+    const struct Case {
+        const char* charset;
+        std::string utf8;
+        std::string expected;
+    } cases[] = {
+        {"ANSI_X3.4-1968", "Résultat : 7987 Ko / s", "Resultat : 7987 Ko / s"},
+        {"ANSI_X3.4-1968", "Test n° 2 ; « Accès refusé » ± 3,1 %", "Test no 2 ; \" Acces refuse \" +/- 3,1 %"},
+        {"ANSI_X3.4-1968", "Œuvre, cœur, Ça, où, naïf, Ÿ…", "OEuvre, coeur, Ca, ou, naif, Y..."},
+        {"ANSI_X3.4-1968", "a\xC2\xA0" "b\xE2\x80\xAF" "c–d█", "a b c-d#"},
+        {"ANSI_X3.4-1968", "bad \xFF byte, cut \xE2\x82", "bad ? byte, cut ??"},
+        {"ANSI_X3.4-1968", "中", "?"},
+        {"ISO-8859-1", "Résultat ± 3 % n° « é »", "R\xE9sultat \xB1 3 % n\xB0 \xAB \xE9 \xBB"},
+        {"ISO-8859-1", "cœur…", "coeur..."},
+        {"ISO-8859-15", "cœur € ±", "c\xBDur \xA4 \xB1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + ": " + c.utf8);
+        cli::CharsetConverter converter(c.charset);
+        ASSERT_TRUE(converter.valid());
+        EXPECT_EQ(converter.convert(c.utf8), c.expected);
+
+        // Through a stream, one byte at a time: a sequence cut between two writes waits
+        // for its end.
+        // A cut sequence at the very end is passed on when the buffer goes away.
+        std::ostringstream target;
+        {
+            cli::ConvertingStreambuf buffer(target.rdbuf(), std::make_unique<cli::CharsetConverter>(c.charset));
+            std::ostream stream(&buffer);
+            for (const char byte : c.utf8)
+                stream << byte;
+            stream.flush();
+        }
+        EXPECT_EQ(target.str(), c.expected);
+    }
+    EXPECT_TRUE(cli::isUtf8Charset("UTF-8"));
+    EXPECT_TRUE(cli::isUtf8Charset("utf8"));
+    EXPECT_FALSE(cli::isUtf8Charset("ISO-8859-1"));
 }

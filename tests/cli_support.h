@@ -28,7 +28,20 @@ struct CliRun {
     // As the unprivileged user "nobody" when this runs as root, who reads whatever
     // the permission bits say.
     bool asNobody = false;
+    // More of the environment: "NAME=value" sets, "NAME" alone unsets.
+    QStringList environment;
+    // On a pseudo-terminal (util-linux script): standard output and standard error are
+    // the terminal, and both come back in out.
+    bool terminal = false;
 };
+
+// text quoted for sh.
+inline QString shellQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace('\'', "'\\''");
+    return '\'' + quoted + '\'';
+}
 
 // Every run is in the C.UTF-8 locale, or the one how.lang names, and ends within a
 // minute, or fails the test.
@@ -40,6 +53,13 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
         program = "setpriv";
     }
+    if (how.terminal) {
+        QString command = shellQuoted(program);
+        for (const QString& argument : arguments)
+            command += ' ' + shellQuoted(argument);
+        arguments = QStringList{"--quiet", "--return", "--command", command, "/dev/null"};
+        program = "script";
+    }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (how.lang.isEmpty()) {
@@ -50,6 +70,13 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
         env.insert("LANG", how.lang);
     }
     env.insert("XDG_CONFIG_HOME", how.configHome);
+    for (const QString& entry : how.environment) {
+        const qsizetype eq = entry.indexOf('=');
+        if (eq < 0)
+            env.remove(entry);
+        else
+            env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
     if (!how.home.isEmpty())
         env.insert("HOME", how.home);
     process.setProcessEnvironment(env);

@@ -10,12 +10,15 @@ target_link_libraries(platform_openprobe PRIVATE platform_posix)
 # it could not build is reported by the test.
 set(test_locales ${CMAKE_CURRENT_BINARY_DIR}/locales)
 set(test_locale_stamps)
-foreach(locale fr_FR ps_AF)
+# fr_FR.ISO-8859-1: a locale whose character set is not UTF-8, for kalderyn-cli's text.
+foreach(locale fr_FR.UTF-8 ps_AF.UTF-8 fr_FR.ISO-8859-1)
+    string(REGEX REPLACE "\\..*" "" source ${locale})
+    string(REGEX REPLACE "^[^.]*\\." "" charset ${locale})
     add_custom_command(OUTPUT ${test_locales}/${locale}.stamp
         COMMAND ${CMAKE_COMMAND} -E make_directory ${test_locales}
-        COMMAND sh -c "localedef -i ${locale} -f UTF-8 '${test_locales}/${locale}.UTF-8' >/dev/null 2>&1 || true"
+        COMMAND sh -c "localedef -i ${source} -f ${charset} '${test_locales}/${locale}' >/dev/null 2>&1 || true"
         COMMAND ${CMAKE_COMMAND} -E touch ${test_locales}/${locale}.stamp
-        COMMENT "Building the ${locale}.UTF-8 locale for the tests"
+        COMMENT "Building the ${locale} locale for the tests"
         VERBATIM)
     list(APPEND test_locale_stamps ${test_locales}/${locale}.stamp)
 endforeach()
