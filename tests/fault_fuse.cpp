@@ -345,13 +345,13 @@ TEST_F(FaultFsRun, CurveFileAndListingCases)
          }},
         {"--curve - --curve-format csv", measured, {"--folder", "{mount}", "--curve=-", "--curve-format", "csv"}, 0,
          [&](const QString&, const CliOutcome& run) {
-             EXPECT_TRUE(run.out.startsWith("test,file,offset,")) << run.out.left(200).toStdString();
+             EXPECT_TRUE(run.out.startsWith("test,file,offset (bytes),")) << run.out.left(200).toStdString();
              EXPECT_TRUE(run.out.contains("\r\n1,")) << run.out.toStdString();
          }},
         {"--curve-format csv over a name ending in .svg", measured,
          {"--folder", "{mount}", "--curve", "{out}/plot.svg", "--curve-format", "CSV"}, 0,
          [&](const QString& out, const CliOutcome&) {
-             EXPECT_TRUE(fileBytes(out + "/plot.svg").startsWith("test,file,offset,"));
+             EXPECT_TRUE(fileBytes(out + "/plot.svg").startsWith("test,file,offset (bytes),"));
          }},
         {"--curve - with --json: bad arguments", measured, {"--json", "--folder", "{mount}", "--curve", "-"}, 2,
          [&](const QString&, const CliOutcome& run) { EXPECT_TRUE(run.out.isEmpty()); }},
