@@ -21,17 +21,17 @@ json=$(echo "$help" | sed -n '/^JSON document/,/^$/p')
 keys=$(echo "$json" | grep -o '"[A-Za-z_]*"' | sort -u | grep -v -x -e '"folder"')
 [ -n "$keys" ] || fail "no JSON key found in --help"
 for key in $keys; do
-    echo "$rendered" | grep -q -E "^ +$key\$" || fail "key $key is not alone on a line of the manual page"
+    grep -q -E "^ +$key\$" <<<"$rendered" || fail "key $key is not alone on a line of the manual page"
 done
 # The options as --help lists them: "  --name VALUE" or "  -x, --name".
 options=$(echo "$help" | sed -n 's/^  \(-[A-Za-z]\), \(--[a-z-]*\).*/\1, \2/p; s/^  \(--[a-z-]*\).*/\1/p')
 [ -n "$options" ] || fail "no option found in --help"
 while IFS= read -r option; do
-    echo "$rendered" | grep -q -E -- "^ +$option( |\$)" || fail "option $option is not described in the manual page"
+    grep -q -E -- "^ +$option( |\$)" <<<"$rendered" || fail "option $option is not described in the manual page"
 done <<<"$options"
 # The manual page's OPTIONS and TEST FILES sections describe no option --help lacks.
 described=$(echo "$rendered" | sed -n '/^TEST FILES/,/^JSON DOCUMENT/p' | sed -n 's/^ \{7\}\(-[A-Za-z], \)\{0,1\}\(--[a-z-]*\).*/\2/p')
 for option in $described; do
-    echo "$options" | grep -q -E -- "(^|, )$option\$" || fail "the manual page describes $option, which --help does not list"
+    grep -q -E -- "(^|, )$option\$" <<<"$options" || fail "the manual page describes $option, which --help does not list"
 done
 echo "cli_manpage.sh: $(echo "$keys" | wc -l) keys and every option found at 80 columns"
