@@ -13,6 +13,7 @@
 #include "ui/commandline.h"
 #include "ui/display.h"
 #include "ui/errorreport.h"
+#include "ui/leave.h"
 #include "ui/pictures.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
@@ -20,7 +21,6 @@
 
 #include <QFile>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,15 +80,5 @@ int main(int argc, char* argv[])
     ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher}, settings);
     Form1.setForms(&Form2, &Form3);
 
-    const int status = app.exec();
-    // A test or a walk still under way stops at its next block or folder. A drive that
-    // hangs inside one read must not keep the program from ending: past a short wait
-    // the process ends without waiting for that thread (the settings were written when
-    // they changed; nothing else is kept).
-    using namespace std::chrono_literals;
-    if (!Form1.stopTest(800ms) || !Form2.stopSearch(150ms)) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    return ui::leaveProgram(app.exec(), Form1, Form2);
 }

@@ -29,7 +29,14 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace kalderyn;
 using namespace std::chrono_literals;
@@ -198,6 +205,63 @@ TEST_F(SlowVolume, AWalkStopsAtTheNextFolderWhenTheSearchWindowCloses)
         EXPECT_EQ(boxes.count, 0) << "a walk cut short shows no message";
         EXPECT_EQ(form.Label10->text(), QStringLiteral("- - -"));
         EXPECT_TRUE(form.SpeedButton1->isEnabled());
+    }
+}
+
+// A media folder whose file stops answering after its first 64 KiB, as a drive the
+// kernel holds in a read: every way out of the program, taken while that read waits,
+// ends the process within a second (its reading thread may linger as a zombie until the
+// kernel lets it go; nothing else of it runs).
+TEST_F(SlowVolume, EveryWayOutEndsTheProgramWithinASecondDuringAHungRead)
+{
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=hang,hang_ms=3000");
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const std::string folder = QFile::encodeName(program.path()).toStdString();
+    ASSERT_EQ(::symlink(faultFs.root().c_str(), (folder + "/media").c_str()), 0);
+
+    for (const char* way : {"door", "quitter", "close-box", "sigterm"}) {
+        SCOPED_TRACE(way);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string probe = KALDERYN_WAY_OUT;
+        std::vector<char*> argv{probe.data(), const_cast<char*>(way), const_cast<char*>(folder.c_str()), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        EXPECT_EQ(line, "reading 1") << "the test was not under way";
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (std::string(way) == "sigterm")
+            ::kill(pid, SIGTERM);
+        // Gone, or only a zombie left: its main thread has ended.
+        bool reaped = false, ended = false;
+        while (!ended && elapsed.elapsed() < 1000) {
+            int status = 0;
+            reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t paren = text.rfind(')');
+            ended = reaped || (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z');
+            if (!ended)
+                QTest::qSleep(10);
+        }
+        EXPECT_TRUE(ended) << "the process still runs after " << elapsed.elapsed() << " ms";
+        if (!reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0); // once faultfs gives up the read, at the latest
+        }
     }
 }
 

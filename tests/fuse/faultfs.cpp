@@ -14,6 +14,10 @@
 //   badlisting/ a folder that opens, but reading its entries (getdents) fails with EIO,
 //               as a folder on a failing disk does
 //   slow        listed and served at slow_size bytes; each read waits slow_ms milliseconds
+//   hang        listed at hang_size bytes; serves the bytes before hang_offset, then a read
+//               from hang_offset on does not answer until the reader is interrupted (a
+//               killed reader) or hang_ms milliseconds have passed: a drive the kernel
+//               holds in a read
 //   tree/       a folder that lists slowly: each listing of it or of a folder below waits
 //               list_ms milliseconds; it holds one.bin (tree_file bytes, served like plain)
 //               and folders d0 to d<tree_width - 1>, each of which holds the same folders
@@ -31,6 +35,7 @@
 //   plain_size=N [262144]  endless_size=N [1048576]  shrink_listed=N [2097152]
 //   shrink_served=N [102400]  eio_size=N [1048576]  eio_offset=N [65536]
 //   vanish_size=N [262144]  slow_size=N [262144]  slow_ms=N [20]
+//   hang_size=N [1048576]  hang_offset=N [65536]  hang_ms=N [30000]
 //   tree_depth=N [2]  tree_width=N [3]  tree_file=N [307200]  list_ms=N [50]
 //   rw_seed=N          rw/ starts with qvo.ini, N bytes: "[KALDERYN]\nLANG=FR\n" then comment
 //                      lines [0: none]
@@ -76,6 +81,9 @@ struct Config {
     unsigned long vanish_size = 262144;
     unsigned long slow_size = 262144;
     unsigned long slow_ms = 20;
+    unsigned long hang_size = 1048576;
+    unsigned long hang_offset = 65536;
+    unsigned long hang_ms = 30000;
     unsigned long tree_depth = 2;
     unsigned long tree_width = 3;
     unsigned long tree_file = 307200;
@@ -102,6 +110,9 @@ const struct fuse_opt options[] = {
     FAULTFS_OPT("vanish_size=%lu", vanish_size),
     FAULTFS_OPT("slow_size=%lu", slow_size),
     FAULTFS_OPT("slow_ms=%lu", slow_ms),
+    FAULTFS_OPT("hang_size=%lu", hang_size),
+    FAULTFS_OPT("hang_offset=%lu", hang_offset),
+    FAULTFS_OPT("hang_ms=%lu", hang_ms),
     FAULTFS_OPT("tree_depth=%lu", tree_depth),
     FAULTFS_OPT("tree_width=%lu", tree_width),
     FAULTFS_OPT("tree_file=%lu", tree_file),
@@ -114,7 +125,7 @@ const struct fuse_opt options[] = {
 };
 
 enum class Kind {
-    None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, BadListing, Slow, Rw, TreeFolder, TreeFile
+    None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, BadListing, Slow, Hang, Rw, TreeFolder, TreeFile
 };
 
 struct Entry {
@@ -126,7 +137,7 @@ const Entry entries[] = {
     {"plain", Kind::Plain},         {"endless", Kind::Endless},     {"shrinking", Kind::Shrinking},
     {"eio", Kind::Eio},             {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
     {"slow", Kind::Slow},           {"rw", Kind::Rw},               {"tree", Kind::TreeFolder},
-    {"badlisting", Kind::BadListing},
+    {"badlisting", Kind::BadListing}, {"hang", Kind::Hang},
 };
 
 void sleepMs(unsigned long ms)
@@ -247,6 +258,8 @@ off_t listedSize(Kind kind)
         return static_cast<off_t>(config.vanish_size);
     case Kind::Slow:
         return static_cast<off_t>(config.slow_size);
+    case Kind::Hang:
+        return static_cast<off_t>(config.hang_size);
     case Kind::TreeFile:
         return static_cast<off_t>(config.tree_file);
     default:
@@ -386,6 +399,15 @@ int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fus
         return -ENOENT;
     if (kind == Kind::Slow && config.slow_ms > 0)
         sleepMs(config.slow_ms);
+    if (kind == Kind::Hang && static_cast<unsigned long>(offset) + size > config.hang_offset) {
+        if (static_cast<unsigned long>(offset) < config.hang_offset) {
+            size = config.hang_offset - static_cast<unsigned long>(offset); // the bytes before come
+        } else {
+            for (unsigned long waited = 0; waited < config.hang_ms && !fuse_interrupted(); waited += 10)
+                sleepMs(10);
+            return -EINTR;
+        }
+    }
     off_t end = servedEnd(kind);
     if (kind == Kind::Eio) {
         // The bytes before eio_offset come; the read that starts there fails.
