@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace kalderyn::platform {
 
@@ -181,8 +182,31 @@ bool describe(int folderFd, dev_t folderDev, const std::string& name, unsigned c
 
 namespace {
 
+// The folder an open descriptor names, as an absolute path; empty when unknown.
+std::string pathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink(link, path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/')
+        return {};
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+// An entry with another volume mounted on it, described without touching that volume.
+void describeMountPoint(const std::string& name, core::DirEntry& entry)
+{
+    entry.name = name;
+    entry.size = 0;
+    entry.attr = core::faDirectory | core::faReparsePoint;
+    if (!name.empty() && name.front() == '.')
+        entry.attr |= core::faHidden;
+}
+
 // The whole folder when wholeFolder, else the one entry of that name.
-std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder)
+std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder, MountPoints& mounts)
 {
     std::vector<core::DirEntry> entries;
 
@@ -202,11 +226,16 @@ std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder)
 
     DosAttributes dos(handle.fd(), folder);
     if (!wholeFolder) {
+        // The entry asked for is examined, wherever it lies.
         core::DirEntry entry;
         if (describe(handle.fd(), folderStat.st_dev, last, DT_UNKNOWN, entry, dos))
             entries.push_back(std::move(entry));
         return entries;
     }
+    // Only a folder that holds a mount point costs a look at each name.
+    std::string where = pathOf(handle.fd());
+    if (!mounts.holdsMountPoint(where))
+        where.clear();
 
     DIR* dir = handle.stream();
     if (!dir)
@@ -217,23 +246,29 @@ std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder)
         if (!d)
             break; // end of the folder, or a read error: what was listed stands
         core::DirEntry entry;
-        if (describe(handle.fd(), folderStat.st_dev, d->d_name, d->d_type, entry, dos))
+        if ((d->d_type == DT_DIR || d->d_type == DT_UNKNOWN) && !where.empty() && mounts.isMountPoint(where, d->d_name)) {
+            describeMountPoint(d->d_name, entry);
             entries.push_back(std::move(entry));
+        } else if (describe(handle.fd(), folderStat.st_dev, d->d_name, d->d_type, entry, dos)) {
+            entries.push_back(std::move(entry));
+        }
     }
     return entries;
 }
 
 } // namespace
 
+PosixDirectoryLister::PosixDirectoryLister() : m_mounts(std::make_shared<MountPoints>()) {}
+
 std::vector<core::DirEntry> PosixDirectoryLister::list(const std::string& mask)
 {
     const std::size_t slash = mask.rfind('/');
-    return listIn(mask, mask.substr(slash == std::string::npos ? 0 : slash + 1) == listAll);
+    return listIn(mask, mask.substr(slash == std::string::npos ? 0 : slash + 1) == listAll, *m_mounts);
 }
 
 std::vector<core::DirEntry> PosixDirectoryLister::lookUp(const std::string& path)
 {
-    return listIn(path, false);
+    return listIn(path, false, *m_mounts);
 }
 
 } // namespace kalderyn::platform

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "core/interfaces.h"
+#include "mounts.h"
+
+#include <memory>
 
 namespace kalderyn::platform {
 
@@ -12,10 +15,16 @@ namespace kalderyn::platform {
 // but its listing fails); empty when it can be listed.
 std::string folderProblem(const std::string& path);
 
+// An entry with another volume mounted on it is listed as a folder on another volume
+// (never walked) without being examined: a volume that does not answer is never touched.
 class PosixDirectoryLister : public core::DirectoryLister {
 public:
+    PosixDirectoryLister();
     std::vector<core::DirEntry> list(const std::string& mask) override;
     std::vector<core::DirEntry> lookUp(const std::string& path) override;
+
+private:
+    std::shared_ptr<MountPoints> m_mounts;
 };
 
 } // namespace kalderyn::platform

@@ -1,14 +1,91 @@
 #include "mounts.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace kalderyn::platform {
+
+namespace {
+
+// The mount table writes space, tab, newline and backslash in names as \ooo.
+std::string unescaped(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool readNumber(const std::string& text, unsigned& number)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = static_cast<unsigned>(std::stoul(text));
+    return true;
+}
+
+} // namespace
+
+std::vector<MountEntry> parseMountInfo(const std::string& text)
+{
+    std::vector<MountEntry> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+        std::istringstream fields(line);
+        MountEntry entry;
+        std::string parentId, number, root, mountPoint, options, field;
+        if (!(fields >> entry.mountId >> parentId >> number >> root >> mountPoint >> options))
+            continue;
+        const std::size_t colon = number.find(':');
+        if (colon == std::string::npos || !readNumber(number.substr(0, colon), entry.major) ||
+            !readNumber(number.substr(colon + 1), entry.minor))
+            continue;
+        // Optional fields up to the lone "-".
+        while (fields >> field && field != "-") {
+        }
+        std::string fsType, source;
+        if (field != "-" || !(fields >> fsType))
+            continue;
+        fields >> source; // may be missing
+        entry.root = unescaped(root);
+        entry.mountPoint = unescaped(mountPoint);
+        entry.fsType = unescaped(fsType);
+        entry.source = unescaped(source);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<MountEntry> mountTable()
+{
+    std::ifstream file("/proc/self/mountinfo");
+    if (!file)
+        return {};
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseMountInfo(text.str());
+}
 
 std::string mountPointOf(const std::string& path)
 {
@@ -34,6 +111,62 @@ std::string mountPointOf(const std::string& path)
         current = parent;
     }
     return current;
+}
+
+MountPoints::MountPoints() : m_fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+MountPoints::~MountPoints()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void MountPoints::refreshIfChanged()
+{
+    if (m_fd < 0)
+        return;
+    if (m_read) {
+        pollfd changed{m_fd, POLLPRI, 0};
+        if (::poll(&changed, 1, 0) <= 0 || !(changed.revents & (POLLPRI | POLLERR)))
+            return;
+    }
+    // Read from its start; reading it whole clears the mark.
+    std::string text;
+    char buffer[8192];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    m_points.clear();
+    m_parents.clear();
+    for (const MountEntry& entry : parseMountInfo(text)) {
+        const std::string& point = entry.mountPoint;
+        if (point.size() < 2 || point.front() != '/')
+            continue; // "/" lies inside no folder
+        m_points.insert(point);
+        const std::size_t slash = point.rfind('/');
+        m_parents.insert(slash == 0 ? std::string("/") : point.substr(0, slash));
+    }
+    m_read = true;
+}
+
+bool MountPoints::holdsMountPoint(const std::string& folder)
+{
+    const std::lock_guard lock(m_mutex);
+    refreshIfChanged();
+    return m_parents.count(folder) != 0;
+}
+
+bool MountPoints::isMountPoint(const std::string& folder, const std::string& name)
+{
+    const std::lock_guard lock(m_mutex);
+    refreshIfChanged();
+    return m_points.count(folder == "/" ? "/" + name : folder + "/" + name) != 0;
 }
 
 std::string executablePath()

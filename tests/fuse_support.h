@@ -176,6 +176,8 @@ public:
     }
 
     bool mounted() const { return m_mounted; }
+    // The faultfs process (to stop it with SIGSTOP, as a daemon that no longer answers).
+    pid_t pid() const { return m_pid; }
     // The mount point, and a path in it.
     const std::string& root() const { return m_root; }
     std::string path(const std::string& name) const { return m_root + "/" + name; }

@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -165,6 +167,58 @@ TEST(ExecutablePath, NamesThisProgram)
     const std::string path = executablePath();
     EXPECT_EQ(path.front(), '/');
     EXPECT_TRUE(path.ends_with("/platform_tests")) << path;
+}
+
+// The kernel's mount table as the drive list and the walk read it: names unescaped,
+// optional fields skipped, a missing source kept empty, lines that do not parse left out.
+TEST(MountTable, ParsesTheKernelsLines)
+{
+    const std::string table =
+        "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+        "41 22 0:52 / /media/me/MY\\040DISC ro master:3 shared:9 - iso9660 /dev/sr0 ro\n"
+        "42 22 0:53 /sub /mnt/back\\134slash\\011tab rw - fuse.sshfs me@host:/home\\040dir rw\n"
+        "43 22 0:54 / /mnt/nosource rw - tmpfs\n"
+        "not a mount line\n"
+        "44 22 x:1 / /mnt/bad rw - ext4 /dev/sdb1 rw\n"
+        "45 22 0:55 / /mnt/nodash rw shared:4 ext4 /dev/sdc1 rw\n";
+    const std::vector<MountEntry> entries = parseMountInfo(table);
+    struct Case {
+        const char* id;
+        unsigned major, minor;
+        const char* root;
+        const char* mountPoint;
+        const char* fsType;
+        const char* source;
+    } const cases[] = {
+        {"22", 8, 2, "/", "/", "ext4", "/dev/sda2"},
+        {"41", 0, 52, "/", "/media/me/MY DISC", "iso9660", "/dev/sr0"},
+        {"42", 0, 53, "/sub", "/mnt/back\\slash\ttab", "fuse.sshfs", "me@host:/home dir"},
+        {"43", 0, 54, "/", "/mnt/nosource", "tmpfs", ""},
+    };
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.mountPoint);
+        EXPECT_EQ(entries[i].mountId, c.id);
+        EXPECT_EQ(entries[i].major, c.major);
+        EXPECT_EQ(entries[i].minor, c.minor);
+        EXPECT_EQ(entries[i].root, c.root);
+        EXPECT_EQ(entries[i].mountPoint, c.mountPoint);
+        EXPECT_EQ(entries[i].fsType, c.fsType);
+        EXPECT_EQ(entries[i].source, c.source);
+    }
+}
+
+// On this machine: /proc is mounted on a folder of "/", and the table read lists it.
+TEST(MountTable, TheRunningSystemsMountsAreKnown)
+{
+    const std::vector<MountEntry> table = mountTable();
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const MountEntry& e) { return e.mountPoint == "/proc"; }));
+    MountPoints points;
+    EXPECT_TRUE(points.holdsMountPoint("/"));
+    EXPECT_TRUE(points.isMountPoint("/", "proc"));
+    EXPECT_FALSE(points.isMountPoint("/", "no-such-folder"));
+    EXPECT_FALSE(points.holdsMountPoint("/no/such/folder"));
 }
 
 } // namespace

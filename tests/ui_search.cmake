@@ -6,6 +6,9 @@ foreach(name ui_search_window ui_search_volumes)
     target_link_libraries(${name} PRIVATE ui platform core Qt6::Test GTest::gtest)
 endforeach()
 
+kalderyn_use_faultfs(ui_search_volumes)
+target_compile_definitions(ui_search_volumes PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
+add_dependencies(ui_search_volumes kalderyn-cli)
 add_test(NAME ui_search_volumes COMMAND ui_search_volumes)
 add_test(NAME ui_search_window COMMAND ui_search_window --gtest_filter=-SearchHazards.*)
 # Permission bits do not stop root: the walk over an unreadable folder runs as nobody.

@@ -1,19 +1,87 @@
 // Which mounted volumes the drive list offers, and how it shows them.
 #include "fakes/fakevolumes.h"
+#include "fuse_support.h"
+#include "platform/dirlister.h"
 #include "platform/volumes.h"
 #include "ui/drivecombobox.h"
+#include "ui/unit2.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <dirent.h>
+#include <fstream>
 #include <set>
 
 using kalderyn::platform::VolumeKind;
 
 namespace {
+
+bool privateMounts = false;
+
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* d = ::readdir(tasks))
+            count += d->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// Runs a program and waits at most limitMs for it; its exit status, -1 when it had to be killed.
+int runWithin(const std::vector<std::string>& command, int limitMs, std::string& output)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return -2;
+    }
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < limitMs; waited += 10) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            kalderyn::test::sleepMs(10);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(out[0]);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST(MountFilter, KeepsRealFilesystemsOnly)
 {
@@ -136,10 +204,114 @@ TEST(DriveComboBox, ValueIsTheMountPointAndSurvivesARefresh)
     EXPECT_EQ(combo.drive(), "");
 }
 
+// A FUSE volume whose daemon is stopped (kill -STOP), as a stale network mount: the
+// search window opens at once, answers events throughout, lists the volume as not
+// answering, never asks it twice, and closes; kalderyn-cli searching the folder that
+// holds it never touches it. Each kind of volume the drive list would ask.
+TEST(StoppedVolume, NeitherTheWindowNorTheCliWaitsOnIt)
+{
+    if (!privateMounts)
+        GTEST_SKIP() << "no mount namespace of the test's own here: a stopped mount would be seen by the whole machine";
+    const struct Case {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"a volume named by a device", "files=plain,fsname=/dev/kalderyn-stopped"},
+        {"an sshfs volume", "files=plain,subtype=sshfs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kalderyn::test::FaultFs fs;
+        if (const std::string why = fs.mount(c.options); !why.empty())
+            GTEST_SKIP() << "FUSE not usable here: " << why;
+        kalderyn::platform::MountedVolumes source(std::chrono::milliseconds(100), std::chrono::milliseconds(1000));
+        const auto lineOf = [&](const kalderyn::ui::DriveComboBox& combo) {
+            const int index = combo.findData(QByteArray::fromStdString(fs.root()));
+            return index < 0 ? QString() : combo.itemText(index);
+        };
+        {
+            bool listed = false;
+            for (const auto& volume : source.volumes())
+                listed = listed || (volume.mountPoint == fs.root() &&
+                                    volume.answer == kalderyn::platform::VolumeAnswer::Answered);
+            ASSERT_TRUE(listed) << "the running volume is offered";
+        }
+        // A file beside the mount point, for kalderyn-cli's walk of the folder above it.
+        const std::string above = fs.root().substr(0, fs.root().rfind('/'));
+        {
+            std::ofstream file(above + "/a.bin", std::ios::binary);
+            file << std::string(300 * 1024, 'k');
+        }
+
+        ::kill(fs.pid(), SIGSTOP);
+        struct Resume {
+            pid_t pid;
+            std::string file;
+            ~Resume()
+            {
+                ::kill(pid, SIGCONT);
+                ::unlink(file.c_str());
+            }
+        } resume{fs.pid(), above + "/a.bin"};
+
+        kalderyn::core::Commun commun;
+        commun.CurrentLanguage = 1;
+        kalderyn::platform::PosixDirectoryLister lister;
+        kalderyn::ui::TForm2 form(commun, lister, source);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        form.show();
+        EXPECT_LT(elapsed.elapsed(), 500) << "opening waited on the volume";
+        EXPECT_TRUE(lineOf(*form.DriveComboBox1).endsWith(QString::fromUtf8(" …"))) << lineOf(*form.DriveComboBox1).toStdString();
+
+        // Events answered throughout: a 10 ms timer never waits half a second.
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longest = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.restart());
+        });
+        ticker.start(10);
+        QTest::qWait(1500);
+        ticker.stop();
+        EXPECT_LT(longest, 500);
+        const QString line = lineOf(*form.DriveComboBox1);
+        EXPECT_TRUE(line.startsWith(QString::fromStdString(fs.root()) + " [") &&
+                    line.endsWith(QString::fromUtf8("] (ne répond pas)")))
+            << line.toStdString();
+        commun.CurrentLanguage = 2;
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(form.DriveComboBox1, &change);
+        EXPECT_TRUE(lineOf(*form.DriveComboBox1).endsWith(QStringLiteral(" (not answering)")));
+
+        // Looking again never asks it again: no more threads wait on it.
+        const int threads = threadCount();
+        for (int i = 0; i < 5; ++i)
+            form.DriveComboBox1->refresh();
+        QTest::qWait(100);
+        EXPECT_LE(threadCount(), threads);
+
+        elapsed.restart();
+        form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_LT(elapsed.elapsed(), 500);
+
+        // kalderyn-cli walks the folder that holds the mount point without entering it.
+        std::string output;
+        EXPECT_EQ(runWithin({KALDERYN_CLI_PATH, "--search", above, "--tests", "0", "--lang", "en"}, 10000, output), 0)
+            << output;
+        EXPECT_NE(output.find("a.bin"), std::string::npos) << output;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A stopped FUSE daemon is mounted only in a mount namespace of this program's own,
+    // made before any thread: nothing else on the machine sees it.
+    privateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

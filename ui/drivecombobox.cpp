@@ -3,7 +3,11 @@
 #include "shown.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace kalderyn::ui {
 
@@ -26,8 +30,13 @@ QIcon kindIcon(const QStyle* style, platform::VolumeKind kind)
 
 } // namespace
 
-DriveComboBox::DriveComboBox(platform::VolumeSource& source, QWidget* parent) : QComboBox(parent), m_source(source)
+DriveComboBox::DriveComboBox(platform::VolumeSource& source, QWidget* parent, const int* language)
+    : QComboBox(parent), m_source(source), m_language(language)
 {
+    m_askAgain = new QTimer(this);
+    m_askAgain->setSingleShot(true);
+    m_askAgain->setInterval(AskAgainMs);
+    connect(m_askAgain, &QTimer::timeout, this, &DriveComboBox::refresh);
 }
 
 std::string DriveComboBox::drive() const
@@ -51,13 +60,45 @@ bool DriveComboBox::setDrive(const std::string& mountPoint)
 void DriveComboBox::refresh()
 {
     m_read = true;
+    m_volumes = m_source.volumes();
+    showVolumes();
+    if (std::any_of(m_volumes.begin(), m_volumes.end(),
+                    [](const platform::Volume& v) { return v.answer == platform::VolumeAnswer::Asking; }))
+        m_askAgain->start();
+    else
+        m_askAgain->stop();
+}
+
+void DriveComboBox::showVolumes()
+{
+    const int language = m_language ? *m_language : 1;
+    bool same = count() == static_cast<int>(m_volumes.size());
+    for (int i = 0; same && i < count(); ++i)
+        same = itemData(i).toByteArray() == QByteArray::fromStdString(m_volumes[static_cast<std::size_t>(i)].mountPoint);
+    if (same) {
+        // The same volumes: their lines are brought up to date where they are, an open
+        // list and the choice left as they are.
+        for (int i = 0; i < count(); ++i) {
+            const platform::Volume& volume = m_volumes[static_cast<std::size_t>(i)];
+            setItemText(i, shownText(platform::volumeLine(volume, language)));
+            setItemIcon(i, kindIcon(style(), volume.kind));
+        }
+        return;
+    }
     const std::string chosen = drive();
     clear();
-    for (const platform::Volume& volume : m_source.volumes())
-        addItem(kindIcon(style(), volume.kind), shownText(platform::volumeLine(volume)),
+    for (const platform::Volume& volume : m_volumes)
+        addItem(kindIcon(style(), volume.kind), shownText(platform::volumeLine(volume, language)),
                 QByteArray::fromStdString(volume.mountPoint));
     if (chosen.empty() || !setDrive(chosen))
         setCurrentIndex(count() > 0 ? 0 : -1);
+}
+
+void DriveComboBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_read)
+        showVolumes();
+    QComboBox::changeEvent(event);
 }
 
 void DriveComboBox::showPopup()

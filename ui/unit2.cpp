@@ -65,7 +65,7 @@ TForm2::TForm2(core::Commun& commun, core::DirectoryLister& lister, platform::Vo
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(0, 8, GroupWidth, 49);
 
-    DriveComboBox1 = new DriveComboBox(volumes, GroupBox1);
+    DriveComboBox1 = new DriveComboBox(volumes, GroupBox1, &commun.CurrentLanguage);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setGeometry(8, 16, 145, 19);
 
