@@ -6,6 +6,7 @@
 #include "platform/launcher.h"
 #include "platform/mounts.h"
 #include "platform/settings.h"
+#include "platform/resultstore.h"
 #include "platform/settingsfile.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     ui::TForm2 Form2(commun, lister, volumes);
     ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher}, settings);
     Form1.setForms(&Form2, &Form3);
+    Form1.setResultKeeper(platform::keepFinishedTest);
 
     return ui::leaveProgram(app.exec(), Form1, Form2);
 }

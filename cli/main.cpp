@@ -1,5 +1,6 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
 #include "localetext.h"
+#include "history.h"
 #include "messages.h"
 #include "options.h"
 #include "session.h"
@@ -11,6 +12,7 @@
 #include "platform/filereader.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
+#include "platform/resultstore.h"
 #include "platform/settings.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
@@ -118,6 +120,7 @@ bool resolveDefaultSource(cli::Options& options)
         if (isFolder(media)) {
             options.source = cli::Options::Source::Folder;
             options.path = media;
+            options.mediaFolder = true;
             std::cerr << (english ? "Test folder beside the program: " : "Dossier de test à côté du programme : ")
                       << cli::terminalText(media) << '\n';
             return true;
@@ -179,6 +182,10 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     }
 
     const char separator = platform::localeDecimalSeparator();
+    if (options.command != cli::Options::Command::Measure)
+        return cli::runHistoryCommand(options, separator,
+                                      {platform::storeLocation(), platform::writeOwnFile, utf8Terminal()}, std::cout,
+                                      std::cerr);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))
         return cli::ExitIoError;
 
@@ -187,7 +194,7 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     platform::MonotonicTickClock clock;
     cli::Session session(options, separator,
                          cli::Services{lister, reader, clock, folderProblem, platform::bytesDeliveredBehind,
-                                       platform::allocatedBytes, platform::writeOwnFile},
+                                       platform::allocatedBytes, platform::writeOwnFile, platform::keepFinishedTest},
                          std::cout, std::cerr, statusLine(), utf8Terminal());
     return session.run();
 }

@@ -34,6 +34,87 @@ std::string nonEmptyPath(OptionReader& reader)
     return path;
 }
 
+// The options on the kept results measure nothing.
+constexpr const char* historyExcludes = "--folder --search --tests --no-save";
+
+// The option that names a command on the kept results, for the messages.
+const char* commandName(Options::Command command)
+{
+    switch (command) {
+    case Options::Command::History:
+        return "--history";
+    case Options::Command::Show:
+        return "--show";
+    case Options::Command::Compare:
+        return "--compare";
+    case Options::Command::Export:
+        return "--export";
+    case Options::Command::Forget:
+        return "--forget";
+    case Options::Command::ForgetAll:
+        return "--forget-all";
+    case Options::Command::Measure:
+        break;
+    }
+    return "";
+}
+
+// The commands on the kept results measure nothing: the options of a measurement do
+// not go with them, and --place and --curve go only where they mean something.
+void checkCommandOptions(const Options& options, const std::vector<std::string>& given)
+{
+    const auto refuse = [](const std::string& option, const std::string& other) {
+        throw UsageError(option + " cannot go with " + other, option + " ne va pas avec " + other);
+    };
+    const std::string command = commandName(options.command);
+    for (const std::string& name : given) {
+        if (options.command == Options::Command::Measure) {
+            if (name == "--place")
+                refuse(name, "a measurement; it narrows --history and --export");
+            continue;
+        }
+        if (name == "--folder" || name == "--search" || name == "--tests" || name == "--no-save")
+            refuse(name, command);
+        if (name == "--place" && options.command != Options::Command::History &&
+            options.command != Options::Command::Export)
+            refuse(name, command);
+        if (name == "--curve" && options.command != Options::Command::Compare)
+            refuse(name, command);
+        if (name == "--json" && (options.command == Options::Command::Export ||
+                                 options.command == Options::Command::Forget ||
+                                 options.command == Options::Command::ForgetAll))
+            refuse(name, command);
+    }
+}
+
+void setCommand(Options& options, Options::Command command)
+{
+    if (options.command != Options::Command::Measure && options.command != command)
+        throw UsageError("--history, --show, --compare, --export, --forget and --forget-all go one at a time",
+                         "--history, --show, --compare, --export, --forget et --forget-all vont un seul à la fois");
+    options.command = command;
+}
+
+std::int64_t parseId(const std::string& option, const std::string& text)
+{
+    std::int64_t value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last || value <= 0)
+        throw UsageError(option + " wants result numbers as --history shows them, not '" + text + "'",
+                         option + " attend des numéros de résultats comme --history les montre, pas '" + text + "'");
+    return value;
+}
+
+// One number at least, then every following word that is not an option.
+void readIds(Options& options, OptionReader& reader)
+{
+    options.ids.push_back(parseId(reader.name(), reader.value()));
+    for (std::string word; reader.nextPlainWord(word);)
+        options.ids.push_back(parseId(reader.name(), word));
+}
+
 // The options of kalderyn-cli, in --help's order.
 //
 // Adding an option is one row here plus its handling (the function in the row's last
@@ -150,6 +231,71 @@ const OptionRow optionRows[] = {
              throw UsageError("--curve-format wants svg or csv, not '" + format + "'",
                               "--curve-format attend svg ou csv, pas '" + format + "'");
      }},
+    {"--no-save", nullptr, ValueKind::None, {"", ""}, "", "", HelpSection::Options, false,
+     {"ne pas conserver les résultats", "do not keep the results"},
+     {"ne conserve pas les tests finis dans le fichier des résultats\n"
+      "(voir Résultats conservés plus bas)",
+      "do not keep the finished tests in the results file (see\n"
+      "Kept results below)"},
+     [](Options& options, OptionReader&) { options.save = false; }},
+    {"--history", nullptr, ValueKind::None, {"", ""}, "", historyExcludes, HelpSection::Options, false,
+     {"les résultats conservés", "the kept results"},
+     {"les résultats conservés, du plus récent au plus ancien :\n"
+      "numéro, date, lecteur ou volume, sorte, Ko / s et X\n"
+      "(avec --json, un document)",
+      "the kept results, newest first: number, date, drive or\n"
+      "volume, kind, Ko / s and X (with --json, a document)"},
+     [](Options& options, OptionReader&) { setCommand(options, Options::Command::History); }},
+    {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", historyExcludes, HelpSection::Options, false,
+     {"restreindre à un volume ou un lecteur", "narrow to one volume or drive"},
+     {"--history et --export seulement pour LIEU : un point de\n"
+      "montage, un nom de volume, un UUID ou un nom de lecteur",
+      "--history and --export only for PLACE: a mount point, a\n"
+      "volume label, a UUID or a drive name"},
+     [](Options& options, OptionReader& reader) { options.place = nonEmptyPath(reader); }},
+    {"--show", nullptr, ValueKind::Number, {"NUM", "ID"}, "", historyExcludes, HelpSection::Options, false,
+     {"un résultat conservé en entier", "one kept result in full"},
+     {"le résultat conservé NUM en entier : fichiers, réserves,\n"
+      "courbe (avec --json, un document)",
+      "the kept result ID in full: files, caveats, curve (with\n"
+      "--json, a document)"},
+     [](Options& options, OptionReader& reader) {
+         setCommand(options, Options::Command::Show);
+         options.ids.push_back(parseId(reader.name(), reader.value()));
+     }},
+    {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", historyExcludes, HelpSection::Options, false,
+     {"comparer des résultats conservés", "compare kept results"},
+     {"les chiffres des résultats NUM... côte à côte ; avec --curve,\n"
+      "leurs courbes sur un graphique",
+      "the figures of the results ID... side by side; with --curve,\n"
+      "their curves on one plot"},
+     [](Options& options, OptionReader& reader) {
+         setCommand(options, Options::Command::Compare);
+         readIds(options, reader);
+     }},
+    {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", historyExcludes, HelpSection::Options, false,
+     {"exporter les résultats (CSV ou JSON)", "export the results (CSV or JSON)"},
+     {"écrit les résultats conservés dans FICHIER : du JSON si\n"
+      "FICHIER finit par .json, sinon du CSV ; jamais à travers un\n"
+      "lien",
+      "write the kept results to FILE: JSON when FILE ends in\n"
+      ".json, else CSV; never through a link"},
+     [](Options& options, OptionReader& reader) {
+         setCommand(options, Options::Command::Export);
+         options.exportPath = nonEmptyPath(reader);
+     }},
+    {"--forget", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", historyExcludes, HelpSection::Options, false,
+     {"oublier des résultats conservés", "forget kept results"},
+     {"efface les résultats NUM... du fichier des résultats",
+      "delete the results ID... from the results file"},
+     [](Options& options, OptionReader& reader) {
+         setCommand(options, Options::Command::Forget);
+         readIds(options, reader);
+     }},
+    {"--forget-all", nullptr, ValueKind::None, {"", ""}, "", historyExcludes, HelpSection::Options, false,
+     {"oublier tous les résultats", "forget every result"},
+     {"efface tous les résultats conservés", "delete every kept result"},
+     [](Options& options, OptionReader&) { setCommand(options, Options::Command::ForgetAll); }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
      {"ce texte", "this text"},
@@ -218,6 +364,15 @@ std::string OptionReader::optionalWord(std::span<const char* const> words)
     return {};
 }
 
+bool OptionReader::nextPlainWord(std::string& word)
+{
+    if (m_next < m_args.size() && !m_args[m_next].starts_with("-")) {
+        word = m_args[m_next++];
+        return true;
+    }
+    return false;
+}
+
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options options;
@@ -259,8 +414,13 @@ Options parseOptions(const std::vector<std::string>& args)
         if (row->endsReading)
             return options;
     }
+    std::vector<std::string> given;
+    for (const OptionRow* row : seen)
+        given.push_back(row->name);
+    checkCommandOptions(options, given);
     // A folder run of no test would measure nothing and say nothing.
-    if (options.tests == 0 && options.source != Options::Source::Search)
+    if (options.command == Options::Command::Measure && options.tests == 0 &&
+        options.source != Options::Source::Search)
         throw UsageError("--tests 0 only goes with --search", "--tests 0 ne va qu'avec --search");
     if (options.curveFormat != Options::CurveFormat::FromName && options.curvePath.empty())
         throw UsageError("--curve-format only goes with --curve", "--curve-format ne va qu'avec --curve");
@@ -389,6 +549,7 @@ std::string usageText(int language)
                 done.insert(&other);
             }
         runItems.push_back(item + "]");
+        done.insert(&row);
     }
     std::string ends;
     for (const std::string& item : endItems)
@@ -511,6 +672,16 @@ Code de sortie :
   3  trop rapide pour être chronométré, ou rien à lire (aucun fichier, ou aucun
      octet dedans) : aucune vitesse n'a pu être calculée. Avec --json le
      document est tout de même écrit, le dernier test avec "timed": false
+  4  --history, --show, --compare, --export, --forget : le fichier des
+     résultats n'a pu être lu ou écrit, ou un numéro demandé n'y est pas
+
+Résultats conservés : chaque test fini est conservé (sauf avec --no-save)
+dans $XDG_DATA_HOME/kalderyn/results.sqlite3, ou
+~/.local/share/kalderyn/results.sqlite3 : date (UTC), programme, sorte,
+volume, fichiers, Ko / s, X, réserves et courbe. Quand il ne peut l'être,
+la mesure est affichée et une ligne de la sortie d'erreur le dit ; le code
+de sortie ne change pas. Pour tout oublier : --forget-all, ou effacer ce
+fichier.
 )";
     return usageText(2) + R"(
 Measures how fast a drive reads: test files are read to their end, or to the
@@ -615,6 +786,15 @@ Exit status:
   3  too fast to time, or nothing to read (no file, or no byte in them): no
      speed could be computed. With
      --json the document is still printed, the last test with "timed": false
+  4  --history, --show, --compare, --export, --forget: the results file
+     could not be read or written, or a number asked for is not in it
+
+Kept results: each finished test is kept (unless --no-save) in
+$XDG_DATA_HOME/kalderyn/results.sqlite3, or
+~/.local/share/kalderyn/results.sqlite3: date (UTC), program, kind,
+volume, files, Ko / s, X, caveats and curve. When it cannot be kept, the
+figure is shown and one line on standard error says so; the exit status
+does not change. To forget everything: --forget-all, or delete that file.
 )";
 }
 

@@ -3,6 +3,7 @@
 
 #include "messages.h"
 
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,17 @@ struct Options {
     CurveFormat curveFormat = CurveFormat::FromName;
     bool help = false;
     bool version = false;
+    // The folder is the media folder beside the program, which no option names.
+    bool mediaFolder = false;
+    // Each finished test is kept in the results store unless --no-save.
+    bool save = true;
+
+    // What is done with the kept results instead of a measurement.
+    enum class Command { Measure, History, Show, Compare, Export, Forget, ForgetAll };
+    Command command = Command::Measure;
+    std::string place;              // --place: --history and --export narrowed to one volume or drive
+    std::vector<std::int64_t> ids;  // --show, --compare, --forget
+    std::string exportPath;         // --export
 };
 
 // A command line that cannot be understood; what() says why in English, text() in
@@ -55,6 +67,9 @@ public:
     // The next word when it is one of words (a value an option may take or leave),
     // taken; else empty and nothing taken. A value after '=' is always taken.
     std::string optionalWord(std::span<const char* const> words);
+    // The next word when it is not an option (it does not start with '-'), taken;
+    // else nothing taken: how an option reads a list of values.
+    bool nextPlainWord(std::string& word);
 
 private:
     const std::vector<std::string>& m_args;

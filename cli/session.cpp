@@ -182,6 +182,7 @@ int Session::runAll()
             break;
         if (!m_options.json)
             printTest(m_tests.back());
+        keep(m_tests.back());
     }
 
     const bool notTimed = !m_tests.empty() && !m_tests.back().result.timed();
@@ -256,6 +257,30 @@ void Session::runTest(int number)
     if (number >= 2) {
         test.averageText = core::averageText(m_history, test.factorText, m_separator);
         test.averageTextDot = core::averageText(m_historyDot, test.factorTextDot, '.');
+    }
+}
+
+void Session::keep(const TestRecord& test)
+{
+    if (!m_options.save || !m_services.keep)
+        return;
+    const core::StoredKind kind = m_options.source == Options::Source::Search ? core::StoredKind::FoundFiles
+                                  : m_options.mediaFolder                     ? core::StoredKind::MediaFolder
+                                                                              : core::StoredKind::Folder;
+    core::StoredResult result = core::storedResultOf(test.report(), kind, test.number, {});
+    result.program = "kalderyn-cli";
+    result.version = KALDERYN_VERSION;
+    const KeepOutcome outcome = m_services.keep(result, testPlaces());
+    if (m_keepTold)
+        return;
+    // Told once, on standard error: the figure above stands, kept or not.
+    if (!outcome.movedAside.empty()) {
+        m_err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, m_options.language)) << '\n';
+        m_keepTold = true;
+    }
+    if (outcome.problem != core::StoreProblem::None) {
+        m_err << core::notKeptText(outcome.problem, m_options.language) << '\n';
+        m_keepTold = true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/interfaces.h"
 #include "core/measure.h"
 #include "core/search.h"
+#include "core/stored.h"
 
 #include <array>
 #include <functional>
@@ -31,6 +32,8 @@ enum ExitCode : int {
     ExitNotTimed = 3, // too fast to time, or nothing read: no speed exists
 };
 
+using KeepOutcome = core::KeepOutcome;
+
 struct Services {
     core::DirectoryLister& lister;
     core::FileReader& reader;
@@ -44,6 +47,9 @@ struct Services {
     std::function<std::optional<std::uint64_t>(const std::string& path)> allocatedBytes;
     // Writes a file the user named; empty, or the French text of the failure.
     std::function<std::string(const std::string& path, const std::string& content)> writeFile;
+    // Keeps a finished test: sets its date and the volume of the first of places
+    // (mount point, label, UUID), then writes it. Empty: nothing is kept.
+    std::function<KeepOutcome(core::StoredResult& result, const std::vector<std::string>& places)> keep = {};
 };
 
 // How the progress and the folder being searched are shown on standard error.
@@ -89,6 +95,7 @@ private:
     void printWarnings(const TestRecord& test) const;
     void printCurve(const TestRecord& test) const;
     bool writeCurve();
+    void keep(const TestRecord& test);
     std::vector<std::string> testPlaces() const;
     std::optional<std::uint64_t> deviceCounter() const;
     std::string jsonDocument() const;
@@ -117,6 +124,7 @@ private:
     std::vector<TestRecord> m_tests;
     std::vector<std::string> m_history;    // factor texts of earlier tests, locale separator
     std::vector<std::string> m_historyDot; // the same with '.'
+    bool m_keepTold = false; // the store's trouble is told once
     bool m_statusLineShown = false;
     int m_lastPercent = -1;
     std::uint32_t m_lastFolderDraw = 0; // ms tick

@@ -93,6 +93,15 @@ enum class StoreProblem {
     Other,
 };
 
+// What keeping a finished test in the store gave.
+struct KeepOutcome {
+    StoreProblem problem = StoreProblem::None;
+    std::string movedAside; // where a damaged or foreign store was moved; empty when none
+    bool damaged = false;
+    bool newer = false; // the store comes from a newer version: not written
+    std::int64_t id = 0; // the result's number when kept
+};
+
 // One line after a result: "Résultat non conservé : disque plein." and so on, in language.
 std::string notKeptText(StoreProblem problem, int language);
 // The message when the store's file was moved aside: movedTo is the new name (exact

@@ -1,5 +1,7 @@
 #include "resultstore.h"
 
+#include "volumeidentity.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -20,32 +22,6 @@ namespace kalderyn::platform {
 namespace {
 
 using core::StoreProblem;
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool runAsRoot()
 {
@@ -76,64 +52,26 @@ StoreProblem problemOfErrno(int error)
     throw StoreError(problemOfErrno(error), what + ": " + std::strerror(error));
 }
 
-// Opens name below folder as a folder, never through a link unless the link and the
-// folder it leads to have one owner: a link a user made to a folder of root's (or of
-// anyone else's) is not followed, so a program run as root never writes there for them.
-int openFolderBelow(int folder, const std::string& name, bool create)
+// The store's folder, every name below the user's own folder held to the link rule.
+// Made 0700 when it is made here: results are nobody else's business.
+Descriptor openStoreFolder(const StoreLocation& where, bool create)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-        if (errno == ENOENT) {
-            if (!create)
-                throw StoreError(StoreProblem::None, "no results file");
-            if (::mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST)
-                failErrno("mkdir " + name);
-            // Made by root in a user's folder, it is the user's.
-            struct stat parent {};
-            if (runAsRoot() && ::fstat(folder, &parent) == 0 && (parent.st_uid != 0 || parent.st_gid != 0)) {
-                const Descriptor made(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (!made.valid() || ::fchown(made.get(), parent.st_uid, parent.st_gid) != 0)
-                    failErrno("chown " + name);
-            }
-            continue;
-        }
-        if (errno != ELOOP && errno != ENOTDIR)
-            failErrno("open " + name);
-        struct stat link {};
-        if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
-            failErrno("stat " + name);
-        if (!S_ISLNK(link.st_mode))
-            throw StoreError(StoreProblem::Refused, name + " is not a folder");
-        const int target = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (target < 0)
-            failErrno("open " + name);
-        struct stat info {};
-        if (::fstat(target, &info) != 0 || info.st_uid != link.st_uid) {
-            ::close(target);
-            throw StoreError(StoreProblem::Refused, name + " is a link to another owner's folder");
-        }
-        return target;
-    }
-    throw StoreError(StoreProblem::Other, "cannot make " + name);
-}
-
-// The store's folder, opened component by component below the base.
-int openStoreFolder(const StoreLocation& where, bool create)
-{
-    int fd = ::open(where.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT && !create)
+    struct stat before {};
+    const bool existed = ::lstat(where.folder.path().c_str(), &before) == 0;
+    Descriptor folder = openFolderChain(where.folder, create);
+    if (!folder.valid()) {
+        const int error = errno;
+        if (error == ENOENT && !create)
             throw StoreError(StoreProblem::None, "no results file");
-        failErrno("open " + where.base);
+        if (error == ELOOP || error == ENOTDIR)
+            throw StoreError(StoreProblem::Refused, where.folder.path() + " is a link to another owner's folder, or "
+                                                                           "not a folder");
+        errno = error;
+        failErrno("open " + where.folder.path());
     }
-    Descriptor folder(fd);
-    for (const std::string& name : where.folders) {
-        const int below = openFolderBelow(folder.get(), name, create);
-        folder.reset(below);
-    }
-    return folder.release();
+    if (!existed && create && ::fchmod(folder.get(), 0700) != 0)
+        failErrno("chmod " + where.folder.path());
+    return folder;
 }
 
 // The full path of an open folder, from the kernel.
@@ -445,49 +383,25 @@ bool hasDatabaseHeader(int folder, const std::string& name, off_t size)
 
 } // namespace
 
-std::string StoreLocation::folder() const
-{
-    std::string path = base;
-    for (const std::string& name : folders) {
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += name;
-    }
-    return path;
-}
-
 std::string StoreLocation::path() const
 {
-    std::string path = folder();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path + file;
-}
-
-StoreLocation storeLocationFor(const char* xdgDataHome, const char* home)
-{
-    // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
-    if (xdgDataHome && xdgDataHome[0] == '/')
-        return {xdgDataHome, {"kalderyn"}};
-    std::string base = home && home[0] != '\0' ? home : "/";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return {base, {".local", "share", "kalderyn"}};
+    const std::string folderPath = folder.path();
+    return (folderPath.ends_with('/') ? folderPath : folderPath + "/") + file;
 }
 
 StoreLocation storeLocation()
 {
-    return storeLocationFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    return {programFolder("XDG_DATA_HOME", ".local/share"), "results.sqlite3"};
 }
 
 std::unique_ptr<ResultStore> ResultStore::open(const StoreLocation& where, bool create, StoreNotice* notice)
 {
     StoreNotice ignored;
     StoreNotice& told = notice ? *notice : ignored;
-    const Descriptor folder(openStoreFolder(where, create));
+    const Descriptor folder = openStoreFolder(where, create);
     struct stat folderInfo {};
     if (::fstat(folder.get(), &folderInfo) != 0)
-        failErrno("stat " + where.folder());
+        failErrno("stat " + where.folder.path());
     // One program at a time looks at the file, moves it aside or begins it; the
     // database's own locks take over once it is open.
     while (::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
@@ -548,7 +462,7 @@ std::unique_ptr<ResultStore> ResultStore::open(const StoreLocation& where, bool 
         if (found.found == Found::Damaged || found.found == Found::Foreign) {
             db.reset();
             told.damaged = found.found == Found::Damaged;
-            told.movedAside = where.folder() + "/" + moveAside(folder.get(), where.file, told.damaged);
+            told.movedAside = where.folder.path() + "/" + moveAside(folder.get(), where.file, told.damaged);
             if (!create)
                 throw StoreError(StoreProblem::None, "no results file");
             continue;
@@ -803,6 +717,24 @@ core::StoreProblem keepResult(const StoreLocation& where, const core::StoredResu
     } catch (const std::exception&) {
         return StoreProblem::Other;
     }
+}
+
+core::KeepOutcome keepFinishedTest(core::StoredResult& result, const std::vector<std::string>& places)
+{
+    result.takenUtc = core::utcText(static_cast<std::int64_t>(std::time(nullptr)));
+    if (!places.empty()) {
+        const VolumeIdentity volume = volumeIdentity(places.front());
+        result.mountPoint = volume.mountPoint;
+        result.label = volume.label;
+        result.uuid = volume.uuid;
+    }
+    StoreNotice notice;
+    core::KeepOutcome outcome;
+    outcome.problem = keepResult(storeLocation(), result, &notice, &outcome.id);
+    outcome.movedAside = notice.movedAside;
+    outcome.damaged = notice.damaged;
+    outcome.newer = notice.newer;
+    return outcome;
 }
 
 } // namespace kalderyn::platform

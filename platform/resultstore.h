@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/stored.h"
+#include "folderchain.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,20 +16,18 @@ struct sqlite3;
 
 namespace kalderyn::platform {
 
-// Where the store lives: base, then the folders below it, then the file.
+// Where the store lives: a folder held to the link rule of openFolderChain, and the
+// file in it.
 struct StoreLocation {
-    std::string base;                 // trusted as it stands: $XDG_DATA_HOME or $HOME
-    std::vector<std::string> folders; // made 0700 when missing; a link only to its own owner's folder
+    FolderChain folder;
     std::string file = "results.sqlite3";
 
-    std::string folder() const; // base and folders joined
-    std::string path() const;   // the file's full path
+    std::string path() const; // the file's full path, shown to the user
 };
 
-// $XDG_DATA_HOME/kalderyn/results.sqlite3, or $HOME/.local/share/kalderyn/results.sqlite3
-// when XDG_DATA_HOME is unset, empty or relative (HOME "/" when unset). Exact bytes.
+// $XDG_DATA_HOME/kalderyn/results.sqlite3, or ~/.local/share/kalderyn/results.sqlite3
+// when XDG_DATA_HOME is unset, empty or relative (programFolder). Exact bytes.
 StoreLocation storeLocation();
-StoreLocation storeLocationFor(const char* xdgDataHome, const char* home);
 
 // The store's schema: PRAGMA user_version. A later version only adds tables and
 // columns, so an older program can still read it; it never writes it.
@@ -105,5 +104,9 @@ private:
 // else why not; notice tells what opening found. Never throws.
 core::StoreProblem keepResult(const StoreLocation& where, const core::StoredResult& result, StoreNotice* notice,
                               std::int64_t* id = nullptr);
+
+// A finished test into the store at storeLocation(), dated now and named by the
+// volume of the first of places (its mount point, label and UUID). Never throws.
+core::KeepOutcome keepFinishedTest(core::StoredResult& result, const std::vector<std::string>& places);
 
 } // namespace kalderyn::platform

@@ -14,6 +14,9 @@ namespace kalderyn::platform {
 inline constexpr const char* SettingsSection = "KALDERYN";
 inline constexpr const char* LanguageKey = "LANG";
 inline constexpr const char* NoSetting = "ERROR";
+// Whether the window keeps finished tests in the results store: "0" off, anything
+// else (or nothing) on.
+inline constexpr const char* KeepResultsKey = "KEEP";
 
 // The one size limit of the settings file, for reading and writing: a larger file is
 // not ours and reads as missing, is not rewritten, and no write makes one.

@@ -39,3 +39,12 @@ add_test(NAME cli.manpage
 add_test(NAME cli.json_schema
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/cli_json_schema.py $<TARGET_FILE:kalderyn-cli>
             ${PROJECT_SOURCE_DIR}/docs/kalderyn-cli.schema.json ${CMAKE_CURRENT_SOURCE_DIR}/json_schema_check.py)
+
+# kalderyn-cli and the results store: what runs keep, the history commands.
+find_package(SQLite3 REQUIRED)
+add_executable(cli_store_tests cli_store.cpp cli_support.h)
+target_include_directories(cli_store_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(cli_store_tests PRIVATE platform_store SQLite::SQLite3 Qt6::Core GTest::gtest_main)
+target_compile_definitions(cli_store_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
+add_dependencies(cli_store_tests kalderyn-cli)
+gtest_discover_tests(cli_store_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

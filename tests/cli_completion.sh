@@ -39,7 +39,7 @@ expect "bash: options offered are those of --help" "$listed" "$(bash_complete ka
 expect "bash: --lang values" "en|fr|" "$(bash_complete kalderyn-cli --lang '')"
 expect "bash: --lang=values" "en|" "$(bash_complete kalderyn-cli --lang = e)"
 expect "bash: --curve-format values" "csv|svg|" "$(bash_complete kalderyn-cli --curve-format '')"
-expect "bash: no --search after --folder" "--curve|--curve-format|--help|--json|--lang|--tests|--version|" \
+expect "bash: no --search after --folder" "--curve|--curve-format|--help|--json|--lang|--no-save|--tests|--version|" \
     "$(bash_complete kalderyn-cli --folder /tmp --)"
 expect "bash: an option is offered once" "--json|" "$(bash_complete kalderyn-cli --lang fr --j)"
 expect "bash: -V counts as --version" "" "$(bash_complete kalderyn-cli -V --ver)"
@@ -59,7 +59,7 @@ if command -v fish >/dev/null; then
     expect "fish: options offered are those of --help" "$listed" "$(fish_complete en_US.UTF-8 'kalderyn-cli --')"
     expect "fish: --lang values" "en|fr|" "$(fish_complete en_US.UTF-8 'kalderyn-cli --lang ')"
     expect "fish: --lang=values" "--lang=en|" "$(fish_complete en_US.UTF-8 'kalderyn-cli --lang=e')"
-    expect "fish: no --search after --folder" "--curve|--curve-format|--help|--json|--lang|--tests|--version|" \
+    expect "fish: no --search after --folder" "--curve|--curve-format|--help|--json|--lang|--no-save|--tests|--version|" \
         "$(fish_complete en_US.UTF-8 'kalderyn-cli --folder /tmp --')"
     expect "fish: an option is offered once" "--json|" "$(fish_complete en_US.UTF-8 'kalderyn-cli --lang fr --j')"
     expect "fish: nothing after --" "" "$(fish_complete en_US.UTF-8 'kalderyn-cli -- --')"
@@ -82,8 +82,8 @@ if command -v zsh >/dev/null; then
     zsh -n "$folder/_kalderyn-cli" || expect "zsh: script reads" "" "syntax error"
     expect "zsh: options offered are those of --help" "$listed" \
         "$(zsh_specs en_US.UTF-8 | sed -n 's/^([^)]*)\(--[a-z-]*\).*/\1/p' | joined)"
-    expect "zsh: --folder and --search exclude each other" \
-        "(--folder --search)--folder=|(--search --folder)--search=|" \
+    expect "zsh: --folder and --search exclude each other and the commands on kept results" \
+        "(--folder --search --history --place --show --compare --export --forget --forget-all)--folder=|(--search --folder --history --place --show --compare --export --forget --forget-all)--search=|" \
         "$(zsh_specs en_US.UTF-8 | grep -o -E '^\([^)]*\)--(folder|search)=' | joined)"
     expect "zsh: --lang values" "(fr en)" "$(zsh_specs en_US.UTF-8 | grep -- ')--lang=' | grep -o '(fr en)$')"
     expect "zsh: folders after --search" ":_files -/" "$(zsh_specs en_US.UTF-8 | grep -- ')--search=' | grep -o ':_files -/$')"

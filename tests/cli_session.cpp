@@ -797,3 +797,75 @@ TEST(CliLocaleText, WritesOnlyTheCharactersOfTheSet)
     EXPECT_TRUE(cli::isUtf8Charset("utf8"));
     EXPECT_FALSE(cli::isUtf8Charset("ISO-8859-1"));
 }
+
+// Each finished test is kept once with the figures the output shows, in its session's
+// numbering; --no-save keeps nothing; a test without a speed is never kept; a store that
+// fails gets one line on standard error and the exit status stays the measurement's.
+TEST(CliSessionKeep, FinishedTestsKeptWithTheFiguresShown)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> times;
+        bool save;
+        core::StoreProblem problem;
+        std::size_t kept;
+        int status;
+        std::string errLine;
+    };
+    const Case cases[] = {
+        {"three kept", {2000, 1000, 3000}, true, core::StoreProblem::None, 3, cli::ExitMeasured, ""},
+        {"--no-save", {2000, 1000, 3000}, false, core::StoreProblem::None, 0, cli::ExitMeasured, ""},
+        {"the last not timed", {2000, 0, 0}, true, core::StoreProblem::None, 1, cli::ExitNotTimed, ""},
+        {"full disk", {2000, 1000, 3000}, true, core::StoreProblem::Full, 3, cli::ExitMeasured,
+         "Result not kept: the disk is full.\n"},
+        {"read-only", {2000, 1000, 3000}, true, core::StoreProblem::ReadOnly, 3, cli::ExitMeasured,
+         "Result not kept: the results file cannot be written.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeFileSystem files;
+        files.addFile("/m/a.bin", 3000000);
+        fakes::FakeClock clock(0xFFFFF000u);
+        SteppedReader reader(files, clock, c.times);
+        std::vector<core::StoredResult> kept;
+        std::vector<std::vector<std::string>> placesGiven;
+        cli::Services services{files, reader, clock, {}, {}, {}, {}};
+        services.keep = [&](core::StoredResult& result, const std::vector<std::string>& places) {
+            kept.push_back(result);
+            placesGiven.push_back(places);
+            core::KeepOutcome outcome;
+            outcome.problem = c.problem;
+            return outcome;
+        };
+        cli::Options options = folderOptions(3);
+        options.language = core::English;
+        options.save = c.save;
+        std::ostringstream out, err;
+        cli::Session session(options, '.', services, out, err, cli::StatusLine::None);
+        EXPECT_EQ(session.run(), c.status);
+        ASSERT_EQ(kept.size(), c.kept);
+        const std::int64_t speeds[] = {1500, 3000, 1000};
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].testNumber, static_cast<int>(i + 1));
+            EXPECT_EQ(kept[i].speed, speeds[i]);
+            // What the output shows, to the character.
+            EXPECT_NE(out.str().find("Result : " + std::to_string(speeds[i]) + " Ko / s\nSpeed : X " + kept[i].factor +
+                                     "\n"),
+                      std::string::npos)
+                << kept[i].factor;
+            EXPECT_EQ(kept[i].program, "kalderyn-cli");
+            EXPECT_EQ(kept[i].kind, core::StoredKind::Folder);
+            ASSERT_EQ(kept[i].files.size(), 1u);
+            EXPECT_EQ(kept[i].files[0].path, "/m/a.bin");
+            EXPECT_EQ(placesGiven[i], std::vector<std::string>{"/m"});
+        }
+        const std::string errText = err.str();
+        if (!c.errLine.empty()) {
+            EXPECT_NE(errText.find(c.errLine), std::string::npos) << errText;
+            // Told once, not after each test.
+            EXPECT_EQ(errText.find(c.errLine), errText.rfind(c.errLine));
+        } else {
+            EXPECT_EQ(errText.find("not kept"), std::string::npos) << errText;
+        }
+    }
+}

@@ -23,6 +23,7 @@ struct CliRun {
     QString program;          // the kalderyn-cli to run
     QString configHome;       // XDG_CONFIG_HOME: where the saved language is looked for
     QString home;             // HOME, when not empty
+    QString dataHome;         // XDG_DATA_HOME, where results are kept; configHome + "/data" when empty
     QString workingDirectory; // when not empty
     QString lang;             // LANG, LC_ALL and LC_MESSAGES unset; when empty, LC_ALL=C.UTF-8
     // As the unprivileged user "nobody" when this runs as root, who reads whatever
@@ -70,6 +71,10 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
         env.insert("LANG", how.lang);
     }
     env.insert("XDG_CONFIG_HOME", how.configHome);
+    // Never the real results file of whoever runs the tests.
+    env.insert("XDG_DATA_HOME", !how.dataHome.isEmpty()   ? how.dataHome
+                                : !how.configHome.isEmpty() ? how.configHome + "/data"
+                                                            : QStringLiteral("/nonexistent/kalderyn-tests"));
     for (const QString& entry : how.environment) {
         const qsizetype eq = entry.indexOf('=');
         if (eq < 0)

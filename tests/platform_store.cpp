@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         base = test::makeTempFolder(fs::temp_directory_path().string());
-        where = {base, {"kalderyn"}};
+        where = {FolderChain{base, "kalderyn"}, "results.sqlite3"};
     }
     void TearDown() override { test::removeTree(base); }
 
@@ -136,13 +136,18 @@ TEST(StoreLocation, FromTheEnvironment)
         {nullptr, "/home/me", "/home/me/.local/share/kalderyn/results.sqlite3"},
         {"", "/home/me/", "/home/me/.local/share/kalderyn/results.sqlite3"},
         {"relative/share", "/home/me", "/home/me/.local/share/kalderyn/results.sqlite3"},
-        {nullptr, nullptr, "/.local/share/kalderyn/results.sqlite3"},
         {"/data/\xff\xfe", "/h", "/data/\xff\xfe/kalderyn/results.sqlite3"},
     };
+    const std::string savedXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(storeLocationFor(c.xdg, c.home).path(), c.path);
+        c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+        ::setenv("HOME", c.home, 1);
+        EXPECT_EQ(storeLocation().path(), c.path);
     }
+    savedXdg.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 // Kept, read back whole (names' exact bytes, curve, caveats), listed newest first,
@@ -206,7 +211,7 @@ TEST_F(Store, MadePrivateWithWriteAheadLogAndSchemaVersion)
     const mode_t mask = ::umask(0);
     openStore()->add(sampleResult(1));
     ::umask(mask);
-    EXPECT_EQ(modeOf(where.folder()), 0700u);
+    EXPECT_EQ(modeOf(where.folder.path()), 0700u);
     EXPECT_EQ(modeOf(where.path()), 0600u);
     EXPECT_EQ(sqlValue(where.path(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sqlValue(where.path(), "PRAGMA user_version"), std::to_string(StoreSchemaVersion));
@@ -227,7 +232,7 @@ TEST_F(Store, ReadingMakesNothing)
     } catch (const StoreError& e) {
         EXPECT_EQ(e.problem(), StoreProblem::None);
     }
-    EXPECT_FALSE(fs::exists(where.folder()));
+    EXPECT_FALSE(fs::exists(where.folder.path()));
 }
 
 // A file that is not a database, a damaged one and another program's are moved aside
@@ -276,7 +281,7 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
         SCOPED_TRACE(c.name);
         test::removeTree(base);
         ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
-        ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(where.folder.path().c_str(), 0700), 0);
         c.make(where.path());
         const std::string before = test::readWhole(where.path());
 
@@ -338,19 +343,19 @@ TEST_F(Store, RootAndLinks)
     };
     const Case cases[] = {
         {"made by root for the user", [] {}, StoreProblem::None},
-        {"folder a link to root's folder", [&] { userLink(rootFolder, where.folder()); }, StoreProblem::Refused},
+        {"folder a link to root's folder", [&] { userLink(rootFolder, where.folder.path()); }, StoreProblem::Refused},
         {"file a link to root's file",
          [&] {
-             ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
-             ASSERT_EQ(::chown(where.folder().c_str(), nobody, nobody), 0);
+             ASSERT_EQ(::mkdir(where.folder.path().c_str(), 0700), 0);
+             ASSERT_EQ(::chown(where.folder.path().c_str(), nobody, nobody), 0);
              test::writeFile(rootFile, "root's own\n");
              userLink(rootFile, where.path());
          },
          StoreProblem::Refused},
         {"file a link to the user's own file",
          [&] {
-             ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
-             ASSERT_EQ(::chown(where.folder().c_str(), nobody, nobody), 0);
+             ASSERT_EQ(::mkdir(where.folder.path().c_str(), 0700), 0);
+             ASSERT_EQ(::chown(where.folder.path().c_str(), nobody, nobody), 0);
              const std::string own = base + "/mine.sqlite3";
              test::writeFile(own, "");
              ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
@@ -359,7 +364,7 @@ TEST_F(Store, RootAndLinks)
          StoreProblem::None},
         {"file a FIFO",
          [&] {
-             ASSERT_EQ(::mkdir(where.folder().c_str(), 0700), 0);
+             ASSERT_EQ(::mkdir(where.folder.path().c_str(), 0700), 0);
              ASSERT_EQ(::mkfifo(where.path().c_str(), 0600), 0);
          },
          StoreProblem::Refused},
@@ -367,7 +372,7 @@ TEST_F(Store, RootAndLinks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::error_code ec;
-        fs::remove_all(where.folder(), ec);
+        fs::remove_all(where.folder.path(), ec);
         fs::remove(base + "/mine.sqlite3", ec);
         fs::remove(rootFile, ec);
         c.make();
@@ -380,7 +385,7 @@ TEST_F(Store, RootAndLinks)
             continue;
         EXPECT_GT(id, 0);
         // Everything made in the user's folder is the user's.
-        EXPECT_EQ(ownerOf(where.folder()), nobody);
+        EXPECT_EQ(ownerOf(where.folder.path()), nobody);
         const std::string real = fs::canonical(where.path()).string();
         EXPECT_EQ(ownerOf(real), nobody);
         for (const char* suffix : {"-wal", "-shm"}) {

@@ -269,6 +269,9 @@ void LanguagesTest::everyListedTextTurnsAndComesBack()
     expected["Form1/Courbe1"] = "Curve";
     expected["Form1/SaveButton"] = QString::fromUtf8("Save…");
     expected["Form1/CourbeDeLecture1"] = QString::fromUtf8("Read curve… [ ]");
+    // So are the kept results' menu and its checkable item.
+    expected["Form1/Historique1"] = "History";
+    expected["Form1/ConserverResultats1"] = "Keep the results [x]";
     QCOMPARE(changes(expected, everyText(rig)), QStringList());
 
     // Once more: nothing French is left to find.

@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -222,6 +223,8 @@ private slots:
     void infoButtonAndLogo();
     void quit_data();
     void quit();
+    void keepsFinishedTests_data();
+    void keepsFinishedTests();
 };
 
 void MainWindowTest::designedControls_data()
@@ -865,6 +868,84 @@ void MainWindowTest::quit()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!f.isVisible());
     form3.hide();
+}
+
+// Each finished test goes to the keeper with the figures page 2 shows, unless keeping is
+// off (from the menu, remembered, or from the settings file at start); a store that
+// fails leaves the result shown and one line on page 2 saying it was not kept.
+void MainWindowTest::keepsFinishedTests_data()
+{
+    QTest::addColumn<QString>("initialSetting");
+    QTest::addColumn<bool>("turnOffFromMenu");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("on") << QString() << false << int(core::StoreProblem::None) << 2;
+    QTest::newRow("turned off") << QString() << true << int(core::StoreProblem::None) << 0;
+    QTest::newRow("off in the settings") << QString("0") << false << int(core::StoreProblem::None) << 0;
+    QTest::newRow("disk full") << QString() << false << int(core::StoreProblem::Full) << 2;
+}
+
+void MainWindowTest::keepsFinishedTests()
+{
+    QFETCH(QString, initialSetting);
+    QFETCH(bool, turnOffFromMenu);
+    QFETCH(int, problem);
+    QFETCH(int, kept);
+
+    Rig rig;
+    if (!initialSetting.isEmpty())
+        rig.settings.text += "KEEP=" + initialSetting.toStdString() + "\n";
+    rig.setMediaSpeed(300);
+    rig.create();
+    ui::TForm1& f = *rig.form;
+    QCOMPARE(f.ConserverResultats1->isChecked(), initialSetting != "0");
+    std::vector<core::StoredResult> results;
+    std::vector<std::vector<std::string>> places;
+    std::mutex resultsMutex;
+    f.setResultKeeper([&](core::StoredResult& result, const std::vector<std::string>& where) {
+        const std::lock_guard lock(resultsMutex);
+        places.push_back(where);
+        results.push_back(result);
+        core::KeepOutcome outcome;
+        outcome.problem = static_cast<core::StoreProblem>(problem);
+        return outcome;
+    });
+    if (turnOffFromMenu) {
+        f.ConserverResultats1->trigger();
+        QVERIFY(rig.settings.text.find("KEEP=0") != std::string::npos);
+    }
+
+    runTest(f, f.SpeedButton1);
+    rig.setMediaSpeed(315);
+    runTest(f, f.SpeedButton3);
+    QVERIFY(f.waitForKeeping(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    QCOMPARE(int(results.size()), kept);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        QCOMPARE(results[i].testNumber, int(i + 1));
+        QCOMPARE(results[i].program, std::string("kalderyn"));
+        QCOMPARE(results[i].kind, core::StoredKind::MediaFolder);
+        QCOMPARE(results[i].files.size(), std::size_t(1));
+        QCOMPARE(results[i].files[0].path, MediaFile);
+        QCOMPARE(places[i], std::vector<std::string>{"/opt/kalderyn/media"});
+    }
+    if (kept == 2) {
+        QCOMPARE(results[0].speed, std::int64_t(300));
+        QCOMPARE("X " + QString::fromStdString(results[1].factor), f.Label5->text());
+    }
+    QCOMPARE(rig.page(), 2);
+    QCOMPARE(f.Label3->text(), QString("315 Ko / s"));
+    const bool failed = problem != int(core::StoreProblem::None);
+    QTRY_COMPARE(f.KeepLine->isVisible(), failed);
+    if (failed) {
+        QCOMPARE(f.KeepLine->text(), QString::fromUtf8("Résultat non conservé"));
+        QVERIFY(f.KeepLine->toolTip().contains("disque plein"));
+        // The language switch says it again in English.
+        f.English1->trigger();
+        QCOMPARE(f.KeepLine->text(), QString("Result not kept"));
+        QVERIFY(f.KeepLine->accessibleDescription().contains("the disk is full"));
+        QCOMPARE(f.ConserverResultats1->text(), QString("Keep the results"));
+    }
 }
 
 int main(int argc, char* argv[])

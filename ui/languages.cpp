@@ -124,8 +124,10 @@ void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
     // What screen readers say follows, the logos' names from their hints just translated.
     ApplyAccessibleTexts(forms, to);
     // The read curve's menu and window are not in the table: they carry both languages.
-    if (TForm1* f = forms.Form1)
+    if (TForm1* f = forms.Form1) {
         f->applyCurveLanguage(to);
+        f->applyHistoryLanguage(to);
+    }
     // The caveats of a result are said in the language in force.
     if (TForm1* f = forms.Form1)
         f->showCaveats();

@@ -12,7 +12,9 @@ namespace kalderyn::ui {
 int leaveProgram(int status, TForm1& form1, TForm2& form2)
 {
     using namespace std::chrono_literals;
-    if (!form1.stopTest(800ms) || !form2.stopSearch(150ms)) {
+    // A result being kept gets a moment to be written; cut short, the store keeps every
+    // result written before it.
+    if (!form1.stopTest(800ms) || !form2.stopSearch(150ms) || !form1.waitForKeeping(2000ms)) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

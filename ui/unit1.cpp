@@ -6,6 +6,7 @@
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
+#include "platform/settings.h"
 #include "platform/blockdevice.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -125,6 +127,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
 
     setObjectName("Form1");
     setWindowTitle("Kalderyn");
+    m_keeping.setMaxThreadCount(1);
     setFont(sansFont(11));
 
     auto* client = new QWidget(this);
@@ -181,6 +184,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(Franais1, &QAction::triggered, this, handler(&TForm1::Franais1Click));
     connect(English1, &QAction::triggered, this, handler(&TForm1::English1Click));
     connect(CourbeDeLecture1, &QAction::triggered, this, handler(&TForm1::CourbeDeLecture1Click));
+    connect(ConserverResultats1, &QAction::triggered, this, handler(&TForm1::ConserverResultats1Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
 
     // A test's reports, queued from its worker thread: the progress bar after each file,
@@ -308,6 +312,12 @@ void TForm1::buildPage2(QWidget* page)
     palette.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
     CaveatLine->setPalette(palette);
     CaveatLine->hide();
+
+    // Beside the restart button, in the room left free on this page.
+    KeepLine = makeLabel(page, "KeepLine", {}, QRect(118, 86, 106, 28));
+    KeepLine->setWordWrap(true);
+    KeepLine->setPalette(palette);
+    KeepLine->hide();
 }
 
 void TForm1::buildMenu()
@@ -325,6 +335,15 @@ void TForm1::buildMenu()
     English1->setObjectName("English1");
     English1->setCheckable(true);
 
+    Historique1 = new QMenu("Historique", this);
+    Historique1->setObjectName("Historique1");
+    ConserverResultats1 = Historique1->addAction(QString::fromUtf8("Conserver les résultats"));
+    ConserverResultats1->setObjectName("ConserverResultats1");
+    ConserverResultats1->setCheckable(true);
+    // On unless it was turned off.
+    ConserverResultats1->setChecked(
+        m_settings.ReadString(platform::SettingsSection, platform::KeepResultsKey, platform::NoSetting) != "0");
+
     Courbe1 = new QMenu("Courbe", this);
     Courbe1->setObjectName("Courbe1");
     CourbeDeLecture1 = Courbe1->addAction(QString::fromUtf8("Courbe de lecture…"));
@@ -337,6 +356,44 @@ void TForm1::applyCurveLanguage(int language)
     Courbe1->setTitle(english ? QStringLiteral("Curve") : QStringLiteral("Courbe"));
     CourbeDeLecture1->setText(english ? QString::fromUtf8("Read curve…") : QString::fromUtf8("Courbe de lecture…"));
     CurveWindow1->setLanguage(language);
+}
+
+void TForm1::applyHistoryLanguage(int language)
+{
+    const bool english = language == core::English;
+    Historique1->setTitle(english ? QStringLiteral("History") : QStringLiteral("Historique"));
+    ConserverResultats1->setText(english ? QStringLiteral("Keep the results")
+                                         : QString::fromUtf8("Conserver les résultats"));
+    showKeepOutcome();
+}
+
+void TForm1::ConserverResultats1Click()
+{
+    // The choice holds for this run even when it cannot be saved: the error report
+    // then says so.
+    m_settings.WriteString(platform::SettingsSection, platform::KeepResultsKey,
+                           ConserverResultats1->isChecked() ? "1" : "0");
+}
+
+void TForm1::showKeepOutcome()
+{
+    if (m_keepOutcome.problem == core::StoreProblem::None) {
+        KeepLine->hide();
+        KeepLine->clear();
+        KeepLine->setToolTip({});
+        KeepLine->setAccessibleName({});
+        KeepLine->setAccessibleDescription({});
+        return;
+    }
+    const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
+    const QString line = language == core::English ? QStringLiteral("Result not kept")
+                                                   : QString::fromUtf8("Résultat non conservé");
+    const QString why = fromBytes(core::notKeptText(m_keepOutcome.problem, language));
+    KeepLine->setText(line);
+    KeepLine->setToolTip(why);
+    KeepLine->setAccessibleName(line);
+    KeepLine->setAccessibleDescription(why);
+    KeepLine->show();
 }
 
 void TForm1::CourbeDeLecture1Click()
@@ -357,6 +414,7 @@ void TForm1::buildMenuBar()
     MainMenu1->addAction(Quitter1);
     MainMenu1->addMenu(Langue1);
     MainMenu1->addMenu(Courbe1);
+    MainMenu1->addMenu(Historique1);
     ApplyAccessibleTexts({this, nullptr, nullptr}, m_commun.CurrentLanguage);
     layout()->activate();
 }
@@ -445,6 +503,8 @@ void TForm1::SpeedButton1Click()
     for (int slot = core::TestFilesSlots::First; !fromFolder && slot <= core::TestFilesSlots::Last; ++slot)
         if (!files[slot].empty())
             places.push_back(files[slot]);
+    m_runKind = fromFolder ? core::StoredKind::MediaFolder : core::StoredKind::FoundFiles;
+    m_runPlaces = places;
     auto report = std::make_shared<core::RunReport>();
     m_runReport = report;
     setRunControlsEnabled(false);
@@ -510,6 +570,47 @@ void TForm1::runFinished(bool stopped)
     m_resultFiled = false;
     if (TestNumber >= 2)
         Moyenne();
+    keepResult();
+}
+
+void TForm1::keepResult()
+{
+    m_keepOutcome = {};
+    showKeepOutcome();
+    if (!m_keeper || !ConserverResultats1->isChecked())
+        return;
+    core::StoredResult result = core::storedResultOf(*m_runReport, m_runKind, TestNumber, {});
+    result.program = "kalderyn";
+    result.version = KALDERYN_VERSION;
+    // Written off this thread: a busy or slow disk never holds the window. The answer
+    // comes back to page 2 unless another test has ended since.
+    const int testNumber = TestNumber;
+    QPointer<TForm1> self(this);
+    m_keeping.start([keeper = m_keeper, result, places = m_runPlaces, self, testNumber]() mutable {
+        const core::KeepOutcome outcome = keeper(result, places);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, outcome, testNumber] {
+                if (!self || self->TestNumber != testNumber)
+                    return;
+                self->m_keepOutcome = outcome;
+                self->showKeepOutcome();
+                if (!outcome.movedAside.empty())
+                    self->showMovedAside(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::showMovedAside(const core::KeepOutcome& outcome)
+{
+    const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
+    QMessageBox box(QMessageBox::Information, "Information",
+                    shownText(fromBytes(core::movedAsideText(outcome.movedAside, outcome.damaged, language))),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName("StoreMovedMessage");
+    box.exec();
 }
 
 void TForm1::returnFromFailedRun()

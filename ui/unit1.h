@@ -6,9 +6,11 @@
 #include "core/commun.h"
 #include "core/interfaces.h"
 #include "core/measure.h"
+#include "core/stored.h"
 #include "worker.h"
 
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -62,6 +64,10 @@ struct VolumeProbes {
     // Bytes a file takes on its volume.
     std::function<std::optional<std::uint64_t>(const std::string&)> allocatedBytes;
 };
+
+// Keeps a finished test in the results store (platform::keepFinishedTest in the
+// program); called on a thread of its own.
+using ResultKeeper = std::function<core::KeepOutcome(core::StoredResult&, const std::vector<std::string>& places)>;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -128,6 +134,13 @@ public:
     QMenu* Courbe1 = nullptr;
     QAction* CourbeDeLecture1 = nullptr;
     CurveWindow* CurveWindow1 = nullptr;
+    // The kept results: whether finished tests are kept (remembered in the settings
+    // file), and the window that lists them.
+    QMenu* Historique1 = nullptr;
+    QAction* ConserverResultats1 = nullptr;
+    // On page 2 when the result shown could not be kept: a short line, why as its tool
+    // tip and accessible description.
+    QLabel* KeepLine = nullptr;
 
     // Number of the current test, from 1.
     int TestNumber = 1;
@@ -160,6 +173,13 @@ public:
     // Shows the caveats of the result on page 2 in the language in force.
     void showCaveats();
 
+    // Where finished tests are kept; none until set, so nothing is kept.
+    void setResultKeeper(ResultKeeper keeper) { m_keeper = std::move(keeper); }
+    // Waits for the results being written; true when none is left.
+    bool waitForKeeping(std::chrono::milliseconds timeout) { return m_keeping.waitForDone(static_cast<int>(timeout.count())); }
+    // Shows on page 2 whether the result was kept, in the language in force.
+    void showKeepOutcome();
+
 public slots:
     void FormCreate();
     void RadioButton1Click();
@@ -182,6 +202,10 @@ public slots:
     void CourbeDeLecture1Click();
     // The curve menu and window in language (1 French, 2 English).
     void applyCurveLanguage(int language);
+    // "Conserver les résultats": on or off, remembered in the settings file.
+    void ConserverResultats1Click();
+    // The history menu in language.
+    void applyHistoryLanguage(int language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -197,6 +221,9 @@ private:
     // The page from which a new test can be started after a run that gave no result.
     void returnFromFailedRun();
     void showRunMessage(const core::RunResult& result);
+    // The result on page 2 into the results store, when keeping is on.
+    void keepResult();
+    void showMovedAside(const core::KeepOutcome& outcome);
     // What the worker hands over when a test's reading ends.
     void runFinished(bool stopped);
     void runFailed(const std::exception_ptr& error);
@@ -221,6 +248,13 @@ private:
     TForm3* m_form3 = nullptr;
     bool m_hasResult = false;   // page 2 shows the result of a finished test
     bool m_resultFiled = false; // that result is already in the history
+    ResultKeeper m_keeper;
+    // What the test under way reads, for the result kept when it ends.
+    core::StoredKind m_runKind = core::StoredKind::MediaFolder;
+    std::vector<std::string> m_runPlaces;
+    core::KeepOutcome m_keepOutcome; // of the result on page 2
+    // One writer at a time, in the order the tests ended.
+    QThreadPool m_keeping;
 };
 
 } // namespace kalderyn::ui

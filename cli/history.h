@@ -1,0 +1,39 @@
+// kalderyn-cli's commands on the kept results: --history, --show, --compare, --export,
+// --forget and --forget-all.
+#pragma once
+
+#include "options.h"
+
+#include "core/stored.h"
+#include "platform/resultstore.h"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kalderyn::cli {
+
+// The exit status of a command on the kept results that could not be done: the results
+// file could not be read or written, or a result asked for is not kept.
+inline constexpr int ExitStore = 4;
+
+struct HistoryServices {
+    platform::StoreLocation where;
+    // Writes a file the user named (--export, --curve); empty, or the French text of the failure.
+    std::function<std::string(const std::string& path, const std::string& content)> writeFile;
+    bool utf8Terminal = false; // --show draws the curve in block characters
+};
+
+// Runs options.command and returns the exit status: 0 done, ExitStore otherwise.
+int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services,
+                      std::ostream& out, std::ostream& err);
+
+// The kept results as CSV: one line per result, every text escaped as the JSON
+// document escapes it, so that no name's raw bytes (controls, line breaks) reach it.
+std::string resultsCsv(const std::vector<core::StoredResult>& results);
+// The kept results as one JSON document; full: with their files, curves and caveats.
+std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, int language,
+                        char decimalSeparator);
+
+} // namespace kalderyn::cli

@@ -1,0 +1,284 @@
+// The built kalderyn-cli and the results store: what a run keeps, what it says when it
+// cannot, and the commands on the kept results.
+#include "cli_support.h"
+#include "platform/resultstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace kalderyn;
+
+namespace {
+
+using Outcome = kalderyn::testing::CliOutcome;
+
+class CliStore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_files = new QTemporaryDir;
+        // Large enough to take more than a tick on any disk: the run is timed and kept.
+        std::ofstream file(s_files->path().toStdString() + "/big.bin", std::ios::binary);
+        const std::string block(1 << 20, 'k');
+        for (int i = 0; i < 48; ++i)
+            file.write(block.data(), static_cast<std::streamsize>(block.size()));
+        ::chmod(s_files->path().toLocal8Bit().constData(), 0755);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_files;
+        s_files = nullptr;
+    }
+    void SetUp() override { ::chmod(home.path().toLocal8Bit().constData(), 0755); }
+
+    Outcome run(const QStringList& args, bool asNobody = false)
+    {
+        kalderyn::testing::CliRun how;
+        how.program = QStringLiteral(KALDERYN_CLI_PATH);
+        how.configHome = home.path() + "/config";
+        how.dataHome = dataHome();
+        how.lang = "en_US.UTF-8";
+        how.asNobody = asNobody;
+        return kalderyn::testing::runCliProcess(how, args);
+    }
+    QString dataHome() const { return home.path() + "/data"; }
+    platform::StoreLocation location() const
+    {
+        return {platform::FolderChain{dataHome().toStdString(), "kalderyn"}, "results.sqlite3"};
+    }
+    std::vector<core::StoredResult> kept()
+    {
+        try {
+            return platform::ResultStore::open(location(), false)->list();
+        } catch (const platform::StoreError&) {
+            return {};
+        }
+    }
+    QString folder() const { return s_files->path(); }
+
+    QTemporaryDir home;
+    static QTemporaryDir* s_files;
+};
+
+QTemporaryDir* CliStore::s_files = nullptr;
+
+} // namespace
+
+// The figures kept are those the JSON document gives, test by test; --no-save keeps
+// nothing and makes no file.
+TEST_F(CliStore, KeepsEachFinishedTestWithTheFiguresShown)
+{
+    const Outcome noSave = run({"--json", "--no-save", "--folder", folder()});
+    ASSERT_EQ(noSave.status, 0) << noSave.err.toStdString();
+    EXPECT_FALSE(fs::exists(location().path()));
+
+    const Outcome measured = run({"--json", "--tests", "2", "--folder", folder()});
+    ASSERT_EQ(measured.status, 0) << measured.err.toStdString();
+    EXPECT_FALSE(measured.err.contains("not kept")) << measured.err.toStdString();
+    const QJsonArray tests = QJsonDocument::fromJson(measured.out).object()["tests"].toArray();
+    const auto results = kept();
+    ASSERT_EQ(results.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const core::StoredResult& result = results[static_cast<std::size_t>(1 - i)]; // newest first
+        const QJsonObject test = tests[i].toObject();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(result.testNumber, test["number"].toInt());
+        EXPECT_EQ(result.speed, test["speed"].toInteger());
+        EXPECT_EQ(QString::fromStdString(result.factor), QString::number(test["factor"].toDouble(), 'f', 2));
+        EXPECT_EQ(result.bytes, static_cast<std::uint64_t>(test["bytes"].toInteger()));
+        EXPECT_EQ(result.program, "kalderyn-cli");
+        EXPECT_EQ(result.kind, core::StoredKind::Folder);
+        EXPECT_FALSE(result.mountPoint.empty());
+        EXPECT_EQ(result.takenUtc.size(), 20u);
+    }
+}
+
+// The store cannot be written, or was not ours: the measurement is shown all the same
+// and its exit status is unchanged; one line says what became of the result.
+TEST_F(CliStore, MeasurementStandsWhenTheStoreFails)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool asNobody;
+        const char* line;
+        std::size_t keptAfter;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [&] {
+             fs::create_directories(dataHome().toStdString() + "/kalderyn");
+             ::chmod((dataHome().toStdString() + "/kalderyn").c_str(), 0555);
+         },
+         true, "Result not kept: the results file cannot be written.", 0},
+        {"not a database",
+         [&] {
+             fs::create_directories(dataHome().toStdString() + "/kalderyn");
+             std::ofstream(location().path()) << "not a database\n";
+         },
+         false, "The results file was not Kalderyn's: it was moved aside to ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataHome().toStdString());
+        c.make();
+        const Outcome measured = run({"--folder", folder()}, c.asNobody);
+        EXPECT_EQ(measured.status, 0) << measured.err.toStdString();
+        EXPECT_TRUE(measured.out.contains("Result : ")) << measured.out.toStdString();
+        EXPECT_TRUE(measured.err.contains(c.line)) << measured.err.toStdString();
+        EXPECT_EQ(measured.err.count(c.line), 1) << measured.err.toStdString();
+        ::chmod((dataHome().toStdString() + "/kalderyn").c_str(), 0700);
+        EXPECT_EQ(kept().size(), c.keptAfter);
+    }
+}
+
+namespace {
+
+// The exit status --help documents for a command on the kept results that fails.
+constexpr int ExitStore = 4;
+
+// What a newer program leaves: its schema number, higher than this one's.
+void setNewerSchema(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "ALTER TABLE result ADD COLUMN temperature REAL; PRAGMA user_version = " +
+                            std::to_string(platform::StoreSchemaVersion + 1);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+core::StoredResult seeded(int n, const std::string& mountPoint, const std::string& label)
+{
+    core::StoredResult result;
+    result.takenUtc = core::utcText(1'797'341'732 + n * 60);
+    result.program = n % 2 ? "kalderyn" : "kalderyn-cli";
+    result.version = "2.1.0";
+    result.kind = n % 2 ? core::StoredKind::MediaFolder : core::StoredKind::FoundFiles;
+    result.mountPoint = mountPoint;
+    result.label = label;
+    result.bytes = 3'000'000;
+    result.ms = 1000;
+    result.ns = 1'000'000'000;
+    result.speed = 3000 + n;
+    result.factor = "20.00";
+    result.speedExact = 3000.0 + n;
+    result.testNumber = n;
+    result.files.push_back({mountPoint + "/a\n\x1b[31m\xff.bin", 3'000'000, 3'000'000, 1000, 1'000'000'000, true,
+                            {{0, 0, 0}, {1'500'000, 1'500'000, 400'000'000}, {3'000'000, 3'000'000, 1'000'000'000}}});
+    return result;
+}
+
+} // namespace
+
+// --history, --show, --compare, --export and --forget on a store holding names with
+// controls and bytes that are not UTF-8: what each prints, writes and exits with.
+TEST_F(CliStore, CommandsOnTheKeptResults)
+{
+    {
+        auto store = platform::ResultStore::open(location(), true);
+        store->add(seeded(1, "/media/DISC", "DISC\x1b]0;owned\x07"));
+        store->add(seeded(2, "/media/usb", "USB \xe2\x80\xae" "kcits"));
+        store->add(seeded(3, "/media/DISC", "DISC\x1b]0;owned\x07"));
+    }
+    const QString out = home.path() + "/out";
+    fs::create_directories(out.toStdString());
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        QStringList outHas;
+        QStringList errHas;
+    };
+    const Case cases[] = {
+        {"history newest first", {"--history"}, 0, {"    3  2026-12-15 13:38:32", "    1  2026-12-15 13:36:32"}, {}},
+        {"narrowed", {"--history", "--place", "/media/usb"}, 0, {"    2  "}, {}},
+        {"show", {"--show", "2"}, 0, {"Result n° 2", "Result : 3002 Ko / s", "Speed : X 20.00", "Mount point: /media/usb"},
+         {}},
+        {"show one not kept", {"--show", "9"}, ExitStore, {}, {"No result kept under the number 9"}},
+        {"compare", {"--compare", "1", "2", "--curve", out + "/plot.svg"}, 0, {"+0.0 %"}, {}},
+        {"export csv", {"--export", out + "/all.csv"}, 0, {"3 result(s) exported"}, {}},
+        {"export json narrowed", {"--export", out + "/disc.json", "--place", "/media/DISC"}, 0, {"2 result(s) exported"},
+         {}},
+        {"forget one kept, one not", {"--forget", "1", "9"}, ExitStore, {"1 result(s) forgotten."},
+         {"No result kept under the number 9"}},
+        {"forgotten is gone", {"--show", "1"}, ExitStore, {}, {"No result kept under the number 1"}},
+        {"a command with a measurement", {"--history", "--tests", "2"}, 2, {}, {"cannot go with"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = this->run(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        for (const QString& text : c.outHas)
+            EXPECT_TRUE(QString::fromUtf8(run.out).contains(text)) << run.out.toStdString();
+        for (const QString& text : c.errHas)
+            EXPECT_TRUE(QString::fromUtf8(run.err).contains(text)) << run.err.toStdString();
+        // No name reaches the terminal with its controls.
+        EXPECT_FALSE(run.out.contains('\x1b')) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains("\xe2\x80\xae")) << run.out.toStdString();
+    }
+
+    // The files written: the plot, and exports that escape every name.
+    std::ifstream plotFile(out.toStdString() + "/plot.svg", std::ios::binary);
+    const std::string plot((std::istreambuf_iterator<char>(plotFile)), {});
+    EXPECT_NE(plot.find("<svg"), std::string::npos);
+    std::ifstream csvFile(out.toStdString() + "/all.csv", std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(csvFile)), {});
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv; // a heading and three lines
+    EXPECT_EQ(csv.find('\x1b'), std::string::npos);
+    EXPECT_NE(csv.find("\\u001b]0;owned\\u0007"), std::string::npos) << csv;
+    std::ifstream jsonFile(out.toStdString() + "/disc.json", std::ios::binary);
+    const std::string jsonText((std::istreambuf_iterator<char>(jsonFile)), {});
+    QJsonParseError error{};
+    const QJsonArray exported =
+        QJsonDocument::fromJson(QByteArray::fromStdString(jsonText), &error).object()["results"].toArray();
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    ASSERT_EQ(exported.size(), 2);
+    EXPECT_EQ(exported[0].toObject()["label"].toString(), QString::fromUtf8("DISC\x1b]0;owned\x07"));
+    EXPECT_EQ(exported[0].toObject()["files"].toArray()[0].toObject()["curve"].toArray().size(), 3);
+
+    const Outcome json = run({"--history", "--json", "--lang", "fr"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["results"].toArray().size(), 2);
+
+    const Outcome all = run({"--forget-all"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_TRUE(all.out.contains("2 result(s) forgotten.")) << all.out.toStdString();
+    EXPECT_TRUE(run({"--history"}).out.contains("No result kept."));
+}
+
+// A store from a newer version is read and never written.
+TEST_F(CliStore, NewerStoreIsReadNotWritten)
+{
+    {
+        auto store = platform::ResultStore::open(location(), true);
+        store->add(seeded(1, "/media/DISC", "DISC"));
+    }
+    const platform::StoreLocation where = location();
+    setNewerSchema(where.path());
+    const Outcome history = run({"--history"});
+    EXPECT_EQ(history.status, 0) << history.err.toStdString();
+    EXPECT_TRUE(history.out.contains("    1  ")) << history.out.toStdString();
+    EXPECT_TRUE(history.err.contains("newer version")) << history.err.toStdString();
+    const Outcome forget = run({"--forget-all"});
+    EXPECT_EQ(forget.status, ExitStore);
+    const Outcome measured = run({"--folder", folder()});
+    EXPECT_EQ(measured.status, 0);
+    EXPECT_TRUE(measured.err.contains("Result not kept: the results file comes from a newer version of the program."))
+        << measured.err.toStdString();
+    EXPECT_EQ(kept().size(), 1u);
+}
