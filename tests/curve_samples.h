@@ -5,6 +5,7 @@
 
 #include "core/interfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,24 @@ inline std::vector<std::vector<core::FileCurve>> fixedCurveTests()
             curves.push_back(std::move(curve));
         }
         tests.push_back(std::move(curves));
+    }
+    return tests;
+}
+
+// The fixed tests, count of them (the second of the fixed pair again and again), one
+// sample of the test numbered cachedIn (0: none) read in almost no time, as a read
+// served from a cache would be.
+inline std::vector<std::vector<core::FileCurve>> testsWith(int count, int cachedIn)
+{
+    const auto fixed = fixedCurveTests();
+    std::vector<std::vector<core::FileCurve>> tests;
+    for (int i = 0; i < count; ++i)
+        tests.push_back(fixed[static_cast<std::size_t>(std::min(i, 1))]);
+    if (cachedIn > 0) {
+        auto& samples = tests[static_cast<std::size_t>(cachedIn - 1)][1].samples;
+        const std::uint64_t quick = samples[40].ns - samples[39].ns - 1000; // 512 KiB in 1 µs
+        for (std::size_t i = 40; i < samples.size(); ++i)
+            samples[i].ns -= quick;
     }
     return tests;
 }

@@ -8,8 +8,12 @@
 #include "ui/languages.h"
 #include "ui/unit1.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +23,28 @@
 #include <memory>
 
 using namespace kalderyn;
+
+namespace {
+
+// Whether, left of the plot, the speed axis's title and its marks are apart: a blank
+// column of pixels lies between the leftmost marked column and the marks' column.
+bool titleAndMarksApart(const QImage& image, const QRect& plot)
+{
+    std::vector<bool> marked;
+    for (int x = 0; x < plot.left() - 1; ++x) {
+        bool any = false;
+        for (int y = plot.top(); y <= plot.bottom() && !any; ++y)
+            any = qGray(image.pixel(x, y)) < 200;
+        marked.push_back(any);
+    }
+    const auto first = std::find(marked.begin(), marked.end(), true);
+    const auto last = std::find(marked.rbegin(), marked.rend(), true);
+    if (first == marked.end())
+        return false;
+    return std::find(first, last.base(), false) != last.base();
+}
+
+} // namespace
 
 class CurveWindowTest : public QObject {
     Q_OBJECT
@@ -128,6 +154,133 @@ private slots:
         QVERIFY2(value.contains(QStringLiteral(" Mo : ")) && value.contains(QStringLiteral("Ko / s (X ")),
                  qPrintable(value));
         QCOMPARE(window.Plot->valueAt(QPoint(2, 2)), QString());
+    }
+
+    // Opened on a small screen or at a large scale factor (QT_SCALE_FACTOR=2 runs these
+    // again), the window fits the screen; screen readers see a window and a graphic.
+    void firstSizeFitsTheScreenAndRolesAreSaid()
+    {
+        ui::CurveWindow window(',', [](const std::string&, const std::string&) { return std::string(); });
+        const QSize room = window.screen()->availableGeometry().size();
+        QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(window.width()).arg(window.height()).arg(room.width()).arg(room.height())));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.Plot)->role(), QAccessible::Graphic);
+    }
+
+    // The window's drawing with many tests and with a read served from a cache: the
+    // speed axis follows what the curves show and marks what it clips, the description
+    // says so, the legend stays small inside the plot, and the axis title and its wide
+    // marks stay apart; in the rendering, at this run's pixel ratio.
+    void plotCases_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("cachedIn");
+        QTest::addColumn<int>("language");
+        QTest::newRow("one test with a cached read, French") << 1 << 1 << 1;
+        QTest::newRow("two tests, English") << 2 << 0 << 2;
+        QTest::newRow("50 tests, French") << 50 << 0 << 1;
+        QTest::newRow("50 tests, a cached read in the third, English") << 50 << 3 << 2;
+    }
+    void plotCases()
+    {
+        QFETCH(int, count);
+        QFETCH(int, cachedIn);
+        QFETCH(int, language);
+        ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
+        window.setLanguage(language);
+        for (const auto& test : test::testsWith(count, cachedIn)) {
+            window.startTest();
+            window.finishTest(test);
+        }
+        window.resize(640, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Without the cached read the fastest segment is about 3,536 Ko / s.
+        QVERIFY2(window.Plot->speedScale() < 5000, qPrintable(QString::number(window.Plot->speedScale())));
+        QCOMPARE(window.Plot->clippedCount(), std::size_t(cachedIn > 0 ? 1 : 0));
+        const QString said = language == 2 ? QStringLiteral("drawn at the top edge") : QStringLiteral("bord supérieur");
+        QCOMPARE(window.accessibleDescription().contains(said), cachedIn > 0);
+        QCOMPARE(window.Plot->accessibleDescription(), window.accessibleDescription());
+
+        const QImage image = window.Plot->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect plot = window.Plot->plotArea(window.Plot->size()).toAlignedRect();
+        const QRect legend = window.Plot->legendRect();
+        QVERIFY(!legend.isEmpty());
+        QVERIFY(plot.contains(legend));
+        // The latest test and "earlier tests": two rows of 16 pixels, whatever the count.
+        QVERIFY2(legend.height() <= 8 + 16 * (count > 1 ? 2 : 1) + 1, qPrintable(QString::number(legend.height())));
+        const QRect plotPixels(QPoint(int(plot.left() * ratio), int(plot.top() * ratio)),
+                               QPoint(int(plot.right() * ratio), int(plot.bottom() * ratio)));
+        QVERIFY(titleAndMarksApart(image, plotPixels));
+        if (cachedIn > 0) {
+            // The clipped segment's mark: a filled triangle on the top edge, in its
+            // curve's colour (blue for the latest test, grey for an earlier one).
+            bool marked = false;
+            for (int x = plotPixels.left(); x < plotPixels.right() && !marked; ++x) {
+                const QColor pixel = image.pixelColor(x, plotPixels.top() + int(4 * ratio));
+                marked = count == 1 ? pixel.blue() > 150 && pixel.red() < 100 : qGray(pixel.rgb()) < 200;
+            }
+            QVERIFY(marked);
+        }
+    }
+
+    // With 50 tests kept, a pointer move repaints the pointer's line and box, not the
+    // plot; over an earlier test's curve that test is drawn out and listed in the legend.
+    void pointerMovesRepaintLittle()
+    {
+        ui::CurveWindow window(',', [](const std::string&, const std::string&) { return std::string(); });
+        auto tests = test::testsWith(50, 0);
+        // Test 10 slower by half, so that its curve lies apart from the others.
+        for (auto& curve : tests[9])
+            for (auto& sample : curve.samples)
+                sample.ns *= 2;
+        for (const auto& test : tests) {
+            window.startTest();
+            window.finishTest(test);
+        }
+        window.resize(700, 420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct PaintAreas : QObject {
+            std::vector<qint64> areas; // pixels repainted
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    qint64 area = 0;
+                    for (const QRect& part : static_cast<QPaintEvent*>(event)->region())
+                        area += qint64(part.width()) * part.height();
+                    areas.push_back(area);
+                }
+                return false;
+            }
+        } paints;
+        window.Plot->installEventFilter(&paints);
+        const QRect plot = window.Plot->plotArea(window.Plot->size()).toAlignedRect();
+        // Above every curve, where nothing but the pointer changes.
+        QTest::mouseMove(window.Plot, QPoint(plot.center().x(), plot.top() + plot.height() / 8));
+        QTest::mouseMove(window.Plot, QPoint(plot.center().x() + 20, plot.top() + plot.height() / 8));
+        QTRY_VERIFY(!paints.areas.empty());
+        QCOMPARE(window.Plot->hoveredCurve(), -1);
+        const qint64 whole = qint64(window.Plot->width()) * window.Plot->height();
+        for (const qint64 area : paints.areas)
+            QVERIFY2(area * 5 < whole, qPrintable(QStringLiteral("%1 of %2 pixels").arg(area).arg(whole)));
+
+        // Over test 10's curve, at the middle of the last file.
+        int y = -1;
+        const int x = plot.left() + plot.width() * 9 / 10;
+        for (int row = plot.top(); row < plot.bottom() && y < 0; ++row)
+            if (window.Plot->curveAt(QPoint(x, row)) == 9)
+                y = row;
+        QVERIFY(y >= 0);
+        QTest::mouseMove(window.Plot, QPoint(x, y));
+        QTRY_COMPARE(window.Plot->hoveredCurve(), 9);
+        QVERIFY(window.Plot->valueAt(QPoint(x, y)).startsWith(QString::fromUtf8("Test n° 10")));
+        window.Plot->grab();
+        QVERIFY(window.Plot->legendRect().height() > 8 + 16 * 2); // a row for test 10
+        window.Plot->removeEventFilter(&paints);
     }
 };
 

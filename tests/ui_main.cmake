@@ -29,6 +29,9 @@ target_include_directories(ui_curve_window PRIVATE ${PROJECT_SOURCE_DIR} ${PROJE
 target_link_libraries(ui_curve_window PRIVATE ui platform core Qt6::Test)
 set_target_properties(ui_curve_window PROPERTIES AUTOMOC ON)
 add_test(NAME ui_curve_window COMMAND ui_curve_window)
+# The window's size and drawing again at twice the pixel ratio.
+add_test(NAME ui_curve_window_ratio2 COMMAND ui_curve_window firstSizeFitsTheScreenAndRolesAreSaid plotCases)
+set_tests_properties(ui_curve_window_ratio2 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 120)
 add_executable(ui_curve_render ui_curve_render.cpp curve_samples.h)
 target_include_directories(ui_curve_render PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(ui_curve_render PRIVATE ui platform core)

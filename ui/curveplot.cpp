@@ -4,6 +4,7 @@
 #include "core/curve.h"
 #include "core/results.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -26,6 +27,15 @@ constexpr int legendRowHeight = 16;
 constexpr int legendMostRows = 8;
 constexpr int hoverReach = 5; // pixels above or below a curve that still point at it
 
+// Assistive technology sees the plot as a graphic, named and described by the window
+// that shows it.
+QAccessibleInterface* accessiblePlotFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(CurvePlot::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
 } // namespace
 
 struct CurvePlot::Frame {
@@ -42,6 +52,11 @@ struct CurvePlot::Frame {
 
 CurvePlot::CurvePlot(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessiblePlotFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setMouseTracking(true);
     setMinimumSize(320, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -169,7 +184,7 @@ void CurvePlot::invalidate()
 {
     m_cacheValid = false;
     m_pointerText.clear();
-    m_pointerRect = {};
+    m_pointerRegion = {};
     update();
 }
 
@@ -319,10 +334,10 @@ void CurvePlot::drawBackground(QPainter& painter, const Frame& f) const
     painter.restore();
 }
 
-void CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
+QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
 {
     if (!m_any)
-        return;
+        return {};
     struct Row {
         QString label;
         QColor colour;
@@ -362,7 +377,7 @@ void CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
         rows.push_back({c.label, c.colour.darker(150), true});
     }
     if (rows.empty())
-        return;
+        return {};
     rows.resize(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(room)));
 
     const QFontMetrics& metrics = f.metrics;
@@ -386,6 +401,12 @@ void CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
         painter.drawText(QPointF(box.left() + 34, y + metrics.ascent() / 2.0 - 1),
                          metrics.elidedText(rows[i].label, Qt::ElideRight, static_cast<int>(box.width() - 40)));
     }
+    return box.toAlignedRect();
+}
+
+QRectF CurvePlot::plotArea(const QSize& size) const
+{
+    return frameFor(size, fontMetrics()).plot;
 }
 
 void CurvePlot::paintCurves(QPainter& painter, const QSize& size) const
@@ -500,7 +521,7 @@ QString CurvePlot::valueAt(const QPoint& point) const
     return c.label.isEmpty() ? value : c.label + " — " + value;
 }
 
-QRect CurvePlot::pointerRectFor(const QPoint& pointer, const QString& text) const
+QRegion CurvePlot::pointerRegionFor(const QPoint& pointer, const QString& text) const
 {
     if (text.isEmpty())
         return {};
@@ -509,7 +530,7 @@ QRect CurvePlot::pointerRectFor(const QPoint& pointer, const QString& text) cons
               metrics.height() + 6);
     if (box.right() > width() - 4)
         box.moveRight(pointer.x() - 10);
-    return box.united(QRect(pointer.x() - 2, 0, 5, height())).adjusted(-2, -2, 2, 2);
+    return QRegion(box.adjusted(-2, -2, 2, 2)) + QRegion(pointer.x() - 2, 0, 5, height());
 }
 
 void CurvePlot::paintEvent(QPaintEvent* event)
@@ -518,15 +539,18 @@ void CurvePlot::paintEvent(QPaintEvent* event)
         m_cache.devicePixelRatio() != devicePixelRatioF())
         buildCache();
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    painter.drawPixmap(dirty, m_cache, QRectF(QPointF(dirty.topLeft()) * m_cache.devicePixelRatio(),
-                                              QSizeF(dirty.size()) * m_cache.devicePixelRatio()));
-    if (!m_any || m_curves.empty())
+    const QRegion dirty = event->region();
+    for (const QRect& part : dirty)
+        painter.drawPixmap(part, m_cache, QRectF(QPointF(part.topLeft()) * m_cache.devicePixelRatio(),
+                                                 QSizeF(part.size()) * m_cache.devicePixelRatio()));
+    if (!m_any || m_curves.empty()) {
+        m_legendRect = {};
         return;
+    }
     const Frame f = frameFor(size(), fontMetrics());
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.save();
-    painter.setClipRect(f.plot.adjusted(-1, -1, 1, 1).toAlignedRect().intersected(dirty));
+    painter.setClipRegion(dirty.intersected(f.plot.adjusted(-1, -1, 1, 1).toAlignedRect()));
     const PlotCurve& last = m_curves.back();
     painter.setPen(QPen(last.colour, 1.8));
     painter.drawPath(m_lastPath);
@@ -546,7 +570,7 @@ void CurvePlot::paintEvent(QPaintEvent* event)
         painter.drawPath(m_hoverPath);
     }
     painter.restore();
-    drawLegend(painter, f, m_hovered);
+    m_legendRect = drawLegend(painter, f, m_hovered);
 
     if (m_pointerText.isEmpty())
         return;
@@ -570,10 +594,10 @@ void CurvePlot::mouseMoveEvent(QMouseEvent* event)
     const QPoint pointer = event->position().toPoint();
     const int hovered = curveAt(pointer);
     const QString text = valueAt(pointer);
-    const QRect before = m_pointerRect;
+    const QRegion before = m_pointerRegion;
     m_pointer = pointer;
     m_pointerText = text;
-    m_pointerRect = pointerRectFor(pointer, text);
+    m_pointerRegion = pointerRegionFor(pointer, text);
     setToolTip(text);
     if (hovered != m_hovered) {
         m_hovered = hovered;
@@ -582,15 +606,15 @@ void CurvePlot::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    update(before.united(m_pointerRect));
+    update(before.united(m_pointerRegion));
 }
 
 void CurvePlot::leaveEvent(QEvent*)
 {
     m_pointer = QPoint(-1, -1);
     m_pointerText.clear();
-    const QRect before = m_pointerRect;
-    m_pointerRect = {};
+    const QRegion before = m_pointerRegion;
+    m_pointerRegion = {};
     if (m_hovered >= 0) {
         m_hovered = -1;
         m_hoverPath = {};

@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -76,6 +77,12 @@ public:
     // What the plot says of its clipped segments in the language in force; empty for none.
     QString clippedText() const;
 
+    // Where the curves are drawn at a size, with the widget's font: room is left around
+    // for the widest mark of each axis and its title.
+    QRectF plotArea(const QSize& size) const;
+    // Where the legend was last drawn on the widget (empty: none).
+    QRect legendRect() const { return m_legendRect; }
+
     // Draws the whole plot, without the pointer, on any painter (screen, image, SVG).
     void paintCurves(QPainter& painter, const QSize& size) const;
     // The text the pointer shows at a point of the widget: the curve under it, else the
@@ -99,9 +106,9 @@ private:
     void invalidate();
     void drawBackground(QPainter& painter, const Frame& frame) const;
     void drawCurve(QPainter& painter, const Frame& frame, std::size_t curve, double width) const;
-    void drawLegend(QPainter& painter, const Frame& frame, int hovered) const;
+    QRect drawLegend(QPainter& painter, const Frame& frame, int hovered) const;
     QPainterPath pathOf(const Frame& frame, std::size_t curve) const;
-    QRect pointerRectFor(const QPoint& pointer, const QString& text) const;
+    QRegion pointerRegionFor(const QPoint& pointer, const QString& text) const;
     void buildCache();
     void buildColumns();
 
@@ -128,8 +135,9 @@ private:
     core::CurveAxes m_axes;
     QPainterPath m_hoverPath;
     QString m_pointerText;
-    QRect m_pointerRect;
+    QRegion m_pointerRegion;
 
+    QRect m_legendRect;
     QPoint m_pointer{-1, -1};
     int m_hovered = -1;
 };

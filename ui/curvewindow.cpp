@@ -4,6 +4,7 @@
 #include "core/curve.h"
 #include "core/results.h"
 
+#include <QAccessibleWidget>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -43,11 +44,24 @@ ui::PlotCurve plotCurve(std::vector<core::CurveSegment> segments, std::size_t te
                          fromBytes(core::testNumberText(static_cast<int>(test) + 1)), test + 1 != tests};
 }
 
+// Assistive technology sees the window as a window, not as a filler.
+QAccessibleInterface* accessibleCurveWindowFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(CurveWindow::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 CurveWindow::CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* parent)
     : QWidget(parent, Qt::Window), m_separator(decimalSeparator), m_writeFile(std::move(writeFile))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleCurveWindowFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName("CurveWindow");
     // Never wider or taller than the screen it opens on, whatever the scale factor.
     QSize first(760, 440);
