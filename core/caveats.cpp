@@ -167,7 +167,7 @@ std::string caveatLine(const Caveat& caveat, int language, char decimalSeparator
     case Caveat::CacheKept:
         break;
     }
-    return english ? "Cache kept: memory speed?" : "Cache non vidé : vitesse mémoire ?";
+    return english ? "Cache kept: memory speed?" : "Cache non vidé : mémoire ?";
 }
 
 } // namespace kalderyn::core

@@ -14,6 +14,12 @@ add_test(NAME ui_main_render COMMAND ui_main_render ${CMAKE_BINARY_DIR}/shots)
 set_tests_properties(ui_main_window ui_main_render PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 120)
+# The caveat line again at twice the pixel ratio, and the pages drawn at it.
+add_test(NAME ui_main_window_ratio2 COMMAND ui_main_window caveats)
+add_test(NAME ui_main_render_ratio2 COMMAND ui_main_render ${CMAKE_BINARY_DIR}/shots/ratio2)
+set_tests_properties(ui_main_window_ratio2 ui_main_render_ratio2 PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2"
+    TIMEOUT 120)
 
 # The window program started without a display.
 add_executable(app_display_tests app_display.cpp)

@@ -21,6 +21,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
+#include <utility>
 
 using namespace kalderyn;
 
@@ -28,7 +30,7 @@ namespace {
 
 bool save(const QPixmap& pixmap, const QString& path, QSize expected)
 {
-    if (pixmap.isNull() || (expected.isValid() && pixmap.size() != expected) || !pixmap.save(path)) {
+    if (pixmap.isNull() || (expected.isValid() && pixmap.deviceIndependentSize().toSize() != expected) || !pixmap.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -36,20 +38,54 @@ bool save(const QPixmap& pixmap, const QString& path, QSize expected)
     return true;
 }
 
-// The window over a fake media folder that reads at speed Ko/s.
+// A reader over the fake tree whose files keep their cache and spend most of the
+// test's time on the processor: two caveats of a result, beside the tick's.
+class CaveatReader : public core::FileReader {
+public:
+    CaveatReader(core::FileReader& inner, fakes::FakeClock& clock) : m_inner(inner), m_clock(clock) {}
+    std::unique_ptr<core::OpenFile> open(const std::string& path) override
+    {
+        return std::make_unique<File>(m_inner.open(path), m_clock);
+    }
+
+private:
+    class File : public core::OpenFile {
+    public:
+        File(std::unique_ptr<core::OpenFile> inner, fakes::FakeClock& clock) : m_inner(std::move(inner)), m_clock(clock) {}
+        std::size_t read(std::span<std::byte> buffer) override
+        {
+            m_clock.advanceCpuNs(std::exchange(m_cpuNs, 0));
+            return m_inner->read(buffer);
+        }
+        void close() override { m_inner->close(); }
+        bool cacheDropped() const override { return false; }
+
+    private:
+        std::unique_ptr<core::OpenFile> m_inner;
+        fakes::FakeClock& m_clock;
+        std::uint64_t m_cpuNs = 9'000'000; // of 10 ms
+    };
+    core::FileReader& m_inner;
+    fakes::FakeClock& m_clock;
+};
+
+// The window over a fake media folder that reads at speed Ko/s; with caveats, its one
+// file is read in 10 ms, keeping its cache, mostly on the processor.
 struct Window {
     fakes::FakeClock clock;
     fakes::FakeFileSystem fs{&clock};
+    CaveatReader caveatReader{fs, clock};
     core::Commun commun;
     fakes::MemorySettings settings;
     std::unique_ptr<ui::TForm1> form;
 
-    explicit Window(bool withMedia)
+    explicit Window(bool withMedia, bool caveats = false)
     {
         if (withMedia)
-            fs.addFile("/opt/kalderyn/media/piste01.dat", 300000, 1000);
-        form = std::make_unique<ui::TForm1>(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.', {}},
-                                            settings);
+            fs.addFile("/opt/kalderyn/media/piste01.dat", caveats ? 30000 : 300000, caveats ? 10 : 1000);
+        core::FileReader& reader = caveats ? static_cast<core::FileReader&>(caveatReader) : fs;
+        form = std::make_unique<ui::TForm1>(
+            commun, ui::MeasureSetup{fs, reader, clock, "/opt/kalderyn/kalderyn", '.', {}}, settings);
         form->Timer1->stop();
         form->show();
     }
@@ -103,6 +139,15 @@ int main(int argc, char* argv[])
             window.run(315);
             window.run(345);
             ok &= save(window.form->grab(), folder + "/main_page2_third" + suffix + ".png", size);
+        }
+        {
+            // The longest caveat line: the cache's, with two others counted after it.
+            Window window(true, true);
+            inLanguage(window);
+            window.form->SpeedButton1Click();
+            while (window.form->testRunning())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ok &= save(window.form->grab(), folder + "/main_page2_caveats" + suffix + ".png", window.form->size());
         }
         {
             Window window(false);

@@ -654,7 +654,7 @@ void MainWindowTest::caveats_data()
     row("device share under 90 %", "device", false, "Lu à 10 % sur le lecteur",
         {QString::fromUtf8("Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que 10.0 % des octets "
                            "lus ; le reste venait d'un cache ou de données compressées.")});
-    row("cache not dropped", "cache", false, "Cache non vidé : vitesse mémoire ?",
+    row("cache not dropped", "cache", false, "Cache non vidé : mémoire ?",
         {QString::fromUtf8("Remarque : le cache de certains fichiers n'a pu être vidé ; la vitesse peut être celle "
                            "de la mémoire, pas du lecteur.")});
     row("two caveats in English", "holes 10 ms", true, "File of holes: not the drive (+1)",
@@ -663,6 +663,16 @@ void MainWindowTest::caveats_data()
              " is mostly holes (0 bytes allocated of 30000 read), which are not read from the disk."});
     row("switched to English after the test", "cache switch", true, "Cache kept: memory speed?",
         {"Note: the cache of some files could not be dropped; the speed may be the memory's, not the drive's."});
+    // The longest lines: each short text with the others counted after it (only the
+    // number of sentences is looked at then).
+    row("cache and two more, French", "cache processor 10 ms", false, "Cache non vidé : mémoire ? (+2)", {});
+    row("cache and two more, English", "cache processor 10 ms", true, "Cache kept: memory speed? (+2)", {});
+    row("holes and two more, French", "holes processor 10 ms cache", false, "Fichier à trous : pas le lecteur (+3)", {});
+    row("holes and two more, English", "holes processor 10 ms cache", true, "File of holes: not the drive (+3)", {});
+    row("device share and two more, French", "device processor cache", false, "Lu à 10 % sur le lecteur (+2)", {});
+    row("device share and two more, English", "device processor cache", true, "Only 10 % read from the drive (+2)",
+        {});
+    row("processor and one more, French", "processor 10 ms", false, "Limitée par le processeur (+1)", {});
 }
 
 // Each caveat kalderyn-cli prints shows on page 2 as one short line in the language in
@@ -707,15 +717,23 @@ void MainWindowTest::caveats()
 
     QVERIFY(f.CaveatLine->isVisible());
     QCOMPARE(f.CaveatLine->text(), line);
-    QCOMPARE(f.CaveatLine->toolTip(), sentences.join('\n'));
-    QCOMPARE(f.CaveatLine->accessibleDescription(), sentences.join('\n'));
+    if (sentences.isEmpty()) {
+        const qsizetype plus = line.lastIndexOf(QStringLiteral("(+"));
+        QCOMPARE(f.CaveatLine->toolTip().count('\n'), plus < 0 ? 0 : line.mid(plus + 2).chopped(1).toInt());
+    } else {
+        QCOMPARE(f.CaveatLine->toolTip(), sentences.join('\n'));
+        QCOMPARE(f.CaveatLine->accessibleDescription(), sentences.join('\n'));
+    }
     QCOMPARE(f.CaveatLine->textFormat(), Qt::PlainText);
     // In the free space under the factor, clear of every other control of the page.
     for (QWidget* other : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Label5),
                            static_cast<QWidget*>(f.SpeedButton3), static_cast<QWidget*>(f.ListBox1),
                            static_cast<QWidget*>(f.Label9)})
         QVERIFY2(!f.CaveatLine->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
-    QVERIFY(f.CaveatLine->fontMetrics().horizontalAdvance(line) <= f.CaveatLine->width());
+    // The whole line fits, at this run's pixel ratio (QT_SCALE_FACTOR=2 runs it again).
+    QVERIFY2(f.CaveatLine->fontMetrics().horizontalAdvance(line) <= f.CaveatLine->width(),
+             qPrintable(QStringLiteral("%1 pixels for %2").arg(f.CaveatLine->fontMetrics().horizontalAdvance(line))
+                            .arg(f.CaveatLine->width())));
 
     // A next result without a caveat takes it away.
     f.setVolumeProbes({[](const std::vector<std::string>&) { return std::optional<std::uint64_t>(); },

@@ -643,8 +643,13 @@ void TForm1::showCaveats()
     }
     const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
     QString line = fromBytes(core::caveatLine(core::mostSerious(m_caveats), language, m_setup.decimalSeparator));
-    if (m_caveats.size() > 1)
-        line += QStringLiteral(" (+%1)").arg(m_caveats.size() - 1);
+    const QString more = m_caveats.size() > 1 ? QStringLiteral(" (+%1)").arg(m_caveats.size() - 1) : QString();
+    // The short texts fit the line in the program's own font; with a wider one the text
+    // gives way, never the count of the others.
+    const QFontMetrics metrics = CaveatLine->fontMetrics();
+    if (metrics.horizontalAdvance(line + more) > CaveatLine->width())
+        line = metrics.elidedText(line, Qt::ElideRight, CaveatLine->width() - metrics.horizontalAdvance(more));
+    line += more;
     QStringList sentences;
     for (const core::Caveat& caveat : m_caveats)
         sentences << shownText(fromBytes(core::caveatSentence(caveat, language, m_setup.decimalSeparator)));
