@@ -5,6 +5,7 @@
 #include "platform/filereader.h"
 #include "platform/launcher.h"
 #include "platform/mounts.h"
+#include "platform/outputfile.h"
 #include "platform/settings.h"
 #include "platform/resultstore.h"
 #include "platform/settingsfile.h"
@@ -24,6 +25,42 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace kalderyn;
+
+namespace {
+
+// The history window's reads and changes, each through the store opened anew (another
+// program may have written meanwhile); none kept yet reads as an empty list.
+ui::HistoryStore historyStore()
+{
+    const auto open = []() -> std::unique_ptr<platform::ResultStore> {
+        try {
+            return platform::ResultStore::open(platform::storeLocation(), false);
+        } catch (const platform::StoreError& e) {
+            if (e.problem() == core::StoreProblem::None)
+                return nullptr;
+            throw;
+        }
+    };
+    ui::HistoryStore store;
+    store.list = [open] {
+        const auto opened = open();
+        return opened ? opened->list() : std::vector<core::StoredResult>{};
+    };
+    store.get = [open](std::int64_t id) -> std::optional<core::StoredResult> {
+        const auto opened = open();
+        return opened ? opened->get(id) : std::nullopt;
+    };
+    store.forget = [open](const std::vector<std::int64_t>& ids) -> std::size_t {
+        const auto opened = open();
+        return opened ? opened->forget(ids) : 0;
+    };
+    store.writeFile = platform::writeOwnFile;
+    return store;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -81,6 +118,7 @@ int main(int argc, char* argv[])
     ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher}, settings);
     Form1.setForms(&Form2, &Form3);
     Form1.setResultKeeper(platform::keepFinishedTest);
+    Form1.setHistoryStore(historyStore());
 
     return ui::leaveProgram(app.exec(), Form1, Form2);
 }

@@ -150,20 +150,6 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, int l
     json.endObject();
 }
 
-// A CSV field holding text escaped as JSON escapes it, so that it decodes exactly and
-// stays on one line; quoted, its quotes doubled.
-std::string csvText(const std::string& text)
-{
-    const std::string escaped = jsonString(text); // with its quotes
-    std::string out = "\"";
-    for (std::size_t i = 1; i + 1 < escaped.size(); ++i) {
-        out += escaped[i];
-        if (escaped[i] == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 class Command {
 public:
     Command(const Options& options, char separator, const HistoryServices& services, std::ostream& out,
@@ -438,22 +424,7 @@ int runHistoryCommand(const Options& options, char decimalSeparator, const Histo
 
 std::string resultsCsv(const std::vector<core::StoredResult>& results)
 {
-    std::string out = "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
-                      "ns,speed,factor,speed_exact,files\r\n";
-    for (const StoredResult& result : results) {
-        std::string files;
-        for (const core::StoredFile& file : result.files)
-            files += (files.empty() ? "" : "\n") + file.path;
-        out += std::to_string(result.id) + "," + result.takenUtc + "," + csvText(result.program) + "," +
-               csvText(result.version) + "," + std::string(core::kindName(result.kind)) + "," +
-               csvText(result.mountPoint) + "," + csvText(result.label) + "," + csvText(result.uuid) + "," +
-               csvText(result.drive) + "," + std::to_string(result.testNumber) + "," + std::to_string(result.bytes) +
-               "," + std::to_string(result.ms) + "," + std::to_string(result.ns) + "," +
-               std::to_string(result.speed) + "," + result.factor + "," +
-               (result.speedExact ? core::decimalText(*result.speedExact, 3, '.') : std::string()) + "," +
-               csvText(files) + "\r\n";
-    }
-    return out;
+    return core::storedResultsCsv(results);
 }
 
 std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, int language,

@@ -1,6 +1,7 @@
 #include "stored.h"
 
 #include "commun.h"
+#include "curve.h"
 #include "results.h"
 
 #include <algorithm>
@@ -204,6 +205,116 @@ std::vector<CurveSample> unpackCurve(std::string_view packed)
     if (pos != packed.size())
         return {};
     return samples;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[pos], 0 when none starts there.
+std::size_t sequenceLength(std::string_view text, std::size_t pos)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(pos);
+    std::size_t length = 0;
+    std::uint32_t low = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        low = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size())
+        return 0;
+    std::uint32_t code = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((at(pos + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (at(pos + i) & 0x3Fu);
+    }
+    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::uint32_t codeOf(std::string_view sequence)
+{
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1)
+        return lead;
+    std::uint32_t code = lead & (0x7Fu >> sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i)
+        code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+    return code;
+}
+
+std::string escapedText(std::string_view text)
+{
+    std::string out;
+    char hex[12];
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = sequenceLength(text, pos);
+        if (length == 0) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[pos]));
+            out += hex;
+            ++pos;
+            continue;
+        }
+        const std::string_view sequence = text.substr(pos, length);
+        const std::uint32_t code = codeOf(sequence);
+        pos += length;
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += static_cast<char>(code);
+        } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+                   (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) {
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(code));
+            out += hex;
+        } else {
+            out += sequence;
+        }
+    }
+    return out;
+}
+
+// A quoted CSV field of escaped text, its quotes doubled.
+std::string csvText(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : escapedText(text)) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string storedResultsCsv(const std::vector<StoredResult>& results)
+{
+    std::string out = "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
+                      "ns,speed,factor,speed_exact,files\r\n";
+    for (const StoredResult& result : results) {
+        std::string files;
+        for (const StoredFile& file : result.files)
+            files += (files.empty() ? "" : "\n") + file.path;
+        // A point whatever the C library's locale.
+        const std::string exact = result.speedExact ? decimalText(*result.speedExact, 3, '.') : std::string();
+        out += std::to_string(result.id) + "," + csvText(result.takenUtc) + "," + csvText(result.program) + "," +
+               csvText(result.version) + "," + std::string(kindName(result.kind)) + "," + csvText(result.mountPoint) +
+               "," + csvText(result.label) + "," + csvText(result.uuid) + "," + csvText(result.drive) + "," +
+               std::to_string(result.testNumber) + "," + std::to_string(result.bytes) + "," +
+               std::to_string(result.ms) + "," + std::to_string(result.ns) + "," + std::to_string(result.speed) +
+               "," + csvText(result.factor) + "," + exact + "," + csvText(files) + "\r\n";
+    }
+    return out;
 }
 
 std::string notKeptText(StoreProblem problem, int language)

@@ -81,6 +81,12 @@ std::string packCurve(const std::vector<CurveSample>& samples);
 // reads past the text).
 std::vector<CurveSample> unpackCurve(std::string_view packed);
 
+// The kept results as CSV: one line per result; every text escaped as a JSON string
+// is (controls, line breaks and reordering marks as \uXXXX, '"' and '\\' escaped) and
+// each byte that is not UTF-8 as \xNN, so that no name's raw bytes reach the file and
+// each line stays one line.
+std::string storedResultsCsv(const std::vector<StoredResult>& results);
+
 // Why a result was not kept, as the store reports it.
 enum class StoreProblem {
     None,

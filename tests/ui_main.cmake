@@ -57,3 +57,14 @@ target_compile_definitions(ui_worker PRIVATE KALDERYN_WAY_OUT="$<TARGET_FILE:ui_
 add_dependencies(ui_worker ui_way_out)
 add_test(NAME ui_worker COMMAND ui_worker)
 set_tests_properties(ui_worker PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+
+# The window of kept results over an in-memory store, and its renderings in both
+# languages with three curves into the shots folder.
+add_executable(ui_history_window ui_history_window.cpp)
+target_include_directories(ui_history_window PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_history_window PRIVATE ui core Qt6::Test)
+set_target_properties(ui_history_window PROPERTIES AUTOMOC ON)
+add_test(NAME ui_history_window COMMAND ui_history_window)
+set_tests_properties(ui_history_window PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS=${CMAKE_BINARY_DIR}/shots"
+    TIMEOUT 120)

@@ -185,6 +185,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(English1, &QAction::triggered, this, handler(&TForm1::English1Click));
     connect(CourbeDeLecture1, &QAction::triggered, this, handler(&TForm1::CourbeDeLecture1Click));
     connect(ConserverResultats1, &QAction::triggered, this, handler(&TForm1::ConserverResultats1Click));
+    connect(Historique2, &QAction::triggered, this, handler(&TForm1::Historique2Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
 
     // A test's reports, queued from its worker thread: the progress bar after each file,
@@ -337,6 +338,8 @@ void TForm1::buildMenu()
 
     Historique1 = new QMenu("Historique", this);
     Historique1->setObjectName("Historique1");
+    Historique2 = Historique1->addAction(QString::fromUtf8("Historique…"));
+    Historique2->setObjectName("Historique2");
     ConserverResultats1 = Historique1->addAction(QString::fromUtf8("Conserver les résultats"));
     ConserverResultats1->setObjectName("ConserverResultats1");
     ConserverResultats1->setCheckable(true);
@@ -362,9 +365,25 @@ void TForm1::applyHistoryLanguage(int language)
 {
     const bool english = language == core::English;
     Historique1->setTitle(english ? QStringLiteral("History") : QStringLiteral("Historique"));
+    Historique2->setText(english ? QString::fromUtf8("History…") : QString::fromUtf8("Historique…"));
     ConserverResultats1->setText(english ? QStringLiteral("Keep the results")
                                          : QString::fromUtf8("Conserver les résultats"));
+    if (HistoryWindow1)
+        HistoryWindow1->setLanguage(language);
     showKeepOutcome();
+}
+
+void TForm1::Historique2Click()
+{
+    if (!HistoryWindow1) {
+        HistoryWindow1 = new HistoryWindow(m_setup.decimalSeparator, m_historyStore, this);
+        HistoryWindow1->setLanguage(m_commun.CurrentLanguage == core::English ? core::English : core::French);
+    } else {
+        HistoryWindow1->reload(); // results kept since it was last shown
+    }
+    HistoryWindow1->show();
+    HistoryWindow1->raise();
+    HistoryWindow1->activateWindow();
 }
 
 void TForm1::ConserverResultats1Click()

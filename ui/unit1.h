@@ -7,6 +7,7 @@
 #include "core/interfaces.h"
 #include "core/measure.h"
 #include "core/stored.h"
+#include "historywindow.h"
 #include "worker.h"
 
 #include <QMainWindow>
@@ -137,7 +138,9 @@ public:
     // The kept results: whether finished tests are kept (remembered in the settings
     // file), and the window that lists them.
     QMenu* Historique1 = nullptr;
+    QAction* Historique2 = nullptr; // "Historique…": the window of kept results
     QAction* ConserverResultats1 = nullptr;
+    HistoryWindow* HistoryWindow1 = nullptr; // made when first opened
     // On page 2 when the result shown could not be kept: a short line, why as its tool
     // tip and accessible description.
     QLabel* KeepLine = nullptr;
@@ -175,6 +178,8 @@ public:
 
     // Where finished tests are kept; none until set, so nothing is kept.
     void setResultKeeper(ResultKeeper keeper) { m_keeper = std::move(keeper); }
+    // What the history window reads and changes.
+    void setHistoryStore(HistoryStore store) { m_historyStore = std::move(store); }
     // Waits for the results being written; true when none is left.
     bool waitForKeeping(std::chrono::milliseconds timeout) { return m_keeping.waitForDone(static_cast<int>(timeout.count())); }
     // Shows on page 2 whether the result was kept, in the language in force.
@@ -204,6 +209,8 @@ public slots:
     void applyCurveLanguage(int language);
     // "Conserver les résultats": on or off, remembered in the settings file.
     void ConserverResultats1Click();
+    // "Historique…": shows the window of kept results, not modal.
+    void Historique2Click();
     // The history menu in language.
     void applyHistoryLanguage(int language);
 
@@ -249,6 +256,7 @@ private:
     bool m_hasResult = false;   // page 2 shows the result of a finished test
     bool m_resultFiled = false; // that result is already in the history
     ResultKeeper m_keeper;
+    HistoryStore m_historyStore;
     // What the test under way reads, for the result kept when it ends.
     core::StoredKind m_runKind = core::StoredKind::MediaFolder;
     std::vector<std::string> m_runPlaces;

@@ -1,0 +1,224 @@
+// The window of kept results over an in-memory store: grouped by place, several selected
+// drawn on one plot with one colour each, Supprimer and Exporter… on the selection, both
+// languages, and its renderings with three curves into the shots folder.
+#include "ui/curveplot.h"
+#include "ui/historywindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <mutex>
+#include <set>
+
+using namespace kalderyn;
+
+namespace {
+
+// Samples of a file read at a speed that falls from start to end (bytes per ms).
+std::vector<core::CurveSample> fallingCurve(double start, double end)
+{
+    std::vector<core::CurveSample> samples;
+    std::uint64_t ns = 0;
+    const std::uint64_t step = 262'144;
+    for (std::uint64_t i = 0; i <= 40; ++i) {
+        samples.push_back({i * step, i * step, ns});
+        const double speed = start + (end - start) * static_cast<double>(i) / 40.0;
+        ns += static_cast<std::uint64_t>(static_cast<double>(step) / speed * 1e6);
+    }
+    return samples;
+}
+
+core::StoredResult result(std::int64_t id, const std::string& place, double start, double end)
+{
+    core::StoredResult r;
+    r.id = id;
+    r.takenUtc = core::utcText(1'797'341'732 + id * 3600);
+    r.program = "kalderyn";
+    r.version = "2.1.0";
+    r.kind = id % 2 ? core::StoredKind::FoundFiles : core::StoredKind::MediaFolder;
+    r.mountPoint = place;
+    r.speed = static_cast<std::int64_t>((start + end) / 2);
+    r.factor = std::to_string(r.speed / 150) + ".00";
+    r.files.push_back({place + "/a.bin", 40 * 262'144, 40 * 262'144, 1000, 1'000'000'000, true, fallingCurve(start, end)});
+    return r;
+}
+
+// Results kept in memory, answered as the store would.
+struct MemoryStore {
+    std::vector<core::StoredResult> results;
+    std::vector<std::int64_t> forgotten;
+    std::string written;
+    std::mutex mutex;
+
+    ui::HistoryStore access()
+    {
+        ui::HistoryStore store;
+        store.list = [this] {
+            const std::lock_guard lock(mutex);
+            std::vector<core::StoredResult> summaries;
+            for (auto it = results.rbegin(); it != results.rend(); ++it) {
+                summaries.push_back(*it);
+                summaries.back().files.clear();
+            }
+            return summaries;
+        };
+        store.get = [this](std::int64_t id) -> std::optional<core::StoredResult> {
+            const std::lock_guard lock(mutex);
+            for (const auto& r : results)
+                if (r.id == id)
+                    return r;
+            return std::nullopt;
+        };
+        store.forget = [this](const std::vector<std::int64_t>& ids) {
+            const std::lock_guard lock(mutex);
+            forgotten = ids;
+            const auto before = results.size();
+            std::erase_if(results, [&](const core::StoredResult& r) {
+                return std::find(ids.begin(), ids.end(), r.id) != ids.end();
+            });
+            return before - results.size();
+        };
+        store.writeFile = [this](const std::string&, const std::string& content) {
+            const std::lock_guard lock(mutex);
+            written = content;
+            return std::string();
+        };
+        return store;
+    }
+};
+
+void answerModal(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(50, [button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(button);
+    });
+}
+
+QString shotsFolder()
+{
+    const QString folder = qEnvironmentVariable("KALDERYN_SHOTS", QDir::currentPath() + "/shots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+class HistoryWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void groupedByPlace();
+    void severalSelectedOnOnePlot_data();
+    void severalSelectedOnOnePlot();
+    void deleteAndExportTheSelection();
+};
+
+void HistoryWindowTest::groupedByPlace()
+{
+    MemoryStore store;
+    store.results = {result(1, "/media/DISC", 7000, 3000), result(2, "/media/usb\n\xe2\x80\xae", 20000, 19000),
+                     result(3, "/media/DISC", 6900, 3100)};
+    ui::HistoryWindow window('.', store.access());
+    QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
+    window.show();
+    QVERIFY(loaded.wait(5000));
+    QAbstractItemModel* model = window.List->model();
+    QCOMPARE(model->rowCount(), 2);
+    // Newest first: the DISC holds the latest result.
+    QCOMPARE(model->index(0, 0).data().toString(), QString("/media/DISC (2)"));
+    // A name that breaks or reorders its line is marked.
+    QVERIFY(!model->index(1, 0).data().toString().contains('\n'));
+    QVERIFY(!model->index(1, 0).data().toString().contains(QChar(0x202E)));
+    const QModelIndex first = model->index(0, 0, model->index(0, 0));
+    QCOMPARE(first.data().toString(), QString("2026-12-15 16:35:32"));
+    QCOMPARE(first.siblingAtColumn(2).data().toString(), QString("5000 Ko / s"));
+    QCOMPARE(first.siblingAtColumn(3).data().toString(), QString("X 33.00"));
+    QCOMPARE(window.Status->text(), QString::fromUtf8("3 résultat(s) conservé(s)"));
+    // The keyboard reaches the list, and the screen reader names it.
+    QVERIFY(window.List->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(window.List->accessibleName(), QString::fromUtf8("Résultats conservés"));
+}
+
+void HistoryWindowTest::severalSelectedOnOnePlot_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("fr") << int(core::French);
+    QTest::newRow("en") << int(core::English);
+}
+
+void HistoryWindowTest::severalSelectedOnOnePlot()
+{
+    QFETCH(int, language);
+    MemoryStore store;
+    store.results = {result(1, "/media/DISC", 7000, 3000), result(2, "/media/usb", 20000, 19000),
+                     result(3, "/media/DISC", 6900, 3100), result(4, "/media/old", 1500, 1400)};
+    ui::HistoryWindow window(',', store.access());
+    window.setLanguage(language);
+    QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
+    window.show();
+    QVERIFY(loaded.wait(5000));
+    QSignalSpy shown(&window, &ui::HistoryWindow::curvesShown);
+    window.selectIds({1, 2, 3});
+    QVERIFY(shown.wait(5000));
+    const auto& curves = window.Plot->curves();
+    QCOMPARE(int(curves.size()), 3);
+    std::set<QRgb> colours;
+    for (const auto& curve : curves) {
+        colours.insert(curve.colour.rgb());
+        QVERIFY(!curve.grouped);
+        QVERIFY(!curve.segments.empty());
+    }
+    QCOMPARE(int(colours.size()), 3); // one colour per result
+    QVERIFY(curves[0].label.contains("X 33,00"));
+    QVERIFY(window.Plot->accessibleDescription().contains("/media/usb"));
+    QVERIFY(window.DeleteButton->isEnabled());
+    const bool english = language == core::English;
+    QCOMPARE(window.windowTitle(), english ? QString("History") : QString("Historique"));
+    QCOMPARE(window.DeleteButton->text(), english ? QString("&Delete") : QString("&Supprimer"));
+    QCOMPARE(window.List->model()->headerData(1, Qt::Horizontal).toString(),
+             english ? QString("Kind") : QString("Sorte"));
+    window.resize(980, 480);
+    QApplication::processEvents();
+    const QString name = shotsFolder() + (english ? "/history-en.png" : "/history-fr.png");
+    QVERIFY(window.grab().save(name));
+}
+
+void HistoryWindowTest::deleteAndExportTheSelection()
+{
+    MemoryStore store;
+    store.results = {result(1, "/media/DISC\x1b[31m", 7000, 3000), result(2, "/media/usb", 20000, 19000)};
+    ui::HistoryWindow window('.', store.access());
+    QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
+    window.show();
+    QVERIFY(loaded.wait(5000));
+    window.selectIds({1});
+    window.exportPathForTests = "/tmp/ignored.csv";
+    window.ExportButton->click();
+    QVERIFY(window.waitForWork(5000));
+    QTRY_VERIFY(window.Status->text().contains("1"));
+    QVERIFY(store.written.find("\\u001b[31m") != std::string::npos);
+    QVERIFY(store.written.find('\x1b') == std::string::npos);
+
+    // Answered "No": nothing is forgotten; "Yes": the selection is, and the list reloads.
+    answerModal(QMessageBox::No);
+    window.DeleteButton->click();
+    QVERIFY(store.forgotten.empty());
+    loaded.clear();
+    answerModal(QMessageBox::Yes);
+    window.DeleteButton->click();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(store.forgotten, std::vector<std::int64_t>{1});
+    QCOMPARE(window.List->model()->rowCount(), 1);
+}
+
+QTEST_MAIN(HistoryWindowTest)
+#include "ui_history_window.moc"

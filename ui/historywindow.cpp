@@ -1,0 +1,514 @@
+#include "historywindow.h"
+
+#include "curveplot.h"
+#include "shown.h"
+
+#include "core/commun.h"
+#include "core/curve.h"
+#include "core/results.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace kalderyn::ui {
+
+namespace {
+
+QString fromBytes(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One colour per result on the plot, told apart on screen and in grey print.
+QColor colourOf(std::size_t index)
+{
+    static const QColor colours[] = {
+        QColor(0x1f, 0x5f, 0xbf), QColor(0xd6, 0x5f, 0x00), QColor(0x2a, 0x9d, 0x3f), QColor(0xc0, 0x1c, 0x28),
+        QColor(0x7b, 0x3f, 0xb0), QColor(0x00, 0x8b, 0x8b), QColor(0x8c, 0x56, 0x3b), QColor(0xd0, 0x3f, 0xa0),
+        QColor(0x55, 0x55, 0x55), QColor(0x9a, 0x9a, 0x00),
+    };
+    return colours[index % std::size(colours)];
+}
+
+// "2026-12-15 13:43:36" from "2026-12-15T13:43:36Z".
+QString shownDate(const std::string& utc)
+{
+    QString date = fromBytes(utc);
+    if (date.size() == 20 && date[10] == 'T' && date.endsWith('Z'))
+        date = date.left(10) + ' ' + date.mid(11, 8);
+    return date;
+}
+
+} // namespace
+
+// The results grouped by place: a row per drive or volume (most recent first), under it
+// its results newest first. Built once per load; rows are made as the view asks.
+class HistoryModel : public QAbstractItemModel {
+public:
+    explicit HistoryModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+    void setResults(std::vector<core::StoredResult> results)
+    {
+        beginResetModel();
+        m_results = std::move(results);
+        m_groups.clear();
+        std::map<std::string, std::size_t> byPlace;
+        for (std::size_t i = 0; i < m_results.size(); ++i) {
+            const std::string place = m_results[i].place();
+            const auto [it, added] = byPlace.emplace(place, m_groups.size());
+            if (added)
+                m_groups.push_back({shownPath(place), {}});
+            m_groups[it->second].rows.push_back(i);
+        }
+        endResetModel();
+    }
+    void setLanguage(int language, char separator)
+    {
+        m_language = language;
+        m_separator = separator;
+        // Every text shown changes; the rows and the selection stay.
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+        emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
+    }
+    const core::StoredResult* resultAt(const QModelIndex& index) const
+    {
+        if (!index.isValid() || index.internalId() == GroupId)
+            return nullptr;
+        return &m_results[m_groups[index.internalId()].rows[static_cast<std::size_t>(index.row())]];
+    }
+    // The index of a result's row, invalid when it is not listed.
+    QModelIndex indexOf(std::int64_t id) const
+    {
+        for (std::size_t g = 0; g < m_groups.size(); ++g)
+            for (std::size_t r = 0; r < m_groups[g].rows.size(); ++r)
+                if (m_results[m_groups[g].rows[r]].id == id)
+                    return createIndex(static_cast<int>(r), 0, static_cast<quintptr>(g));
+        return {};
+    }
+    std::size_t resultCount() const { return m_results.size(); }
+
+    static constexpr int Columns = 4;
+
+    int columnCount(const QModelIndex&) const override { return Columns; }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        if (!parent.isValid())
+            return static_cast<int>(m_groups.size());
+        if (parent.internalId() == GroupId)
+            return static_cast<int>(m_groups[static_cast<std::size_t>(parent.row())].rows.size());
+        return 0;
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        if (row < 0 || column < 0 || column >= Columns)
+            return {};
+        if (!parent.isValid())
+            return static_cast<std::size_t>(row) < m_groups.size() ? createIndex(row, column, GroupId) : QModelIndex();
+        if (parent.internalId() != GroupId)
+            return {};
+        const auto group = static_cast<std::size_t>(parent.row());
+        if (static_cast<std::size_t>(row) >= m_groups[group].rows.size())
+            return {};
+        return createIndex(row, column, static_cast<quintptr>(group));
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        if (!child.isValid() || child.internalId() == GroupId)
+            return {};
+        return createIndex(static_cast<int>(child.internalId()), 0, GroupId);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole &&
+                                 role != Qt::TextAlignmentRole))
+            return {};
+        const bool english = m_language == core::English;
+        if (index.internalId() == GroupId) {
+            if (role == Qt::TextAlignmentRole || index.column() != 0)
+                return {};
+            const Group& group = m_groups[static_cast<std::size_t>(index.row())];
+            const QString place = group.place.isEmpty() ? (english ? QStringLiteral("(unknown volume)")
+                                                                   : QStringLiteral("(volume inconnu)"))
+                                                        : group.place;
+            return QStringLiteral("%1 (%2)").arg(place).arg(group.rows.size());
+        }
+        const core::StoredResult& result = *resultAt(index);
+        if (role == Qt::TextAlignmentRole)
+            return index.column() >= 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        switch (index.column()) {
+        case 0:
+            return shownDate(result.takenUtc);
+        case 1:
+            return fromBytes(core::kindText(result.kind, m_language));
+        case 2:
+            return fromBytes(core::speedText(result.speed));
+        case 3: {
+            QString factor = fromBytes(result.factor);
+            factor.replace('.', QChar(m_separator));
+            return "X " + factor;
+        }
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        const bool english = m_language == core::English;
+        switch (section) {
+        case 0:
+            return english ? QStringLiteral("Date (UTC)") : QStringLiteral("Date (UTC)");
+        case 1:
+            return english ? QStringLiteral("Kind") : QStringLiteral("Sorte");
+        case 2:
+            return english ? QStringLiteral("Speed") : QStringLiteral("Vitesse");
+        case 3:
+            return QStringLiteral("X");
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return index.internalId() == GroupId ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+private:
+    static constexpr quintptr GroupId = ~quintptr(0);
+    struct Group {
+        QString place;
+        std::vector<std::size_t> rows;
+    };
+    std::vector<core::StoredResult> m_results;
+    std::vector<Group> m_groups;
+    int m_language = core::French;
+    char m_separator = '.';
+};
+
+HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_separator(decimalSeparator), m_store(std::move(store))
+{
+    setObjectName("HistoryWindow");
+    m_work.setMaxThreadCount(1);
+    resize(980, 480);
+
+    m_model = new HistoryModel(this);
+    List = new QTreeView(this);
+    List->setObjectName("List");
+    List->setModel(m_model);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setUniformRowHeights(true); // rows of one height: a long list costs nothing to lay out
+    List->setAllColumnsShowFocus(true);
+    // Fixed widths: measuring the texts of ten thousand rows would cost the opening.
+    List->header()->setStretchLastSection(true);
+    const QFontMetrics metrics = List->fontMetrics();
+    List->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("2026-12-15 00:00:00")) + 2 * List->indentation() + 16);
+    List->setColumnWidth(1, metrics.horizontalAdvance(QString::fromUtf8("Lecture du lecteur")) + 12);
+    List->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("000000 Ko / s")) + 12);
+
+    Plot = new CurvePlot(this);
+    Plot->setObjectName("Plot");
+    Plot->setMinimumSize(300, 200);
+
+    Status = new QLabel(this);
+    Status->setObjectName("Status");
+    Status->setTextFormat(Qt::PlainText);
+    Status->setWordWrap(true);
+
+    DeleteButton = new QPushButton(this);
+    DeleteButton->setObjectName("DeleteButton");
+    ExportButton = new QPushButton(this);
+    ExportButton->setObjectName("ExportButton");
+    DeleteButton->setEnabled(false);
+    ExportButton->setEnabled(false);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(List);
+    splitter->addWidget(Plot);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({520, 440});
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Status, 1);
+    buttons->addWidget(DeleteButton);
+    buttons->addWidget(ExportButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+
+    connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    connect(DeleteButton, &QPushButton::clicked, this, &HistoryWindow::DeleteButtonClick);
+    connect(ExportButton, &QPushButton::clicked, this, &HistoryWindow::ExportButtonClick);
+    setLanguage(core::French);
+}
+
+HistoryWindow::~HistoryWindow()
+{
+    // The answers of work still under way go nowhere: they hold a guarded pointer.
+    m_work.clear();
+    m_work.waitForDone();
+}
+
+void HistoryWindow::setLanguage(int language)
+{
+    m_language = language == core::English ? core::English : core::French;
+    m_model->setLanguage(m_language, m_separator);
+    Plot->setLanguage(m_language, m_separator);
+    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    updateTexts();
+}
+
+void HistoryWindow::updateTexts()
+{
+    const bool english = m_language == core::English;
+    setWindowTitle(english ? QStringLiteral("History") : QStringLiteral("Historique"));
+    setAccessibleName(windowTitle());
+    DeleteButton->setText(english ? QStringLiteral("&Delete") : QStringLiteral("&Supprimer"));
+    ExportButton->setText(english ? QString::fromUtf8("&Export…") : QString::fromUtf8("&Exporter…"));
+    Plot->setEmptyText(english ? QStringLiteral("Select results to see their curves")
+                               : QString::fromUtf8("Sélectionnez des résultats pour voir leurs courbes"));
+    List->setAccessibleName(english ? QStringLiteral("Kept results") : QString::fromUtf8("Résultats conservés"));
+    Plot->setAccessibleName(english ? QStringLiteral("Curves of the selected results")
+                                    : QString::fromUtf8("Courbes des résultats choisis"));
+    if (m_loading)
+        setStatus(english ? QString::fromUtf8("Reading the results…") : QString::fromUtf8("Lecture des résultats…"));
+    else if (m_loadedOnce)
+        setStatus(english ? QStringLiteral("%1 result(s) kept").arg(m_model->resultCount())
+                          : QString::fromUtf8("%1 résultat(s) conservé(s)").arg(m_model->resultCount()));
+    // The legend's labels follow the language.
+    if (!m_shown.empty())
+        showCurves(m_shown, m_generation);
+}
+
+void HistoryWindow::setStatus(const QString& text)
+{
+    Status->setText(text);
+    Status->setAccessibleName(text);
+}
+
+void HistoryWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadedOnce && !m_loading)
+        reload();
+}
+
+void HistoryWindow::reload()
+{
+    if (!m_store.list)
+        return;
+    m_loading = true;
+    updateTexts();
+    QPointer<HistoryWindow> self(this);
+    m_work.start([list = m_store.list, self] {
+        std::vector<core::StoredResult> results;
+        QString failure;
+        try {
+            results = list();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, results = std::move(results), failure]() mutable {
+                if (!self)
+                    return;
+                self->m_loading = false;
+                self->m_loadedOnce = true;
+                self->m_model->setResults(std::move(results));
+                // A place's row spans the columns: its name is seen whole.
+                for (int row = 0; row < self->m_model->rowCount(QModelIndex()); ++row)
+                    self->List->setFirstColumnSpanned(row, QModelIndex(), true);
+                self->List->expandAll();
+                self->updateTexts();
+                if (!failure.isEmpty())
+                    self->setStatus(shownText(failure));
+                emit self->loaded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::vector<std::int64_t> HistoryWindow::selectedIds() const
+{
+    std::vector<std::int64_t> ids;
+    for (const QModelIndex& index : List->selectionModel()->selectedRows())
+        if (const core::StoredResult* result = m_model->resultAt(index))
+            ids.push_back(result->id);
+    return ids;
+}
+
+void HistoryWindow::selectIds(const std::vector<std::int64_t>& ids)
+{
+    QItemSelection selection;
+    for (const std::int64_t id : ids) {
+        const QModelIndex index = m_model->indexOf(id);
+        if (index.isValid())
+            selection.select(index, index.siblingAtColumn(HistoryModel::Columns - 1));
+    }
+    List->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void HistoryWindow::selectionChanged()
+{
+    const std::vector<std::int64_t> ids = selectedIds();
+    DeleteButton->setEnabled(!ids.empty());
+    ExportButton->setEnabled(!ids.empty());
+    const unsigned generation = ++m_generation;
+    if (ids.empty() || !m_store.get) {
+        m_shown.clear();
+        Plot->setCurves({});
+        Plot->setAccessibleDescription({});
+        return;
+    }
+    // The curves are read off this thread; an answer for an older selection is dropped.
+    QPointer<HistoryWindow> self(this);
+    m_work.start([get = m_store.get, ids, self, generation] {
+        std::vector<core::StoredResult> results;
+        for (const std::int64_t id : ids) {
+            try {
+                if (auto result = get(id))
+                    results.push_back(std::move(*result));
+            } catch (const std::exception&) {
+                // A result that cannot be read now is left off the plot.
+            }
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, results = std::move(results), generation] {
+                if (self && generation == self->m_generation)
+                    self->showCurves(results, generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HistoryWindow::showCurves(const std::vector<core::StoredResult>& results, unsigned)
+{
+    m_shown = results;
+    std::vector<std::vector<core::FileCurve>> tests;
+    for (const core::StoredResult& result : results)
+        tests.push_back(result.curves());
+    const core::CurvePlotData plotted = core::curvePlotData(tests);
+    std::vector<PlotCurve> curves;
+    QStringList described;
+    for (std::size_t i = 0; i < plotted.tests.size() && i < results.size(); ++i) {
+        const core::StoredResult& result = results[i];
+        QString factor = fromBytes(result.factor);
+        factor.replace('.', QChar(m_separator));
+        const QString label = QStringLiteral("%1 %2, %3").arg(shownDate(result.takenUtc), shownPath(result.place()),
+                                                              "X " + factor);
+        curves.push_back(PlotCurve{plotted.tests[i], colourOf(i), label, false});
+        described << label;
+    }
+    Plot->setAxisTitles(fromBytes(core::curveText(plotted.onDevice || !plotted.any ? core::CurveText::DeviceAxis
+                                                  : plotted.spreadOut          ? core::CurveText::ReadBytesAxis
+                                                                               : core::CurveText::RunBytesAxis,
+                                                  m_language)),
+                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    Plot->setCurves(std::move(curves));
+    QString description = described.join(m_language == core::English ? "; " : " ; ");
+    const QString clipped = Plot->clippedText();
+    if (!clipped.isEmpty())
+        description += (m_language == core::English ? "; " : " ; ") + clipped;
+    Plot->setAccessibleDescription(description);
+    emit curvesShown();
+}
+
+void HistoryWindow::DeleteButtonClick()
+{
+    const std::vector<std::int64_t> ids = selectedIds();
+    if (ids.empty() || !m_store.forget)
+        return;
+    const bool english = m_language == core::English;
+    QMessageBox ask(QMessageBox::Question, windowTitle(),
+                    english ? QStringLiteral("Delete %1 kept result(s)?").arg(ids.size())
+                            : QString::fromUtf8("Supprimer %1 résultat(s) conservé(s) ?").arg(ids.size()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName("DeleteQuestion");
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+    QPointer<HistoryWindow> self(this);
+    m_work.start([forget = m_store.forget, ids, self] {
+        QString failure;
+        try {
+            forget(ids);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, failure] {
+                if (!self)
+                    return;
+                self->reload();
+                if (!failure.isEmpty())
+                    self->setStatus(shownText(failure));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HistoryWindow::ExportButtonClick()
+{
+    const std::vector<std::int64_t> ids = selectedIds();
+    if (ids.empty() || !m_store.get || !m_store.writeFile)
+        return;
+    const bool english = m_language == core::English;
+    QString path = exportPathForTests;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, english ? QString::fromUtf8("Export…") : QString::fromUtf8("Exporter…"),
+                                            QStringLiteral("kalderyn.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QPointer<HistoryWindow> self(this);
+    m_work.start([store = m_store, ids, path, self, english] {
+        std::vector<core::StoredResult> results;
+        QString said;
+        try {
+            for (const std::int64_t id : ids)
+                if (auto result = store.get(id))
+                    results.push_back(std::move(*result));
+            const QByteArray name = path.toLocal8Bit();
+            const std::string failure = store.writeFile(name.toStdString(), core::storedResultsCsv(results));
+            said = failure.empty() ? (english ? QStringLiteral("%1 result(s) exported to %2")
+                                              : QString::fromUtf8("%1 résultat(s) exporté(s) dans %2"))
+                                         .arg(results.size())
+                                         .arg(path)
+                                   : fromBytes(failure) + " : " + path;
+        } catch (const std::exception& e) {
+            said = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, said] {
+                if (self)
+                    self->setStatus(shownText(said));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kalderyn::ui

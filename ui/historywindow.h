@@ -1,0 +1,93 @@
+// The kept results: a list grouped by drive or volume (date, kind, Ko / s, X), the
+// curves of the selected results on one plot, and "Supprimer" / "Exporter…" on the
+// selection. The results are read off the user-interface thread.
+#pragma once
+
+#include "core/stored.h"
+
+#include <QThreadPool>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace kalderyn::ui {
+
+class CurvePlot;
+class HistoryModel;
+
+// What the window asks of the results store; called on a worker thread. Each throws
+// std::exception (its what() shown as plain text) when the store cannot answer.
+struct HistoryStore {
+    // Every kept result, newest first, without files or curves.
+    std::function<std::vector<core::StoredResult>()> list;
+    // One result in full.
+    std::function<std::optional<core::StoredResult>(std::int64_t id)> get;
+    // Forgets the results; how many there were.
+    std::function<std::size_t(const std::vector<std::int64_t>& ids)> forget;
+    // Writes a file the user named: empty, or the French text of the failure.
+    std::function<std::string(const std::string& path, const std::string& content)> writeFile;
+};
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    HistoryWindow(char decimalSeparator, HistoryStore store, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    void setLanguage(int language);
+    // Reads the results again (off this thread); loaded() when they are in the list.
+    void reload();
+    bool loading() const { return m_loading; }
+    // The ids of the selected results, in the list's order.
+    std::vector<std::int64_t> selectedIds() const;
+    // Selects the results of these ids (the tests' way to choose several).
+    void selectIds(const std::vector<std::int64_t>& ids);
+    // Waits for the work under way; true when none is left.
+    bool waitForWork(int ms) { return m_work.waitForDone(ms); }
+
+    QTreeView* List = nullptr;
+    CurvePlot* Plot = nullptr;
+    QLabel* Status = nullptr;
+    QPushButton* DeleteButton = nullptr;
+    QPushButton* ExportButton = nullptr;
+
+    // The file "Exporter…" writes without asking, for the tests; empty: a dialog asks.
+    QString exportPathForTests;
+
+signals:
+    void loaded();
+    void curvesShown();
+
+public slots:
+    void DeleteButtonClick();
+    void ExportButtonClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void selectionChanged();
+    void showCurves(const std::vector<core::StoredResult>& results, unsigned generation);
+    void updateTexts();
+    void setStatus(const QString& text);
+
+    char m_separator;
+    HistoryStore m_store;
+    int m_language = 1;
+    HistoryModel* m_model = nullptr;
+    bool m_loading = false;
+    bool m_loadedOnce = false;
+    unsigned m_generation = 0; // of the selection whose curves are awaited
+    std::vector<core::StoredResult> m_shown; // the results whose curves are drawn
+    QThreadPool m_work;
+};
+
+} // namespace kalderyn::ui
