@@ -271,6 +271,7 @@ void LanguagesTest::everyListedTextTurnsAndComesBack()
     expected["Form1/CourbeDeLecture1"] = QString::fromUtf8("Read curve… [ ]");
     // So are the kept results' menu and its checkable item.
     expected["Form1/Historique1"] = "History";
+    expected["Form1/Historique2"] = QString::fromUtf8("History… [ ]");
     expected["Form1/ConserverResultats1"] = "Keep the results [x]";
     QCOMPARE(changes(expected, everyText(rig)), QStringList());
 
