@@ -1,7 +1,8 @@
 // Writes the read-curve window drawn from a fixed set of curves, in French and in
 // English, to PNG files for looking at them: ui_curve_render <folder>. Also 50 tests
 // with a read served from a cache in the third and the pointer over the tenth
-// (curve-many-*.png).
+// (curve-many-*.png), and two tests read from memory, whose marks have seven digits
+// (curve-memory-*.png).
 #include "curve_samples.h"
 #include "ui/curvewindow.h"
 
@@ -60,6 +61,26 @@ int main(int argc, char* argv[])
                 break;
             }
         const QString path = folder + (language == 2 ? "/curve-many-en.png" : "/curve-many-fr.png");
+        if (!window.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    for (const int language : {1, 2}) {
+        ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
+        window.setLanguage(language);
+        for (auto test : test::fixedCurveTests()) {
+            for (auto& curve : test)
+                for (auto& sample : curve.samples)
+                    sample.ns /= 1000;
+            window.startTest();
+            window.finishTest(test);
+        }
+        window.resize(640, 400);
+        window.show();
+        QApplication::processEvents();
+        const QString path = folder + (language == 2 ? "/curve-memory-en.png" : "/curve-memory-fr.png");
         if (!window.grab().save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

@@ -177,19 +177,27 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("cachedIn");
         QTest::addColumn<int>("language");
-        QTest::newRow("one test with a cached read, French") << 1 << 1 << 1;
-        QTest::newRow("two tests, English") << 2 << 0 << 2;
-        QTest::newRow("50 tests, French") << 50 << 0 << 1;
-        QTest::newRow("50 tests, a cached read in the third, English") << 50 << 3 << 2;
+        QTest::addColumn<int>("faster"); // every sample read this many times faster
+        QTest::newRow("one test with a cached read, French") << 1 << 1 << 1 << 1;
+        QTest::newRow("two tests, English") << 2 << 0 << 2 << 1;
+        QTest::newRow("50 tests, French") << 50 << 0 << 1 << 1;
+        QTest::newRow("50 tests, a cached read in the third, English") << 50 << 3 << 2 << 1;
+        // Read from memory: marks of seven digits ("4 000 000").
+        QTest::newRow("from memory, French") << 2 << 0 << 1 << 1000;
+        QTest::newRow("from memory, English") << 2 << 0 << 2 << 1000;
     }
     void plotCases()
     {
         QFETCH(int, count);
         QFETCH(int, cachedIn);
         QFETCH(int, language);
+        QFETCH(int, faster);
         ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
         window.setLanguage(language);
-        for (const auto& test : test::testsWith(count, cachedIn)) {
+        for (auto test : test::testsWith(count, cachedIn)) {
+            for (auto& curve : test)
+                for (auto& sample : curve.samples)
+                    sample.ns /= static_cast<std::uint64_t>(faster);
             window.startTest();
             window.finishTest(test);
         }
@@ -198,7 +206,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         // Without the cached read the fastest segment is about 3,536 Ko / s.
-        QVERIFY2(window.Plot->speedScale() < 5000, qPrintable(QString::number(window.Plot->speedScale())));
+        QVERIFY2(window.Plot->speedScale() < 5000 * faster, qPrintable(QString::number(window.Plot->speedScale())));
         QCOMPARE(window.Plot->clippedCount(), std::size_t(cachedIn > 0 ? 1 : 0));
         const QString said = language == 2 ? QStringLiteral("drawn at the top edge") : QStringLiteral("bord supérieur");
         QCOMPARE(window.accessibleDescription().contains(said), cachedIn > 0);
