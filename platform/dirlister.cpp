@@ -7,6 +7,7 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -246,7 +247,7 @@ std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder, Mo
         if (!d)
             break; // end of the folder, or a read error: what was listed stands
         core::DirEntry entry;
-        if ((d->d_type == DT_DIR || d->d_type == DT_UNKNOWN) && !where.empty() && mounts.isMountPoint(where, d->d_name)) {
+        if ((d->d_type == DT_DIR || d->d_type == DT_UNKNOWN) && !where.empty() && mounts.isMountPoint(where, d->d_name, major(folderStat.st_dev), minor(folderStat.st_dev))) {
             describeMountPoint(d->d_name, entry);
             entries.push_back(std::move(entry));
         } else if (describe(handle.fd(), folderStat.st_dev, d->d_name, d->d_type, entry, dos)) {

@@ -148,7 +148,7 @@ void MountPoints::refreshIfChanged()
         const std::string& point = entry.mountPoint;
         if (point.size() < 2 || point.front() != '/')
             continue; // "/" lies inside no folder
-        m_points.insert(point);
+        m_points[point] = {entry.major, entry.minor};
         const std::size_t slash = point.rfind('/');
         m_parents.insert(slash == 0 ? std::string("/") : point.substr(0, slash));
     }
@@ -162,11 +162,12 @@ bool MountPoints::holdsMountPoint(const std::string& folder)
     return m_parents.count(folder) != 0;
 }
 
-bool MountPoints::isMountPoint(const std::string& folder, const std::string& name)
+bool MountPoints::isMountPoint(const std::string& folder, const std::string& name, unsigned major, unsigned minor)
 {
     const std::lock_guard lock(m_mutex);
     refreshIfChanged();
-    return m_points.count(folder == "/" ? "/" + name : folder + "/" + name) != 0;
+    const auto found = m_points.find(folder == "/" ? "/" + name : folder + "/" + name);
+    return found != m_points.end() && found->second != std::pair<unsigned, unsigned>(major, minor);
 }
 
 std::string executablePath()

@@ -1,6 +1,7 @@
 // Where volumes are mounted, and where the program lives.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -45,8 +46,10 @@ public:
 
     // Whether a volume is mounted directly inside folder (absolute, no trailing '/').
     bool holdsMountPoint(const std::string& folder);
-    // Whether folder + "/" + name has a volume mounted on it.
-    bool isMountPoint(const std::string& folder, const std::string& name);
+    // Whether folder + "/" + name has a volume mounted on it whose files are on another
+    // device than device (the folder's st_dev as major:minor); a folder of the same file
+    // system bound there is not another volume.
+    bool isMountPoint(const std::string& folder, const std::string& name, unsigned major, unsigned minor);
 
 private:
     void refreshIfChanged();
@@ -54,7 +57,8 @@ private:
     std::mutex m_mutex;
     int m_fd = -1;
     bool m_read = false;
-    std::set<std::string> m_points, m_parents;
+    std::map<std::string, std::pair<unsigned, unsigned>> m_points; // the last mount at each place
+    std::set<std::string> m_parents;
 };
 
 // Full path of the running executable (/proc/self/exe), empty when unknown.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -214,10 +215,16 @@ TEST(MountTable, TheRunningSystemsMountsAreKnown)
 {
     const std::vector<MountEntry> table = mountTable();
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const MountEntry& e) { return e.mountPoint == "/proc"; }));
+    struct stat root {};
+    ASSERT_EQ(::stat("/", &root), 0);
+    const auto procMount = std::find_if(table.rbegin(), table.rend(), [](const MountEntry& e) { return e.mountPoint == "/proc"; });
+    ASSERT_NE(procMount, table.rend());
     MountPoints points;
     EXPECT_TRUE(points.holdsMountPoint("/"));
-    EXPECT_TRUE(points.isMountPoint("/", "proc"));
-    EXPECT_FALSE(points.isMountPoint("/", "no-such-folder"));
+    EXPECT_TRUE(points.isMountPoint("/", "proc", major(root.st_dev), minor(root.st_dev)));
+    // The same device bound there would be no other volume.
+    EXPECT_FALSE(points.isMountPoint("/", "proc", procMount->major, procMount->minor));
+    EXPECT_FALSE(points.isMountPoint("/", "no-such-folder", major(root.st_dev), minor(root.st_dev)));
     EXPECT_FALSE(points.holdsMountPoint("/no/such/folder"));
 }
 

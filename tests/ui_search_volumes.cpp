@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <set>
 
 using kalderyn::platform::VolumeKind;
@@ -202,6 +203,34 @@ TEST(DriveComboBox, ValueIsTheMountPointAndSurvivesARefresh)
     combo.refresh();
     EXPECT_EQ(combo.count(), 0);
     EXPECT_EQ(combo.drive(), "");
+}
+
+// A walk sees another volume mounted in the folder it lists without examining it; a
+// folder of the same file system bound there is an ordinary folder, walked as before.
+TEST(MountedInside, AnotherVolumeIsPassedOverABindOfTheSameIsNot)
+{
+    if (!privateMounts)
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    char base[] = "/var/tmp/kalderyn-mounted-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    const std::string folder = base;
+    for (const char* sub : {"/data", "/bound", "/other"})
+        ASSERT_EQ(::mkdir((folder + sub).c_str(), 0755), 0);
+    ASSERT_EQ(::mount((folder + "/data").c_str(), (folder + "/bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount("kalderyn-test", (folder + "/other").c_str(), "tmpfs", 0, "size=64k"), 0);
+
+    kalderyn::platform::PosixDirectoryLister lister;
+    std::map<std::string, unsigned> attributes;
+    for (const auto& entry : lister.list(folder + "/*.*"))
+        attributes[entry.name] = entry.attr;
+    EXPECT_EQ(attributes["data"], unsigned(kalderyn::core::faDirectory));
+    EXPECT_EQ(attributes["bound"], unsigned(kalderyn::core::faDirectory));
+    EXPECT_EQ(attributes["other"], unsigned(kalderyn::core::faDirectory | kalderyn::core::faReparsePoint));
+
+    ::umount2((folder + "/other").c_str(), MNT_DETACH);
+    ::umount2((folder + "/bound").c_str(), MNT_DETACH);
+    for (const char* sub : {"/data", "/bound", "/other", ""})
+        ::rmdir((folder + sub).c_str());
 }
 
 // A FUSE volume whose daemon is stopped (kill -STOP), as a stale network mount: the
