@@ -1,0 +1,468 @@
+#include "medium.h"
+
+#include "core/errors.h"
+#include "filereader.h"
+#include "mounts.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#ifdef KALDERYN_HAVE_UDEV
+#include <libudev.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kalderyn::platform {
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
+        text.pop_back();
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string sysBlockFolder(const BlockDeviceId& id, const std::string& root = "/sys")
+{
+    return root + "/dev/block/" + std::to_string(id.major) + ":" + std::to_string(id.minor);
+}
+
+// The device node named by the kernel for id (DEVNAME in its uevent).
+std::string deviceNode(const BlockDeviceId& id)
+{
+    std::ifstream in(sysBlockFolder(id) + "/uevent");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("DEVNAME=", 0) == 0)
+            return "/dev/" + line.substr(8);
+    return "/dev/block/" + std::to_string(id.major) + ":" + std::to_string(id.minor);
+}
+
+// A mount point of the block device id, from /proc/self/mountinfo; empty when none.
+std::string mountPointOfDevice(const BlockDeviceId& id)
+{
+    std::ifstream file("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string mountId, parentId, number, root, point;
+        if (!(fields >> mountId >> parentId >> number >> root >> point))
+            continue;
+        if (number != std::to_string(id.major) + ":" + std::to_string(id.minor) || root != "/")
+            continue;
+        // The mount table writes space, tab, newline and backslash as \ooo.
+        std::string unescaped;
+        for (std::size_t i = 0; i < point.size(); ++i) {
+            const bool octal = point[i] == '\\' && i + 3 < point.size() &&
+                               point.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos;
+            if (octal) {
+                unescaped += static_cast<char>(std::stoi(point.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                unescaped += point[i];
+            }
+        }
+        return unescaped;
+    }
+    return {};
+}
+
+[[noreturn]] void fail(int error, const std::string& path)
+{
+    throw core::IoError(ioErrorText(error), path);
+}
+
+// An aligned buffer, grown when a read needs more.
+class AlignedBuffer {
+public:
+    explicit AlignedBuffer(std::size_t alignment) : m_alignment(std::max<std::size_t>(alignment, 4096)) {}
+    ~AlignedBuffer() { std::free(m_data); }
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    char* get(std::size_t bytes)
+    {
+        if (bytes > m_size) {
+            std::free(m_data);
+            const std::size_t size = (bytes + m_alignment - 1) / m_alignment * m_alignment;
+            m_data = static_cast<char*>(std::aligned_alloc(m_alignment, size));
+            if (!m_data)
+                throw std::bad_alloc();
+            m_size = size;
+        }
+        return m_data;
+    }
+
+private:
+    std::size_t m_alignment;
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+void readFully(int fd, char* buffer, std::uint64_t offset, std::uint64_t bytes, const std::string& path,
+               bool shortIsEnd)
+{
+    std::uint64_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::pread(fd, buffer + got, bytes - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno, path);
+        if (n == 0) {
+            if (shortIsEnd)
+                return;
+            fail(EIO, path);
+        }
+        got += static_cast<std::uint64_t>(n);
+    }
+}
+
+// The device itself, with O_DIRECT: nothing comes from the page cache.
+class DeviceReader : public core::BlockReader {
+public:
+    DeviceReader(int fd, std::string path, std::uint64_t bytes, std::uint32_t block)
+        : m_fd(fd), m_path(std::move(path)), m_bytes(bytes), m_block(block), m_buffer(block)
+    {
+    }
+    ~DeviceReader() override { ::close(m_fd); }
+    core::ReadPath path() const override { return core::ReadPath::device; }
+    std::uint64_t mediumBytes() const override { return m_bytes; }
+    std::uint32_t blockBytes() const override { return m_block; }
+    std::vector<core::MediumRange> readable() const override { return {{0, m_bytes}}; }
+    void read(std::uint64_t offset, std::uint64_t bytes) override
+    {
+        readFully(m_fd, m_buffer.get(bytes), offset, bytes, m_path, false);
+    }
+
+private:
+    int m_fd;
+    std::string m_path;
+    std::uint64_t m_bytes;
+    std::uint32_t m_block;
+    AlignedBuffer m_buffer;
+};
+
+struct Placed {
+    std::uint64_t physical = 0; // on the device, bytes
+    std::uint64_t logical = 0;  // in the file
+    std::uint64_t length = 0;
+    std::size_t file = 0;
+};
+
+// The places on the device of the file open on fd, whole and plain only: bytes packed
+// with metadata, compressed or of unknown place are left out.
+std::vector<Placed> placesOf(int fd, std::size_t file, std::uint64_t size)
+{
+    constexpr std::size_t batch = 256;
+    std::vector<std::uint64_t> storage((sizeof(fiemap) + batch * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1);
+    auto* map = reinterpret_cast<fiemap*>(storage.data());
+    std::vector<Placed> places;
+    std::uint64_t start = 0;
+    constexpr std::uint32_t unusable = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_ENCODED |
+                                       FIEMAP_EXTENT_DATA_ENCRYPTED | FIEMAP_EXTENT_NOT_ALIGNED |
+                                       FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL | FIEMAP_EXTENT_UNWRITTEN;
+    for (;;) {
+        std::fill(storage.begin(), storage.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = batch;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+            return places;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& extent = map->fm_extents[i];
+            if (!(extent.fe_flags & unusable) && extent.fe_length > 0 && extent.fe_logical < size)
+                places.push_back({extent.fe_physical, extent.fe_logical,
+                                  std::min<std::uint64_t>(extent.fe_length, size - extent.fe_logical), file});
+            start = extent.fe_logical + extent.fe_length;
+            if (extent.fe_flags & FIEMAP_EXTENT_LAST)
+                return places;
+        }
+    }
+}
+
+// The volume's files, read at the places their bytes lie, each range dropped from the
+// cache before it is read.
+class FilesReader : public core::BlockReader {
+public:
+    FilesReader(std::uint64_t bytes, std::uint32_t block) : m_bytes(bytes), m_block(block), m_buffer(block) {}
+    ~FilesReader() override { closeOpen(); }
+    core::ReadPath path() const override { return core::ReadPath::files; }
+    std::uint64_t mediumBytes() const override { return m_bytes; }
+    std::uint32_t blockBytes() const override { return m_block; }
+    std::vector<core::MediumRange> readable() const override
+    {
+        std::vector<core::MediumRange> ranges;
+        for (const Placed& place : m_places)
+            ranges.push_back({place.physical, place.length});
+        return ranges;
+    }
+    void read(std::uint64_t offset, std::uint64_t bytes) override
+    {
+        auto next = std::upper_bound(m_places.begin(), m_places.end(), offset,
+                                     [](std::uint64_t at, const Placed& place) { return at < place.physical; });
+        if (next == m_places.begin() || offset + bytes > std::prev(next)->physical + std::prev(next)->length)
+            fail(EINVAL, "?");
+        const Placed& place = *std::prev(next);
+        const int fd = openFile(place.file);
+        const auto at = static_cast<off_t>(place.logical + (offset - place.physical));
+        ::posix_fadvise(fd, at, static_cast<off_t>(bytes), POSIX_FADV_DONTNEED);
+        readFully(fd, m_buffer.get(bytes), static_cast<std::uint64_t>(at), bytes, m_files[place.file], true);
+    }
+
+    // Every regular file under folder on its volume, without following links.
+    void walk(const std::string& folder, dev_t device, int depth = 0)
+    {
+        if (depth > 64)
+            return;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = (folder == "/" ? folder : folder + "/") + name;
+            struct stat st {};
+            if (::fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                walk(path, device, depth + 1);
+            } else if (S_ISREG(st.st_mode) && st.st_size > 0) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                struct stat opened {};
+                if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+                    std::vector<Placed> places = placesOf(fd, m_files.size(), static_cast<std::uint64_t>(opened.st_size));
+                    if (!places.empty()) {
+                        m_files.push_back(path);
+                        m_places.insert(m_places.end(), places.begin(), places.end());
+                    }
+                }
+                ::close(fd);
+            }
+        }
+        ::closedir(dir);
+    }
+    void sortPlaces()
+    {
+        std::sort(m_places.begin(), m_places.end(),
+                  [](const Placed& a, const Placed& b) { return a.physical < b.physical; });
+        // Two files claiming the same bytes (shared extents): keep the first.
+        std::vector<Placed> apart;
+        for (const Placed& place : m_places) {
+            if (!apart.empty() && place.physical < apart.back().physical + apart.back().length)
+                continue;
+            apart.push_back(place);
+        }
+        m_places.swap(apart);
+    }
+    bool empty() const { return m_places.empty(); }
+
+private:
+    int openFile(std::size_t file)
+    {
+        if (file == m_openIndex && m_openFd >= 0)
+            return m_openFd;
+        closeOpen();
+        const int fd = ::open(m_files[file].c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            fail(errno, m_files[file]);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); // no read-ahead: each range read as asked
+        m_openFd = fd;
+        m_openIndex = file;
+        return fd;
+    }
+    void closeOpen()
+    {
+        if (m_openFd >= 0)
+            ::close(m_openFd);
+        m_openFd = -1;
+    }
+
+    std::uint64_t m_bytes;
+    std::uint32_t m_block;
+    AlignedBuffer m_buffer;
+    std::vector<std::string> m_files;
+    std::vector<Placed> m_places;
+    int m_openFd = -1;
+    std::size_t m_openIndex = 0;
+};
+
+} // namespace
+
+MediumSource mediumOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        fail(errno, path);
+    MediumSource source;
+    if (S_ISBLK(st.st_mode)) {
+        source.id = {major(st.st_rdev), minor(st.st_rdev)};
+        source.device = path;
+        source.volume = mountPointOfDevice(source.id);
+        return source;
+    }
+    const std::optional<BlockDeviceId> id = blockDeviceOf(path);
+    if (!id)
+        throw core::IoError("Aucun périphérique de blocs sous ce volume", path);
+    source.id = *id;
+    source.device = deviceNode(*id);
+    source.volume = mountPointOf(path);
+    return source;
+}
+
+OpenedMedium openMedium(const MediumSource& source, bool allowDevice)
+{
+    OpenedMedium opened;
+    if (allowDevice) {
+        // Read-only, always: the medium is never written.
+        const int fd = ::open(source.device.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            struct stat st {};
+            std::uint64_t bytes = 0;
+            int block = 0;
+            if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || ::ioctl(fd, BLKGETSIZE64, &bytes) != 0 ||
+                ::ioctl(fd, BLKSSZGET, &block) != 0 || block <= 0) {
+                const int error = errno == 0 ? ENOTBLK : errno;
+                ::close(fd);
+                fail(S_ISBLK(st.st_mode) ? error : ENOTBLK, source.device);
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            opened.reader = std::make_unique<DeviceReader>(fd, source.device, bytes, static_cast<std::uint32_t>(block));
+            return opened;
+        }
+        if (errno != EACCES && errno != EPERM)
+            fail(errno, source.device);
+        opened.deviceRefused = ioErrorText(errno);
+    }
+    if (source.volume.empty())
+        fail(EACCES, source.device);
+    struct stat root {};
+    if (::stat(source.volume.c_str(), &root) != 0)
+        fail(errno, source.volume);
+    // The device's size and block from sysfs, which any user may read.
+    const std::string folder = sysBlockFolder(source.id);
+    std::uint64_t sectors = 0;
+    std::istringstream(readText(folder + "/size")) >> sectors;
+    struct statvfs fs {};
+    std::uint32_t block = 4096;
+    if (::statvfs(source.volume.c_str(), &fs) == 0 && fs.f_frsize >= 512 && fs.f_frsize <= 65536)
+        block = static_cast<std::uint32_t>(fs.f_frsize);
+    auto files = std::make_unique<FilesReader>(sectors * 512, block);
+    files->walk(source.volume, root.st_dev);
+    files->sortPlaces();
+    if (files->empty())
+        throw core::IoError("Aucun fichier dont la place sur le périphérique soit connue", source.volume);
+    opened.reader = std::move(files);
+    return opened;
+}
+
+namespace {
+
+std::string realPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string text = real;
+    std::free(real);
+    return text;
+}
+
+std::string busOf(const std::string& devicePath)
+{
+    struct Mark {
+        const char* part;
+        const char* bus;
+    };
+    // The closest to the disk first: a USB stick is a SCSI disk on a USB bus.
+    constexpr Mark marks[] = {{"/usb", "usb"}, {"/nvme", "nvme"}, {"/mmc", "mmc"}, {"/ata", "ata"},
+                              {"/virtio", "virtio"}, {"/firewire", "ieee1394"}};
+    for (const Mark& mark : marks)
+        if (devicePath.find(mark.part) != std::string::npos)
+            return mark.bus;
+    if (devicePath.find("/host") != std::string::npos || devicePath.find("/target") != std::string::npos)
+        return "scsi";
+    return {};
+}
+
+} // namespace
+
+core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sysfsRoot)
+{
+    core::DriveIdentity drive;
+    std::string folder = realPath(sysBlockFolder(id, sysfsRoot));
+    if (folder.empty())
+        return drive;
+    // A partition's disk is the folder above it.
+    struct stat st {};
+    if (::stat((folder + "/partition").c_str(), &st) == 0)
+        folder = folder.substr(0, folder.rfind('/'));
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    drive.device = "/dev/" + name;
+    const std::string device = folder + "/device";
+    drive.vendor = readText(device + "/vendor");
+    drive.model = readText(device + "/model");
+    drive.revision = readText(device + "/rev");
+    if (drive.revision.empty())
+        drive.revision = readText(device + "/firmware_rev");
+    const std::string removable = readText(folder + "/removable");
+    if (removable == "0" || removable == "1")
+        drive.removable = removable == "1";
+    drive.optical = readText(device + "/type") == "5" || name.rfind("sr", 0) == 0;
+    drive.bus = busOf(realPath(device));
+
+#ifdef KALDERYN_HAVE_UDEV
+    if (sysfsRoot == "/sys") {
+        if (udev* context = udev_new()) {
+            if (udev_device* dev = udev_device_new_from_devnum(context, 'b', makedev(id.major, id.minor))) {
+                auto property = [&](const char* key) {
+                    const char* value = udev_device_get_property_value(dev, key);
+                    return std::string(value ? value : "");
+                };
+                auto fill = [](std::string& field, std::string value) {
+                    if (!value.empty())
+                        field = std::move(value);
+                };
+                fill(drive.vendor, property("ID_VENDOR"));
+                fill(drive.model, property("ID_MODEL"));
+                fill(drive.revision, property("ID_REVISION"));
+                fill(drive.bus, property("ID_BUS"));
+                if (property("ID_CDROM") == "1")
+                    drive.optical = true;
+                if (property("ID_CDROM_MEDIA_BD") == "1")
+                    drive.medium = core::MediumKind::bd;
+                else if (property("ID_CDROM_MEDIA_DVD") == "1")
+                    drive.medium = core::MediumKind::dvd;
+                else if (property("ID_CDROM_MEDIA_CD") == "1")
+                    drive.medium = core::MediumKind::cd;
+                udev_device_unref(dev);
+            }
+            udev_unref(context);
+        }
+    }
+#endif
+    return drive;
+}
+
+} // namespace kalderyn::platform

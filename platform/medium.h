@@ -1,0 +1,42 @@
+// The medium under a volume, read for the drive's own tests: the block device itself
+// (O_DIRECT, never opened for writing), or, where the user may not read it, the volume's
+// own files in the order their bytes lie on the device. And the drive's name.
+#pragma once
+
+#include "blockdevice.h"
+#include "core/drivescan.h"
+#include "core/drivetest.h"
+
+#include <memory>
+#include <string>
+
+namespace kalderyn::platform {
+
+// A block device and where it is mounted.
+struct MediumSource {
+    BlockDeviceId id;
+    std::string device; // its node, "/dev/sr0"
+    std::string volume; // a mount point of it; empty when it is not mounted
+};
+
+// The block device under path: the volume that holds path (a file or folder), or path
+// itself when it is a block device node. Throws core::IoError when there is none.
+MediumSource mediumOf(const std::string& path);
+
+struct OpenedMedium {
+    std::unique_ptr<core::BlockReader> reader;
+    // Why the device itself could not be read when the volume's files are read instead
+    // (the system's message); empty on the device path.
+    std::string deviceRefused;
+};
+
+// Reads the device where it may be opened, else the files of its volume. Throws
+// core::IoError when neither can be read. With allowDevice false the files are read.
+OpenedMedium openMedium(const MediumSource& source, bool allowDevice = true);
+
+// The drive of a block device (of the disk that holds it, for a partition): from the
+// udev database where the program was built with it and sysfsRoot is "/sys", completed
+// from sysfs (sysfsRoot/dev/block/MAJ:MIN and its device/ folder).
+core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sysfsRoot = "/sys");
+
+} // namespace kalderyn::platform
