@@ -96,8 +96,19 @@ ScanFigures scanFigures(const std::vector<ScanPoint>& points)
     ScanFigures figures;
     if (points.empty())
         return figures;
-    figures.start = points.front().speed();
-    figures.end = points.back().speed();
+    // The start and the end: the first and the last twentieth of the points (one at least),
+    // their bytes over their time, so that one late answer does not stand for either.
+    const std::size_t band = std::max<std::size_t>(points.size() / 20, 1);
+    auto bandSpeed = [&](std::size_t from) {
+        std::uint64_t bytes = 0, ns = 0;
+        for (std::size_t i = from; i < from + band; ++i) {
+            bytes += points[i].bytes;
+            ns += points[i].ns;
+        }
+        return ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns);
+    };
+    figures.start = bandSpeed(0);
+    figures.end = bandSpeed(points.size() - band);
     figures.lowest = std::numeric_limits<double>::max();
     std::uint64_t bytes = 0, ns = 0;
     for (const ScanPoint& point : points) {
@@ -136,34 +147,69 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
     result.mediumBytes = reader.mediumBytes();
     const std::uint64_t block = std::max<std::uint32_t>(reader.blockBytes(), 1);
     result.blockBytes = static_cast<std::uint32_t>(block);
-    const Coverage coverage(wholeBlocks(reader.readable(), block));
+    const std::vector<MediumRange> ranges = wholeBlocks(reader.readable(), block);
+    // Places that follow each other on the medium make one run, read without a jump.
+    std::vector<MediumRange> runs;
+    for (const MediumRange& range : ranges) {
+        if (!runs.empty() && runs.back().end() == range.offset)
+            runs.back().bytes += range.bytes;
+        else
+            runs.push_back(range);
+    }
+    const Coverage coverage(runs);
     result.coveredBytes = coverage.total();
     if (coverage.total() == 0)
         return result;
 
     const std::uint64_t chunk = std::max(block, alignDown(options.chunkBytes, block));
-    // Zones of at most zoneBytes, small enough for quickZones of them, two reads at least.
+    // Zones of at most zoneBytes, small enough for quickZones of them, and four reads at
+    // least, so that one late answer does not make a point.
     const std::uint64_t zone = std::clamp(alignDown(coverage.total() / std::max<std::size_t>(options.quickZones, 1), chunk),
-                                          std::min(2 * chunk, alignDown(coverage.total(), block)),
-                                          std::max(alignDown(options.zoneBytes, block), 2 * chunk));
-    const std::uint64_t fitting = (coverage.total() + zone - 1) / zone;
-    const bool spaced = options.mode == ScanMode::quick && fitting > options.quickZones;
-    const std::uint64_t zones = spaced ? options.quickZones : fitting;
+                                          std::min(4 * chunk, alignDown(coverage.total(), block)),
+                                          std::max(alignDown(options.zoneBytes, block), 4 * chunk));
+    std::vector<MediumRange> zones;
+    if (options.mode == ScanMode::quick && coverage.total() / zone > options.quickZones) {
+        // Spread evenly from the first block to the last.
+        const std::uint64_t count = options.quickZones;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint64_t start = alignDown((coverage.total() - zone) * k / std::max<std::uint64_t>(count - 1, 1), block);
+            const auto [run, offset] = coverage.locate(start);
+            zones.push_back({offset, std::min(offset + zone, run->end()) - offset});
+        }
+    } else {
+        // Back to back over every run; a run's last zone takes the bytes left over, since a
+        // short tail would be timed from what the drive had already read on into its buffer.
+        for (const MediumRange& run : runs) {
+            const std::uint64_t count = std::max<std::uint64_t>(run.bytes / zone, 1);
+            for (std::uint64_t k = 0; k < count; ++k)
+                zones.push_back({run.offset + k * zone, k + 1 == count ? run.bytes - k * zone : zone});
+        }
+    }
+    // Reads [from, to) in chunks, none across the end of a readable place.
+    auto readSpan = [&](std::uint64_t from, std::uint64_t to) {
+        while (from < to) {
+            const auto next = std::upper_bound(ranges.begin(), ranges.end(), from,
+                                               [](std::uint64_t at, const MediumRange& r) { return at < r.offset; });
+            const std::uint64_t rangeEnd = std::prev(next)->end();
+            const std::uint64_t bytes = std::min({chunk, to - from, rangeEnd - from});
+            reader.read(from, bytes);
+            from += bytes;
+        }
+    };
 
     // The spin-up: the first read against the one right after it.
     std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
     {
-        const std::uint64_t first = coverage.blockAt(0, block);
+        const std::uint64_t first = ranges.front().offset;
         const Timer firstRead(clock);
         reader.read(first, block);
         const std::uint64_t firstNs = firstRead.elapsed();
         lastEnd = first + block;
-        if (coverage.total() >= 2 * block) {
-            const std::uint64_t second = coverage.blockAt(block, block);
+        if (ranges.front().bytes >= 2 * block) {
             const Timer secondRead(clock);
-            reader.read(second, block);
+            reader.read(first + block, block);
             const std::uint64_t secondNs = secondRead.elapsed();
-            lastEnd = second + block;
+            lastEnd = first + 2 * block;
             if (firstNs > secondNs && firstNs - secondNs >= options.spinUpThresholdNs)
                 result.spinUpNs = firstNs - secondNs;
         }
@@ -171,20 +217,17 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
             listener->spinUp(result.spinUpNs);
     }
 
-    for (std::uint64_t k = 0; k < zones; ++k) {
+    for (std::size_t k = 0; k < zones.size(); ++k) {
         if (stop.stop_requested()) {
             result.cut = true;
             break;
         }
-        const std::uint64_t start =
-            spaced ? alignDown((coverage.total() - zone) * k / (zones - 1), block) : k * zone;
-        const auto [range, offset] = coverage.locate(start);
-        const std::uint64_t end = std::min(offset + zone, range->end());
-        std::uint64_t at = offset;
+        const std::uint64_t end = zones[k].end();
+        std::uint64_t at = zones[k].offset;
         if (at != lastEnd) {
             // Bring the head into the zone untimed: the jump is not the drive's rate.
             const std::uint64_t leadIn = end - at > chunk ? chunk : block;
-            reader.read(at, leadIn);
+            readSpan(at, at + leadIn);
             at += leadIn;
         }
         lastEnd = end;
@@ -192,16 +235,12 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
             continue;
         const std::uint64_t timedFrom = at;
         const Timer timer(clock);
-        while (at < end) {
-            const std::uint64_t bytes = std::min(chunk, end - at);
-            reader.read(at, bytes);
-            at += bytes;
-        }
+        readSpan(at, end);
         const ScanPoint point{timedFrom, end - timedFrom, timer.elapsed()};
         result.points.push_back(point);
         if (listener) {
             listener->scanPoint(point);
-            listener->progress(static_cast<int>((k + 1) * 100 / zones));
+            listener->progress(static_cast<int>((k + 1) * 100 / zones.size()));
         }
     }
     result.figures = scanFigures(result.points);

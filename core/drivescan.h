@@ -48,7 +48,7 @@ struct ScanOptions {
     ScanMode mode = ScanMode::quick;
     std::size_t quickZones = 100;             // zones of a quick scan
     std::uint64_t zoneBytes = 1024 * 1024;     // at most, per zone
-    std::uint64_t chunkBytes = 64 * 1024;      // per read
+    std::uint64_t chunkBytes = 128 * 1024;     // per read
     // A first read this much slower than the next counts as the drive spinning up.
     std::uint64_t spinUpThresholdNs = 100'000'000;
 };

@@ -50,7 +50,8 @@ struct ScanPoint {
     double speed() const { return ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns); }
 };
 
-// Start, end, average, lowest and highest speed, in bytes per ms (Ko/s).
+// Start, end, average, lowest and highest speed, in bytes per ms (Ko/s). The start and the
+// end are over the first and the last twentieth of the points.
 struct ScanFigures {
     double start = 0;
     double end = 0;

@@ -59,10 +59,16 @@ TEST(DriveScan, QuickScanFollowsEachModelAndRecognisesIt)
             const double at = static_cast<double>(point.position);
             EXPECT_NEAR(point.speed(), medium.rateAt(at), medium.rateAt(at) * 0.01) << point.position;
         }
-        EXPECT_NEAR(result.figures.start / result.figures.end, c.startOverEnd, 0.02);
+        EXPECT_NEAR(result.figures.start / result.figures.end, c.startOverEnd, 0.05);
         EXPECT_LE(result.figures.lowest, result.figures.average);
         EXPECT_GE(result.figures.highest, result.figures.average);
-        EXPECT_DOUBLE_EQ(result.figures.start, result.points.front().speed());
+        // The start is the first twentieth of the points: their bytes over their time.
+        std::uint64_t bytes5 = 0, ns5 = 0;
+        for (std::size_t i = 0; i < 5; ++i) {
+            bytes5 += result.points[i].bytes;
+            ns5 += result.points[i].ns;
+        }
+        EXPECT_NEAR(result.figures.start, static_cast<double>(bytes5) * 1e6 / static_cast<double>(ns5), 1e-9);
         EXPECT_FALSE(result.spinUpNs);
     }
 }
@@ -71,7 +77,9 @@ TEST(DriveScan, FullScanReadsEveryBlockOnceInOrder)
 {
     FakeClock clock;
     FakeMedium medium(clock, 37 * MiB + 6144, [](double) { return innerRate; });
-    const core::ScanResult result = core::runScan(medium, clock, {ScanMode::full});
+    core::ScanOptions options{ScanMode::full};
+    options.chunkBytes = 64 * 1024;
+    const core::ScanResult result = core::runScan(medium, clock, options);
     EXPECT_EQ(result.pattern, RatePattern::clv);
     // After the two reads that time the spin-up, every block from the first to the last once.
     ASSERT_GT(medium.reads.size(), 2u);
@@ -126,7 +134,9 @@ TEST(DriveScan, StopEndsAtTheNextZoneAndMarksTheResultCut)
     FakeClock clock;
     FakeMedium medium(clock, 700 * MiB, clvRate);
     medium.stopAfterReads = 2 + 10 * 16; // the spin-up reads, then ten zones of 1 MiB in 64 KiB reads
-    const core::ScanResult result = core::runScan(medium, clock, {}, medium.stopper.get_token());
+    core::ScanOptions options;
+    options.chunkBytes = 64 * 1024;
+    const core::ScanResult result = core::runScan(medium, clock, options, medium.stopper.get_token());
     EXPECT_TRUE(result.cut);
     EXPECT_EQ(result.points.size(), 10u);
     EXPECT_EQ(medium.reads.size(), medium.stopAfterReads);

@@ -4,6 +4,7 @@
 // through the core and the real adapters. Needs root, FUSE, loop devices, EROFS and
 // mkfs.erofs; skips saying which is missing.
 #include "fuse/discmodel.h"
+#include "disc_support.h"
 #include "fuse_support.h"
 
 #include "core/curve.h"
@@ -29,6 +30,8 @@
 namespace kalderyn {
 namespace {
 
+using test::firstLineOf;
+using test::hasFileSystem;
 using test::runQuietly;
 
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius
@@ -51,33 +54,6 @@ std::string fileBytes(std::size_t index)
         std::memcpy(bytes.data() + i, &word, 8);
     }
     return bytes;
-}
-
-// The first line a command writes, or empty when it fails.
-std::string firstLineOf(const std::string& command)
-{
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return {};
-    char line[512] = {};
-    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = ::pclose(pipe);
-    if (!got || status != 0)
-        return {};
-    std::string text(line);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
-bool hasFileSystem(const std::string& name)
-{
-    std::ifstream in("/proc/filesystems");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
-            return true;
-    return false;
 }
 
 // The disc: the files, their image, discfs serving it, the loop device and the mount.

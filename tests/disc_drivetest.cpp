@@ -1,0 +1,355 @@
+// The drive's own tests on emulated drives: discfs plays a CAV, a CLV and a zoned drive
+// (tests/fuse/discmodel.h) at a fraction of its times, a loop device over it stands for the drive, an
+// EROFS volume on it for the disc. The scan, the access time and the spin-up are compared
+// with the model; the volume's files give the same curve; a user who may not read the
+// device gets the file path. Needs root, FUSE, loop devices, EROFS and mkfs.erofs; skips
+// saying which is missing.
+#include "disc_support.h"
+#include "fuse/discmodel.h"
+#include "fuse_support.h"
+
+#include "core/drivescan.h"
+#include "platform/medium.h"
+#include "platform/tickclock.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <grp.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#ifndef KALDERYN_DISCFS
+#define KALDERYN_DISCFS ""
+#endif
+
+namespace kalderyn {
+namespace {
+
+using test::DiscKind;
+using test::runQuietly;
+
+constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius, before the scale
+constexpr unsigned long spinUpMs = 800;
+constexpr unsigned long idleMs = 600;
+constexpr unsigned long rpm = 6000;
+constexpr std::size_t fileBytes = 7 * 1024 * 1024;
+constexpr int files = 3;
+
+const char* kindName(DiscKind kind)
+{
+    switch (kind) {
+    case DiscKind::clv: return "clv";
+    case DiscKind::zoned: return "zoned";
+    case DiscKind::cav: break;
+    }
+    return "cav";
+}
+
+// The EROFS image, made once for every drive.
+std::string makeImage(const std::string& base)
+{
+    ::mkdir((base + "/src").c_str(), 0755);
+    std::mt19937_64 random(7);
+    for (int f = 0; f < files; ++f) {
+        std::string bytes(fileBytes, '\0');
+        for (std::size_t i = 0; i < bytes.size(); i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(bytes.data() + i, &word, 8);
+        }
+        std::ofstream out(base + "/src/file" + std::to_string(f) + ".bin", std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string image = base + "/disc.erofs";
+    return runQuietly({"mkfs.erofs", image, base + "/src"}) == 0 ? image : std::string();
+}
+
+// One drive of a kind: discfs over the image, a loop device of 2048-byte sectors, the volume.
+class Drive {
+public:
+    std::string mount(const std::string& base, const std::string& image, DiscKind kind, double timeScale)
+    {
+        m_timeScale = timeScale;
+        m_root = base + "/disc-" + kindName(kind);
+        ::mkdir(m_root.c_str(), 0755);
+        if (std::string why = m_fuse.mount("image=" + image + ",kind=" + kindName(kind) +
+                                           ",inner_rate=" + std::to_string(innerRate) +
+                                           ",spinup_ms=" + std::to_string(spinUpMs) +
+                                           ",idle_ms=" + std::to_string(idleMs) + ",rpm=" + std::to_string(rpm) +
+                                           ",time_scale=" + std::to_string(timeScale) + ",allow_other");
+            !why.empty())
+            return "FUSE not usable here: " + why;
+        loop = test::firstLineOf("losetup --direct-io=on --read-only --sector-size 2048 --find --show " +
+                                 m_fuse.path("disc.img"));
+        if (loop.empty())
+            return "losetup --direct-io=on over the FUSE file failed";
+        const std::string queue = "/sys/block/" + loop.substr(loop.rfind('/') + 1) + "/queue/";
+        for (const char* setting : {"read_ahead_kb", "max_sectors_kb"}) {
+            std::ofstream out(queue + setting);
+            out << "128\n";
+        }
+        if (::mount(loop.c_str(), m_root.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
+            return std::string("mounting the EROFS volume failed: ") + std::strerror(errno);
+        m_mounted = true;
+        struct stat st {};
+        ::stat(image.c_str(), &st);
+        model.kind = kind;
+        model.imageBytes = static_cast<double>(st.st_size);
+        model.innerRate = innerRate;
+        model.revolutionBytes = innerRate * 60.0 / rpm;
+        model.spinUpSeconds = spinUpMs / 1000.0;
+        model.idleSeconds = idleMs / 1000.0;
+        model.scaleTime(timeScale);
+        return {};
+    }
+    void unmount()
+    {
+        if (m_mounted)
+            ::umount2(m_root.c_str(), 0);
+        m_mounted = false;
+        if (!loop.empty()) {
+            runQuietly({"losetup", "-d", loop});
+            // The loop device lets go of the file a moment later; discfs ends only then.
+            const std::string backing = "/sys/block/" + loop.substr(loop.rfind('/') + 1) + "/loop/backing_file";
+            for (int waited = 0; waited < 3000 && ::access(backing.c_str(), F_OK) == 0; waited += 10)
+                test::sleepMs(10);
+        }
+        loop.clear();
+        m_fuse.unmount();
+    }
+    // Until the disc has stopped.
+    void idle() const { test::sleepMs(static_cast<long>(idleMs * m_timeScale) + 150); }
+    const std::string& root() const { return m_root; }
+
+    std::string loop;
+    test::DiscModel model;
+
+private:
+    test::FaultFs m_fuse{KALDERYN_DISCFS};
+    std::string m_root;
+    bool m_mounted = false;
+    double m_timeScale = 1;
+};
+
+class EmulatedDrives : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_why = prepare();
+    }
+    static std::string prepare()
+    {
+        if (::geteuid() != 0)
+            return "loop devices and mounts need root";
+        if (runQuietly({"mkfs.erofs", "--help"}) < 0 && runQuietly({"mkfs.erofs", "-V"}) < 0)
+            return "mkfs.erofs is not installed (erofs-utils)";
+        if (!test::hasFileSystem("erofs"))
+            return "this kernel does not offer EROFS";
+        if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+            return "no loop devices here (/dev/loop-control)";
+        std::string base = "/tmp/kalderyn-drives-XXXXXX";
+        if (!::mkdtemp(base.data()))
+            return "mkdtemp failed";
+        s_base = base;
+        ::chmod(s_base.c_str(), 0755); // an unprivileged user reaches the volume's files
+        s_image = makeImage(s_base);
+        if (s_image.empty())
+            return "mkfs.erofs failed";
+        return {};
+    }
+    static void TearDownTestSuite()
+    {
+        if (!s_base.empty())
+            runQuietly({"rm", "-rf", s_base});
+        s_base.clear();
+    }
+    void SetUp() override
+    {
+        if (!s_why.empty())
+            GTEST_SKIP() << s_why;
+    }
+    void TearDown() override { m_drive.unmount(); }
+
+    // Mounts a drive of kind playing timeScale times the model's times; false, saying why
+    // in m_skip, when it cannot.
+    bool mount(DiscKind kind, double timeScale)
+    {
+        const std::string why = m_drive.mount(s_base, s_image, kind, timeScale);
+        if (!why.empty())
+            m_skip = why;
+        return why.empty();
+    }
+
+    // Each tenth of the medium and the first and last points against the model's rate over
+    // the same bytes.
+    void expectCurveFollowsModel(const core::ScanResult& result) const
+    {
+        const test::DiscModel& model = m_drive.model;
+        ASSERT_GE(result.points.size(), 20u);
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            double bytes = 0, measured = 0, expected = 0;
+            for (const core::ScanPoint& point : result.points) {
+                const double at = static_cast<double>(point.position);
+                if (static_cast<int>(at * 10 / model.imageBytes) != tenth)
+                    continue;
+                bytes += static_cast<double>(point.bytes);
+                measured += static_cast<double>(point.ns) * 1e-9;
+                expected += model.transferSeconds(at, at + static_cast<double>(point.bytes));
+            }
+            if (bytes == 0)
+                continue; // no file there, on the file path
+            EXPECT_NEAR(bytes / measured, bytes / expected, bytes / expected * 0.05) << "tenth " << tenth;
+        }
+        // The start and the end, each over a twentieth of the points.
+        const std::size_t band = result.points.size() / 20;
+        const struct {
+            const char* name;
+            double figure;
+            std::size_t from;
+        } ends[] = {{"start", result.figures.start, 0}, {"end", result.figures.end, result.points.size() - band}};
+        for (const auto& end : ends) {
+            double bytes = 0, seconds = 0;
+            for (std::size_t i = end.from; i < end.from + band; ++i) {
+                const double at = static_cast<double>(result.points[i].position);
+                bytes += static_cast<double>(result.points[i].bytes);
+                seconds += model.transferSeconds(at, at + static_cast<double>(result.points[i].bytes));
+            }
+            EXPECT_NEAR(end.figure, bytes / seconds / 1000.0, bytes / seconds / 1000.0 * 0.03) << end.name;
+        }
+    }
+
+    static std::string s_why, s_base, s_image;
+    std::string m_skip;
+    Drive m_drive;
+    platform::MonotonicTickClock m_clock;
+};
+
+std::string EmulatedDrives::s_why;
+std::string EmulatedDrives::s_base;
+std::string EmulatedDrives::s_image;
+
+// The drives play half the model's times: faster, the time FUSE and the loop device take
+// to answer grows too large beside a read's (scan points stray by more than 5 % at a
+// quarter under load).
+constexpr double scanScale = 0.5;
+constexpr double accessScale = 1.0; // an access is a few ms: the answer's own time counts more
+
+#define MOUNT_OR_SKIP(kind, scale)                                                                                   \
+    if (!mount(kind, scale))                                                                                         \
+    GTEST_SKIP() << m_skip
+
+TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
+{
+    struct Case {
+        DiscKind kind;
+        core::RatePattern pattern;
+    };
+    const Case cases[] = {{DiscKind::cav, core::RatePattern::cav},
+                          {DiscKind::clv, core::RatePattern::clv},
+                          {DiscKind::zoned, core::RatePattern::zoned}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kindName(c.kind));
+        MOUNT_OR_SKIP(c.kind, scanScale);
+        core::ScanResult result;
+        {
+            const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(m_drive.loop));
+            ASSERT_EQ(medium.reader->path(), core::ReadPath::device);
+            EXPECT_EQ(medium.reader->blockBytes(), 2048u);
+            result = core::runScan(*medium.reader, m_clock, {});
+        } // closed, so that the loop device can go
+        expectCurveFollowsModel(result);
+        EXPECT_EQ(result.pattern, c.pattern) << "fit " << result.fit;
+        m_drive.unmount();
+    }
+}
+
+TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
+{
+    MOUNT_OR_SKIP(DiscKind::cav, accessScale);
+    const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(m_drive.loop));
+    const test::DiscModel& model = m_drive.model;
+
+    m_drive.idle();
+    core::ScanOptions quick;
+    quick.quickZones = 10;
+    const core::ScanResult scan = core::runScan(*medium.reader, m_clock, quick);
+    ASSERT_TRUE(scan.spinUpNs);
+    const double spinUp = model.spinUpSeconds + model.latencySeconds(0);
+    EXPECT_NEAR(static_cast<double>(*scan.spinUpNs) * 1e-9, spinUp, spinUp * 0.1);
+
+    core::AccessOptions options;
+    options.randomReads = 24;
+    options.strokeReads = 8;
+    options.minimumJumpBytes = 2 * 1024 * 1024; // beyond the model's free jumps
+    const core::AccessResult access = core::runAccess(*medium.reader, m_clock, options);
+    struct Series {
+        const char* name;
+        const std::vector<core::AccessSample>& samples;
+        const core::AccessFigures& figures;
+    };
+    for (const Series& series : {Series{"random", access.random, access.randomFigures},
+                                 Series{"third", access.thirdStroke, access.thirdStrokeFigures},
+                                 Series{"full", access.fullStroke, access.fullStrokeFigures}}) {
+        SCOPED_TRACE(series.name);
+        ASSERT_FALSE(series.samples.empty());
+        double expected = 0;
+        for (const core::AccessSample& s : series.samples)
+            expected += model.accessSeconds(static_cast<double>(s.from), static_cast<double>(s.to), 2048);
+        expected /= static_cast<double>(series.samples.size());
+        EXPECT_NEAR(static_cast<double>(series.figures.average) * 1e-9, expected, expected * 0.1);
+    }
+}
+
+TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
+{
+    MOUNT_OR_SKIP(DiscKind::cav, scanScale);
+    const platform::MediumSource source = platform::mediumOf(m_drive.root());
+    EXPECT_EQ(source.device, m_drive.loop);
+    const platform::OpenedMedium medium = platform::openMedium(source, false);
+    ASSERT_EQ(medium.reader->path(), core::ReadPath::files);
+    const core::ScanResult result = core::runScan(*medium.reader, m_clock, {});
+    EXPECT_EQ(result.path, core::ReadPath::files);
+    EXPECT_GT(result.coveredBytes, files * fileBytes * 99 / 100);
+    EXPECT_LE(result.coveredBytes, files * fileBytes);
+    expectCurveFollowsModel(result);
+    EXPECT_EQ(result.pattern, core::RatePattern::cav);
+}
+
+TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFiles)
+{
+    MOUNT_OR_SKIP(DiscKind::clv, scanScale);
+    const platform::MediumSource source = platform::mediumOf(m_drive.root());
+    // The child drops to nobody, then opens the medium and says which path it got.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        char answer = 'x';
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+            ::setresuid(65534, 65534, 65534) == 0) {
+            try {
+                const platform::OpenedMedium medium = platform::openMedium(source);
+                answer = medium.reader->path() == core::ReadPath::files && !medium.deviceRefused.empty() ? 'f' : 'd';
+            } catch (const std::exception&) {
+                answer = 'e';
+            }
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &answer, 1);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char answer = 0;
+    EXPECT_EQ(::read(pipeEnds[0], &answer, 1), 1);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(answer, 'f') << "d: the device was read; e: nothing could be; x: could not drop to nobody";
+}
+
+} // namespace
+} // namespace kalderyn
