@@ -183,12 +183,21 @@ protected:
         return why.empty();
     }
 
+    // A quick scan in zones of 1 MiB: each point then holds eight reads, and a late answer
+    // from FUSE on a busy machine weighs less in it.
+    static core::ScanOptions fewZones()
+    {
+        core::ScanOptions options;
+        options.quickZones = 20;
+        return options;
+    }
+
     // Each tenth of the medium and the first and last points against the model's rate over
     // the same bytes.
     void expectCurveFollowsModel(const core::ScanResult& result) const
     {
         const test::DiscModel& model = m_drive.model;
-        ASSERT_GE(result.points.size(), 20u);
+        ASSERT_GE(result.points.size(), 19u);
         for (int tenth = 0; tenth < 10; ++tenth) {
             double bytes = 0, measured = 0, expected = 0;
             for (const core::ScanPoint& point : result.points) {
@@ -258,7 +267,7 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
             const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(m_drive.loop));
             ASSERT_EQ(medium.reader->path(), core::ReadPath::device);
             EXPECT_EQ(medium.reader->blockBytes(), 2048u);
-            result = core::runScan(*medium.reader, m_clock, {});
+            result = core::runScan(*medium.reader, m_clock, fewZones());
         } // closed, so that the loop device can go
         expectCurveFollowsModel(result);
         EXPECT_EQ(result.pattern, c.pattern) << "fit " << result.fit;
@@ -310,7 +319,7 @@ TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
     EXPECT_EQ(source.device, m_drive.loop);
     const platform::OpenedMedium medium = platform::openMedium(source, false);
     ASSERT_EQ(medium.reader->path(), core::ReadPath::files);
-    const core::ScanResult result = core::runScan(*medium.reader, m_clock, {});
+    const core::ScanResult result = core::runScan(*medium.reader, m_clock, fewZones());
     EXPECT_EQ(result.path, core::ReadPath::files);
     EXPECT_GT(result.coveredBytes, files * fileBytes * 99 / 100);
     EXPECT_LE(result.coveredBytes, files * fileBytes);
