@@ -12,7 +12,7 @@ packages=(
     qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
     zsh fish python3-jsonschema
-    libsqlite3-dev
+    libsqlite3-dev libudev-dev
 )
 
 missing=()
