@@ -24,7 +24,7 @@ foreach(locale fr_FR.UTF-8 ps_AF.UTF-8 fr_FR.ISO-8859-1)
 endforeach()
 add_custom_target(test_locales DEPENDS ${test_locale_stamps})
 
-add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_blockdevice.cpp platform_support.h)
+add_executable(platform_tests platform_realfiles.cpp platform_system.cpp platform_blockdevice.cpp platform_drive.cpp platform_support.h)
 target_include_directories(platform_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(platform_tests PRIVATE platform GTest::gtest_main)
 target_compile_definitions(platform_tests PRIVATE KALDERYN_OPENPROBE="$<TARGET_FILE:platform_openprobe>"
