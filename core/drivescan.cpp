@@ -162,11 +162,10 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
         return result;
 
     const std::uint64_t chunk = std::max(block, alignDown(options.chunkBytes, block));
-    // Zones of at most zoneBytes, small enough for quickZones of them, and four reads at
-    // least, so that one late answer does not make a point.
+    // Zones of at most zoneBytes, small enough for quickZones of them, and two reads at least.
     const std::uint64_t zone = std::clamp(alignDown(coverage.total() / std::max<std::size_t>(options.quickZones, 1), chunk),
-                                          std::min(4 * chunk, alignDown(coverage.total(), block)),
-                                          std::max(alignDown(options.zoneBytes, block), 4 * chunk));
+                                          std::min(2 * chunk, alignDown(coverage.total(), block)),
+                                          std::max(alignDown(options.zoneBytes, block), 2 * chunk));
     std::vector<MediumRange> zones;
     if (options.mode == ScanMode::quick && coverage.total() / zone > options.quickZones) {
         // Spread evenly from the first block to the last.
@@ -448,14 +447,16 @@ PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t 
         }
     result.zonedError = errors[result.steps];
 
-    // The simplest first: a model with more freedom must fit clearly better.
+    // The simplest first: a model with more freedom must fit clearly better, by a share of
+    // the difference and by half a percent at least (below that, all fit).
+    constexpr double clearly = 0.005;
     result.pattern = RatePattern::clv;
     double error = result.clvError;
-    if (slope > 0 && result.cavError < error * 0.7) {
+    if (slope > 0 && result.cavError < error * 0.7 && error - result.cavError > clearly) {
         result.pattern = RatePattern::cav;
         error = result.cavError;
     }
-    if (result.zonedError < error * 0.5) {
+    if (result.zonedError < error * 0.5 && error - result.zonedError > clearly) {
         result.pattern = RatePattern::zoned;
         error = result.zonedError;
     }

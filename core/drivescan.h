@@ -48,7 +48,9 @@ struct ScanOptions {
     ScanMode mode = ScanMode::quick;
     std::size_t quickZones = 100;             // zones of a quick scan
     std::uint64_t zoneBytes = 1024 * 1024;     // at most, per zone
-    std::uint64_t chunkBytes = 128 * 1024;     // per read
+    // Per read: large enough that the system splits it into several requests to the drive,
+    // which then reads on from one to the next without waiting for the program.
+    std::uint64_t chunkBytes = 512 * 1024;
     // A first read this much slower than the next counts as the drive spinning up.
     std::uint64_t spinUpThresholdNs = 100'000'000;
 };
