@@ -1,4 +1,5 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
+#include "drivetests.h"
 #include "localetext.h"
 #include "history.h"
 #include "messages.h"
@@ -18,8 +19,11 @@
 #include "platform/tickclock.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -145,6 +149,35 @@ bool resolveDefaultSource(cli::Options& options)
 // cannot be read is answered in it too.
 int language = core::French;
 
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askStop(int signal)
+{
+    stopAsked = 1;
+    std::signal(signal, SIG_DFL); // a second one ends the program at once
+}
+
+// The drive's tests stop at the next zone or read on Ctrl-C (or SIGTERM, SIGHUP), and
+// what was measured until then is written, marked as cut short.
+int runDriveTestsStoppable(const cli::Options& options, char separator)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, askStop);
+    std::stop_source stop;
+    // Ends when the tests do, however they end: the thread is asked to stop and joined.
+    const std::jthread watcher([&stop](std::stop_token own) {
+        while (!own.stop_requested()) {
+            if (stopAsked) {
+                stop.request_stop();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    return cli::runDriveTests(options, language, separator, std::cout, std::cerr, statusLine(),
+                              stop.get_token());
+}
+
 int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
 {
     // The text goes out in the locale's character set; a JSON document stays UTF-8,
@@ -186,6 +219,8 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         return cli::runHistoryCommand(options, separator,
                                       {platform::storeLocation(), platform::writeOwnFile, utf8Terminal()}, std::cout,
                                       std::cerr);
+    if (options.scan || options.access)
+        return runDriveTestsStoppable(options, separator);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))
         return cli::ExitIoError;
 

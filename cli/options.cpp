@@ -36,6 +36,9 @@ std::string nonEmptyPath(OptionReader& reader)
 
 // The options on the kept results measure nothing.
 constexpr const char* historyExcludes = "--folder --search --tests --no-save";
+// The drive's tests replace the measurement, and are no command on the kept results.
+constexpr const char* driveTestExcludes =
+    "--folder --search --tests --history --place --show --compare --export --forget --forget-all";
 
 // The option that names a command on the kept results, for the messages.
 const char* commandName(Options::Command command)
@@ -125,6 +128,18 @@ void readIds(Options& options, OptionReader& reader)
 //
 // Every option is given at most once: a second one is a usage error, whatever the
 // option, so a script never depends on which of two values is kept.
+// --scan and --access test one drive: the second names the same PATH as the first.
+void setDrivePath(Options& options, OptionReader& reader)
+{
+    const std::string path = reader.value();
+    if (path.empty())
+        throw UsageError(reader.name() + " wants a non-empty path", reader.name() + " attend un chemin non vide");
+    if (!options.drivePath.empty() && options.drivePath != path)
+        throw UsageError("--scan and --access test one drive: give them the same PATH",
+                         "--scan et --access testent un seul lecteur : donnez-leur le même CHEMIN");
+    options.drivePath = path;
+}
+
 const OptionRow optionRows[] = {
     {"--folder", nullptr, ValueKind::Folder, {"REP", "DIR"}, "", "--search", HelpSection::TestFiles, false,
      {"mesurer les fichiers d'un dossier", "measure the files of a folder"},
@@ -296,6 +311,43 @@ const OptionRow optionRows[] = {
      {"oublier tous les résultats", "forget every result"},
      {"efface tous les résultats conservés", "delete every kept result"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::ForgetAll); }},
+    {"--scan", nullptr, ValueKind::File, {"[quick|full] CHEMIN", "[quick|full] PATH"}, "quick full",
+     driveTestExcludes, HelpSection::Options, false,
+     {"balayer le support : vitesse du début à la fin", "scan the medium: speed from start to end"},
+     {"au lieu de la mesure, lit le support sous CHEMIN (un volume\n"
+      "monté ou un périphérique) du premier au dernier bloc : quick\n"
+      "(par défaut) lit des zones réparties, full le lit en entier.\n"
+      "Donne la vitesse au début, à la fin, moyenne, minimale et\n"
+      "maximale, le démarrage et le profil (CAV, CLV, par zones).\n"
+      "Un périphérique illisible pour l'utilisateur : les fichiers\n"
+      "du volume sont lus à leur place sur le support",
+      "instead of the measurement, read the medium under PATH (a\n"
+      "mounted volume or a device node) from its first block to its\n"
+      "last: quick (the default) reads zones spread over it, full\n"
+      "reads all of it. Gives the start, end, average, lowest and\n"
+      "highest speed, the spin-up and the pattern (CAV, CLV, zoned).\n"
+      "A device the user may not read: the volume's files are read\n"
+      "where they lie on the medium"},
+     [](Options& options, OptionReader& reader) {
+         static constexpr const char* modes[] = {"quick", "full"};
+         options.scanFull = reader.optionalWord(modes) == "full";
+         options.scan = true;
+         setDrivePath(options, reader);
+     }},
+    {"--access", nullptr, ValueKind::File, {"CHEMIN", "PATH"}, "", driveTestExcludes, HelpSection::Options,
+     false, {"temps d'accès du lecteur", "the drive's access time"},
+     {"au lieu de la mesure, lit un bloc à des places au hasard du\n"
+      "support sous CHEMIN, chacune après une lecture ailleurs :\n"
+      "temps d'accès moyen, minimal et maximal, et les moyennes à\n"
+      "un tiers et sur toute la course. Avec --scan, le même CHEMIN",
+      "instead of the measurement, read one block at random places of\n"
+      "the medium under PATH, each after a read elsewhere: the\n"
+      "average, lowest and highest access time, and the averages over\n"
+      "a third and over the full stroke. With --scan, the same PATH"},
+     [](Options& options, OptionReader& reader) {
+         options.access = true;
+         setDrivePath(options, reader);
+     }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
      {"ce texte", "this text"},

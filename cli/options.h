@@ -24,6 +24,12 @@ struct Options {
     // --curve-format: SVG or CSV; by default CSV for a name ending in .csv, else SVG.
     enum class CurveFormat { FromName, Svg, Csv };
     CurveFormat curveFormat = CurveFormat::FromName;
+    // The drive's own tests on the medium under drivePath (a mounted volume or a device
+    // node), instead of the measurement: --scan [quick|full] PATH, --access PATH.
+    bool scan = false;
+    bool scanFull = false;
+    bool access = false;
+    std::string drivePath;
     bool help = false;
     bool version = false;
     // The folder is the media folder beside the program, which no option names.

@@ -1,6 +1,7 @@
 #include "drivescan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -119,6 +120,38 @@ ScanFigures scanFigures(const std::vector<ScanPoint>& points)
     }
     figures.average = ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns);
     return figures;
+}
+
+FileCurve scanCurve(const ScanResult& result, const std::string& name)
+{
+    FileCurve curve;
+    curve.path = name;
+    std::uint64_t offset = 0, ns = 0;
+    for (const ScanPoint& point : result.points) {
+        curve.samples.push_back({offset, point.position, ns});
+        offset += point.bytes;
+        ns += point.ns;
+        curve.samples.push_back({offset, point.position + point.bytes, ns});
+    }
+    return curve;
+}
+
+std::string scanCsv(const ScanResult& result)
+{
+    // Written with '.' whatever the locale: to_chars never looks at it.
+    auto fixed = [](double value, int decimals) {
+        char digits[64];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+        return std::string(digits, end);
+    };
+    std::string text = "position_bytes,position_mo,position_percent,speed_ko_s,speed_x\n";
+    for (const ScanPoint& point : result.points) {
+        const double at = static_cast<double>(point.position);
+        const double share = result.mediumBytes == 0 ? 0.0 : at * 100.0 / static_cast<double>(result.mediumBytes);
+        text += std::to_string(point.position) + "," + fixed(at / (1024.0 * 1024.0), 3) + "," + fixed(share, 2) + "," +
+                fixed(point.speed(), 0) + "," + fixed(cdFactor(point.speed()), 2) + "\n";
+    }
+    return text;
 }
 
 AccessFigures accessFigures(const std::vector<AccessSample>& samples)

@@ -78,6 +78,15 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
                        std::stop_token stop = {}, DriveTestListener* listener = nullptr);
 
 ScanFigures scanFigures(const std::vector<ScanPoint>& points);
+
+// The scan as a read curve of one file named name, to be drawn as the run's curves are:
+// each point its bytes over its time at its place on the medium; the untimed jumps
+// between points read no byte and draw nothing.
+FileCurve scanCurve(const ScanResult& result, const std::string& name);
+
+// The scan's points as CSV: position in bytes, in Mo and in % of the medium, speed in
+// Ko/s and X, one line each after a header line.
+std::string scanCsv(const ScanResult& result);
 AccessFigures accessFigures(const std::vector<AccessSample>& samples);
 
 struct PatternFit {

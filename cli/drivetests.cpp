@@ -1,0 +1,438 @@
+#include "drivetests.h"
+
+#include "curveplot.h"
+#include "json.h"
+#include "messages.h"
+#include "session.h"
+#include "terminaltext.h"
+
+#include "core/drivescan.h"
+#include "core/languages.h"
+#include "core/errors.h"
+#include "platform/medium.h"
+#include "platform/outputfile.h"
+#include "platform/tickclock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+namespace kalderyn::cli {
+
+namespace {
+
+std::string number(double value, int decimals, char separator)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string result = text;
+    for (char& c : result)
+        if (c == '.' || c == ',')
+            c = separator;
+    return result;
+}
+
+const char* mediumName(core::MediumKind medium)
+{
+    switch (medium) {
+    case core::MediumKind::cd: return "CD";
+    case core::MediumKind::dvd: return "DVD";
+    case core::MediumKind::bd: return "BD";
+    case core::MediumKind::unknown: break;
+    }
+    return "";
+}
+
+const char* patternWord(core::RatePattern pattern)
+{
+    switch (pattern) {
+    case core::RatePattern::cav: return "cav";
+    case core::RatePattern::clv: return "clv";
+    case core::RatePattern::zoned: return "zoned";
+    case core::RatePattern::unknown: break;
+    }
+    return "unknown";
+}
+
+Message patternText(core::RatePattern pattern)
+{
+    switch (pattern) {
+    case core::RatePattern::cav:
+        return {"vitesse angulaire constante (CAV) : la vitesse croît vers l'extérieur",
+                "constant angular velocity (CAV): the speed grows outwards"};
+    case core::RatePattern::clv:
+        return {"vitesse linéaire constante (CLV) : vitesse égale partout", "constant linear velocity (CLV): flat"};
+    case core::RatePattern::zoned: return {"par zones : vitesse en paliers", "zoned: the speed in steps"};
+    case core::RatePattern::unknown: break;
+    }
+    return {"aucun profil reconnu", "no pattern recognised"};
+}
+
+// "3600 Ko/s (X 24,00 ; X DVD 2,60)"
+std::string speedText(double bytesPerMs, core::MediumKind medium, int language, char separator)
+{
+    std::string text = number(bytesPerMs, 0, separator) + " Ko/s (X " + number(core::cdFactor(bytesPerMs), 2, separator);
+    if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
+        text += std::string(language == 1 ? " ; X " : "; X ") + mediumName(medium) + " " + number(*own, 2, separator);
+    return text + ")";
+}
+
+// Tenths of a ms, thousandths below one ms: a read served from memory shows as what it is.
+std::string msText(std::uint64_t ns, char separator)
+{
+    const double ms = static_cast<double>(ns) / 1e6;
+    return number(ms, ms < 1.0 ? 3 : 1, separator) + " ms";
+}
+
+bool scanTimed(const core::ScanResult& scan)
+{
+    return !scan.points.empty() && scan.figures.average > 0;
+}
+
+bool accessTimed(const core::AccessResult& access)
+{
+    return access.randomFigures.reads > 0 && access.randomFigures.average > 0;
+}
+
+void accessFiguresJson(JsonWriter& json, const char* name, const core::AccessFigures& figures)
+{
+    json.key(name);
+    json.beginObject();
+    json.key("reads");
+    json.value(static_cast<std::uint64_t>(figures.reads));
+    for (const auto& [key, ns] : {std::pair{"average_ms", figures.average}, std::pair{"lowest_ms", figures.lowest},
+                                  std::pair{"highest_ms", figures.highest}}) {
+        json.key(key);
+        if (figures.reads == 0)
+            json.null();
+        else
+            json.value(static_cast<double>(ns) / 1e6, 3);
+    }
+    json.endObject();
+}
+
+void speedJson(JsonWriter& json, const char* name, double bytesPerMs, core::MediumKind medium, bool timed)
+{
+    json.key(name);
+    if (!timed) {
+        json.null();
+        return;
+    }
+    json.beginObject();
+    json.key("ko_s");
+    json.value(bytesPerMs, 0);
+    json.key("x");
+    json.value(core::cdFactor(bytesPerMs), 2);
+    json.key("medium_x");
+    if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
+        json.value(*own, 2);
+    else
+        json.null();
+    json.endObject();
+}
+
+} // namespace
+
+std::string driveText(const DriveReport& report, int language, char separator)
+{
+    const bool fr = language == 1;
+    std::string text;
+    const core::DriveIdentity& drive = report.drive;
+    std::string name = drive.vendor;
+    if (!drive.model.empty())
+        name += (name.empty() ? "" : " ") + drive.model;
+    if (name.empty())
+        name = fr ? "nom inconnu" : "name unknown";
+    if (!drive.revision.empty())
+        name += " (" + drive.revision + ")";
+    if (!drive.bus.empty())
+        name += ", " + drive.bus;
+    if (drive.removable)
+        name += *drive.removable ? (fr ? ", amovible" : ", removable") : (fr ? ", fixe" : ", fixed");
+    if (drive.optical)
+        name += fr ? ", optique" : ", optical";
+    if (drive.medium != core::MediumKind::unknown)
+        name += std::string(fr ? ", disque " : ", disc ") + mediumName(drive.medium);
+    text += (fr ? "Lecteur : " : "Drive: ") + terminalText(name) + ", " + terminalText(report.device) + "\n";
+    if (report.deviceRefused.empty() && (report.scan || report.access) &&
+        (report.scan ? report.scan->path : report.access->path) == core::ReadPath::device)
+        text += (fr ? "Lecture : le périphérique lui-même\n" : "Read: the device itself\n");
+    else
+        text += (fr ? "Lecture : les fichiers du volume " : "Read: the files of the volume ") +
+                terminalText(report.volume) +
+                (fr ? ", à leur place sur le support ; la courbe ne couvre que ces places\n"
+                    : ", where they lie on the medium; the curve covers those places only\n");
+
+    if (report.scan) {
+        const core::ScanResult& scan = *report.scan;
+        const core::MediumKind medium = drive.medium;
+        if (scan.spinUpNs)
+            text += (fr ? "Démarrage : " : "Spin-up: ") + number(static_cast<double>(*scan.spinUpNs) / 1e9, 1, separator) +
+                    " s\n";
+        else
+            text += fr ? "Démarrage : aucun, le support tournait déjà\n" : "Spin-up: none, the medium was already turning\n";
+        const double mo = 1024.0 * 1024.0;
+        text += std::string(scan.mode == core::ScanMode::full ? (fr ? "Balayage complet : " : "Full scan: ")
+                                                              : (fr ? "Balayage rapide : " : "Quick scan: ")) +
+                std::to_string(scan.points.size()) + (fr ? " zones, " : " zones, ") +
+                number(static_cast<double>(scan.coveredBytes) / mo, 0, separator) + (fr ? " Mo lisibles sur " : " Mo readable of ") +
+                number(static_cast<double>(scan.mediumBytes) / mo, 0, separator) + " Mo\n";
+        if (!scanTimed(scan)) {
+            text += fr ? "  Rien n'a pu être chronométré : aucune vitesse n'est mesurée.\n"
+                       : "  Nothing could be timed: no speed is measured.\n";
+        } else {
+            const struct {
+                Message label;
+                double value;
+            } rows[] = {{{"Début", "Start"}, scan.figures.start},
+                        {{"Fin", "End"}, scan.figures.end},
+                        {{"Moyenne", "Average"}, scan.figures.average},
+                        {{"Minimum", "Lowest"}, scan.figures.lowest},
+                        {{"Maximum", "Highest"}, scan.figures.highest}};
+            for (const auto& row : rows)
+                text += "  " + say(row.label, language) + (fr ? " : " : ": ") +
+                        speedText(row.value, medium, language, separator) + "\n";
+            text += std::string(fr ? "  Profil : " : "  Pattern: ") + say(patternText(scan.pattern), language) +
+                    (fr ? ", ajustement " : ", fit ") + number(scan.fit * 100.0, 0, separator) + " %\n";
+        }
+        if (scan.cut)
+            text += fr ? "  Interrompu : résultat partiel, le support n'a pas été lu jusqu'au bout.\n"
+                       : "  Stopped: a partial result, the medium was not read to its end.\n";
+    }
+    if (report.access) {
+        const core::AccessResult& access = *report.access;
+        if (!accessTimed(access)) {
+            text += fr ? "Temps d'accès : rien n'a pu être chronométré.\n" : "Access time: nothing could be timed.\n";
+        } else {
+            const core::AccessFigures& r = access.randomFigures;
+            text += (fr ? "Temps d'accès : moyenne " : "Access time: average ") + msText(r.average, separator) +
+                    (fr ? " (minimum " : " (lowest ") + msText(r.lowest, separator) + (fr ? ", maximum " : ", highest ") +
+                    msText(r.highest, separator) + ", " + std::to_string(r.reads) + (fr ? " lectures)\n" : " reads)\n");
+            if (access.thirdStrokeFigures.reads > 0)
+                text += (fr ? "  Un tiers de course : " : "  One-third stroke: ") +
+                        msText(access.thirdStrokeFigures.average, separator) + "\n";
+            if (access.fullStrokeFigures.reads > 0)
+                text += (fr ? "  Course complète : " : "  Full stroke: ") + msText(access.fullStrokeFigures.average, separator) +
+                        "\n";
+        }
+        if (access.cut)
+            text += fr ? "  Interrompu : résultat partiel.\n" : "  Stopped: a partial result.\n";
+    }
+    return text;
+}
+
+std::string driveJson(const DriveReport& report)
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("schema");
+    json.value(JsonSchemaNumber);
+    json.key("program");
+    json.value("kalderyn-cli");
+    json.key("version");
+    json.value(KALDERYN_VERSION);
+    json.key("source");
+    json.value("drive");
+    json.path("path", report.path);
+    json.key("tests");
+    json.beginArray();
+    json.endArray();
+    json.key("average");
+    json.null();
+
+    json.key("drive");
+    json.beginObject();
+    json.path("device", report.device);
+    for (const auto& [key, value] : {std::pair{"vendor", &report.drive.vendor}, std::pair{"model", &report.drive.model},
+                                     std::pair{"revision", &report.drive.revision}, std::pair{"bus", &report.drive.bus}}) {
+        json.key(key);
+        if (value->empty())
+            json.null();
+        else
+            json.value(*value);
+    }
+    json.key("removable");
+    if (report.drive.removable)
+        json.value(*report.drive.removable);
+    else
+        json.null();
+    json.key("optical");
+    json.value(report.drive.optical);
+    json.key("medium");
+    if (report.drive.medium == core::MediumKind::unknown)
+        json.null();
+    else
+        json.value(core::asciiLower(mediumName(report.drive.medium)));
+    json.endObject();
+
+    const bool onDevice = (report.scan ? report.scan->path : report.access ? report.access->path : core::ReadPath::files) ==
+                          core::ReadPath::device;
+    json.key("read_path");
+    json.value(onDevice ? "device" : "files");
+    json.key("device_refused");
+    if (report.deviceRefused.empty())
+        json.null();
+    else
+        json.value(report.deviceRefused);
+
+    if (report.scan) {
+        const core::ScanResult& scan = *report.scan;
+        const bool timed = scanTimed(scan);
+        json.key("scan");
+        json.beginObject();
+        json.key("mode");
+        json.value(scan.mode == core::ScanMode::full ? "full" : "quick");
+        json.key("medium_bytes");
+        json.value(scan.mediumBytes);
+        json.key("covered_bytes");
+        json.value(scan.coveredBytes);
+        json.key("block_bytes");
+        json.value(static_cast<std::uint64_t>(scan.blockBytes));
+        json.key("spin_up_ms");
+        if (scan.spinUpNs)
+            json.value(static_cast<double>(*scan.spinUpNs) / 1e6, 1);
+        else
+            json.null();
+        speedJson(json, "start", scan.figures.start, report.drive.medium, timed);
+        speedJson(json, "end", scan.figures.end, report.drive.medium, timed);
+        speedJson(json, "average", scan.figures.average, report.drive.medium, timed);
+        speedJson(json, "lowest", scan.figures.lowest, report.drive.medium, timed);
+        speedJson(json, "highest", scan.figures.highest, report.drive.medium, timed);
+        json.key("pattern");
+        json.value(timed ? patternWord(scan.pattern) : "unknown");
+        json.key("fit");
+        json.value(timed ? scan.fit : 0.0, 3);
+        json.key("cut");
+        json.value(scan.cut);
+        json.key("points");
+        json.beginArray();
+        for (const core::ScanPoint& point : scan.points) {
+            json.beginObject();
+            json.key("position_bytes");
+            json.value(point.position);
+            json.key("bytes");
+            json.value(point.bytes);
+            json.key("ns");
+            json.value(point.ns);
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
+    }
+    if (report.access) {
+        const core::AccessResult& access = *report.access;
+        json.key("access");
+        json.beginObject();
+        json.key("block_bytes");
+        json.value(static_cast<std::uint64_t>(access.blockBytes));
+        accessFiguresJson(json, "random", access.randomFigures);
+        accessFiguresJson(json, "third_stroke", access.thirdStrokeFigures);
+        accessFiguresJson(json, "full_stroke", access.fullStrokeFigures);
+        json.key("cut");
+        json.value(access.cut);
+        json.endObject();
+    }
+    json.endObject();
+    return json.text();
+}
+
+int driveExitStatus(const DriveReport& report)
+{
+    const bool timed = (report.scan && scanTimed(*report.scan)) || (report.access && accessTimed(*report.access));
+    return timed ? ExitMeasured : ExitNotTimed;
+}
+
+namespace {
+
+// The progress line on a terminal: what runs and how far it is.
+class ProgressLine : public core::DriveTestListener {
+public:
+    ProgressLine(std::ostream& err, StatusLine status, Message what, int language)
+        : m_err(err), m_status(status), m_what(say(what, language))
+    {
+    }
+    ~ProgressLine() override
+    {
+        if (m_shown)
+            m_err << "\r" << (m_status == StatusLine::Escapes ? "\033[K" : std::string(m_width, ' ') + "\r")
+                  << std::flush;
+    }
+    void progress(int percent) override
+    {
+        if (m_status == StatusLine::None || percent == m_last)
+            return;
+        m_last = percent;
+        m_shown = true;
+        const std::string line = m_what + " " + std::to_string(percent) + " %";
+        m_width = std::max(m_width, line.size());
+        m_err << "\r" << line << (m_status == StatusLine::Escapes ? "\033[K" : "") << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+    StatusLine m_status;
+    std::string m_what;
+    int m_last = -1;
+    bool m_shown = false;
+    std::size_t m_width = 0;
+};
+
+} // namespace
+
+int runDriveTests(const Options& options, int language, char separator, std::ostream& out, std::ostream& err,
+                  StatusLine statusLine, std::stop_token stop)
+{
+    DriveReport report;
+    report.path = options.drivePath;
+    const platform::MediumSource source = platform::mediumOf(options.drivePath);
+    report.device = source.device;
+    report.volume = source.volume;
+    report.drive = platform::identifyDrive(source.id);
+    platform::OpenedMedium medium = platform::openMedium(source);
+    report.deviceRefused = medium.deviceRefused;
+    if (!medium.deviceRefused.empty())
+        err << say({"Le périphérique ", "The device "}, language) << terminalText(source.device)
+            << say({" n'a pas pu être lu (", " could not be read ("}, language)
+            << terminalText(errorText(medium.deviceRefused, language))
+            << say({") : lecture des fichiers du volume à leur place sur le support.",
+                    "): reading the volume's files where they lie on the medium instead."},
+                   language)
+            << '\n';
+
+    platform::MonotonicTickClock clock;
+    if (options.scan) {
+        ProgressLine line(err, statusLine, {"Balayage :", "Scan:"}, language);
+        core::ScanOptions scanOptions;
+        scanOptions.mode = options.scanFull ? core::ScanMode::full : core::ScanMode::quick;
+        report.scan = core::runScan(*medium.reader, clock, scanOptions, stop, &line);
+    }
+    if (options.access && !stop.stop_requested()) {
+        ProgressLine line(err, statusLine, {"Temps d'accès :", "Access time:"}, language);
+        report.access = core::runAccess(*medium.reader, clock, {}, stop, &line);
+    } else if (options.access) {
+        report.access = core::AccessResult{};
+        report.access->cut = true;
+    }
+
+    if (!options.curvePath.empty() && report.scan && scanTimed(*report.scan)) {
+        const bool csv = options.curveFormat == Options::CurveFormat::Csv ||
+                         (options.curveFormat == Options::CurveFormat::FromName &&
+                          options.curvePath.size() >= 4 &&
+                          core::asciiLower(options.curvePath.substr(options.curvePath.size() - 4)) == ".csv");
+        const std::string plot = csv ? core::scanCsv(*report.scan)
+                                     : curveSvg({{core::scanCurve(*report.scan, report.device)}}, language, separator);
+        if (options.curvePath == "-") {
+            out << plot;
+        } else if (const std::string failure = platform::writeOwnFile(options.curvePath, plot); !failure.empty()) {
+            err << terminalText(errorText(failure, language)) << (language == 1 ? " : " : ": ")
+                << terminalText(options.curvePath) << '\n';
+            return ExitIoError;
+        }
+    }
+    std::ostream& textOut = options.curvePath == "-" ? err : out;
+    textOut << (options.json ? driveJson(report) : driveText(report, language, separator));
+    return driveExitStatus(report);
+}
+
+} // namespace kalderyn::cli
