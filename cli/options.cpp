@@ -684,6 +684,23 @@ hexadécimal, dans un "path_bytes" en plus.
                   départ du chronomètre du fichier ; le premier à [0, ..., 0],
                   le dernier le fichier entier après sa fermeture
   "average"       la dernière moyenne, ou null
+  Avec --scan ou --access, "source" vaut "drive", "tests" est vide, et :
+  "drive"         le lecteur : "device", "vendor", "model", "revision", "bus"
+                  (null si inconnus), "removable", "optical" et "medium" (cd,
+                  dvd, bd, ou null)
+  "read_path"     device, ou files quand le périphérique n'a pu être lu et que
+                  les fichiers du volume l'ont été à leur place ;
+                  "device_refused" dit pourquoi (sinon null)
+  "scan"          "mode" (quick ou full), "medium_bytes", "covered_bytes",
+                  "block_bytes", "spin_up_ms" (null si le support tournait),
+                  "start", "end", "average", "lowest" et "highest" (chacun
+                  "ko_s", "x" et "medium_x" pour un DVD ou un BD, ou null si
+                  rien n'a été chronométré), "pattern" (cav, clv, zoned ou
+                  unknown), "fit" (0 à 1), "cut" (arrêté avant la fin) et
+                  "points" (chacun "position_bytes", "bytes", "ns")
+  "access"        "block_bytes", "random", "third_stroke" et "full_stroke"
+                  (chacun "reads", "average_ms", "lowest_ms", "highest_ms"),
+                  "cut"
 
 Sortie texte : après un résultat, une ligne donne l'incertitude si elle
 dépasse 5 %, une autre dit si le temps processeur a pris l'essentiel du temps
@@ -802,6 +819,23 @@ hexadecimal, in an extra "path_bytes".
                   since the file's clock started; the first at [0, ..., 0],
                   the last the whole file after its close
   "average"       the last average, or null
+  With --scan or --access, "source" is "drive", "tests" is empty, and:
+  "drive"         the drive: "device", "vendor", "model", "revision", "bus"
+                  (null when unknown), "removable", "optical" and "medium" (cd,
+                  dvd, bd, or null)
+  "read_path"     device, or files when the device could not be read and the
+                  volume's files were read where they lie; "device_refused"
+                  says why (else null)
+  "scan"          "mode" (quick or full), "medium_bytes", "covered_bytes",
+                  "block_bytes", "spin_up_ms" (null when the medium was
+                  turning), "start", "end", "average", "lowest" and "highest"
+                  (each "ko_s", "x" and "medium_x" for a DVD or a BD, or null
+                  when nothing was timed), "pattern" (cav, clv, zoned or
+                  unknown), "fit" (0 to 1), "cut" (stopped before the end) and
+                  "points" (each "position_bytes", "bytes", "ns")
+  "access"        "block_bytes", "random", "third_stroke" and "full_stroke"
+                  (each "reads", "average_ms", "lowest_ms", "highest_ms"),
+                  "cut"
 
 Text output: after a result, one line gives the uncertainty when it is above
 5 %, one says when processor time was most of the reading time, and one says

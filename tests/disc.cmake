@@ -11,4 +11,7 @@ add_executable(drive_tests disc_drivetest.cpp disc_support.h fuse_support.h fuse
 target_include_directories(drive_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(drive_tests PRIVATE platform_posix GTest::gtest_main)
 kalderyn_use_discfs(drive_tests)
+kalderyn_check_json_schema(drive_tests)
+target_compile_definitions(drive_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
+add_dependencies(drive_tests kalderyn-cli)
 gtest_discover_tests(drive_tests TEST_PREFIX "disc." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

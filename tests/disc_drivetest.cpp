@@ -1,8 +1,8 @@
 // The drive's own tests on emulated drives: discfs plays a CAV, a CLV and a zoned drive
 // (tests/fuse/discmodel.h) at a fraction of its times, a loop device over it stands for the drive, an
 // EROFS volume on it for the disc. The scan, the access time and the spin-up are compared
-// with the model; the volume's files give the same curve; a user who may not read the
-// device gets the file path. Needs root, FUSE, loop devices, EROFS and mkfs.erofs; skips
+// with the model; the volume's files give the same curve; kalderyn-cli run as a user who
+// may not read the device says so in one line and reads the files. Needs root, FUSE, loop devices, EROFS and mkfs.erofs; skips
 // saying which is missing.
 #include "disc_support.h"
 #include "fuse/discmodel.h"
@@ -15,15 +15,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <grp.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 
 #ifndef KALDERYN_DISCFS
 #define KALDERYN_DISCFS ""
+#endif
+#ifndef KALDERYN_CLI_PATH
+#error "KALDERYN_CLI_PATH: the kalderyn-cli the tests run"
 #endif
 
 namespace kalderyn {
@@ -282,8 +285,8 @@ TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
     const test::DiscModel& model = m_drive.model;
 
     m_drive.idle();
-    core::ScanOptions quick;
-    quick.quickZones = 10;
+    core::ScanOptions quick; // two zones: only its first reads matter here
+    quick.quickZones = 2;
     const core::ScanResult scan = core::runScan(*medium.reader, m_clock, quick);
     ASSERT_TRUE(scan.spinUpNs);
     const double spinUp = model.spinUpSeconds + model.latencySeconds(0);
@@ -327,37 +330,30 @@ TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
     EXPECT_EQ(result.pattern, core::RatePattern::cav);
 }
 
-TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFiles)
+TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
 {
     MOUNT_OR_SKIP(DiscKind::clv, scanScale);
-    const platform::MediumSource source = platform::mediumOf(m_drive.root());
-    // The child drops to nobody, then opens the medium and says which path it got.
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        char answer = 'x';
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-            ::setresuid(65534, 65534, 65534) == 0) {
-            try {
-                const platform::OpenedMedium medium = platform::openMedium(source);
-                answer = medium.reader->path() == core::ReadPath::files && !medium.deviceRefused.empty() ? 'f' : 'd';
-            } catch (const std::exception&) {
-                answer = 'e';
-            }
-        }
-        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &answer, 1);
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    char answer = 0;
-    EXPECT_EQ(::read(pipeEnds[0], &answer, 1), 1);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(answer, 'f') << "d: the device was read; e: nothing could be; x: could not drop to nobody";
+    if (runQuietly({"setpriv", "--version"}) != 0)
+        GTEST_SKIP() << "setpriv is not installed (util-linux)";
+    // kalderyn-cli as nobody, who may not open the loop device but may read the files.
+    const std::string out = s_base + "/cli.json", err = s_base + "/cli.err";
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " KALDERYN_CLI_PATH
+                                " --lang en --json --access '" + m_drive.root() + "' >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream errIn(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errIn, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << "one clear line, no progress line off a terminal";
+    EXPECT_NE(lines[0].find("The device " + m_drive.loop + " could not be read"), std::string::npos) << lines[0];
+    std::ifstream outIn(out);
+    const std::string document((std::istreambuf_iterator<char>(outIn)), {});
+    EXPECT_NE(document.find("\"read_path\": \"files\""), std::string::npos);
+    EXPECT_NE(document.find("\"third_stroke\""), std::string::npos);
+    EXPECT_EQ(std::system(("python3 " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_JSON_SCHEMA " <'" + out + "'").c_str()), 0)
+        << document;
 }
 
 } // namespace
