@@ -4,6 +4,7 @@
 #include "platform/dirlister.h"
 #include "platform/filereader.h"
 #include "platform/launcher.h"
+#include "platform/medium.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
 #include "platform/settings.h"
@@ -14,6 +15,7 @@
 #include "platform/volumes.h"
 #include "ui/commandline.h"
 #include "ui/display.h"
+#include "ui/drivetestwindow.h"
 #include "ui/errorreport.h"
 #include "ui/leave.h"
 #include "ui/pictures.h"
@@ -119,6 +121,9 @@ int main(int argc, char* argv[])
     Form1.setForms(&Form2, &Form3);
     Form1.setResultKeeper(platform::keepFinishedTest);
     Form1.setHistoryStore(historyStore());
+    platform::MediumDriveTester driveTester;
+    ui::DriveTestWindow driveTests(volumes, driveTester, decimalSeparator, platform::writeOwnFile);
+    Form1.setDriveTestWindow(&driveTests);
 
     return ui::leaveProgram(app.exec(), Form1, Form2);
 }

@@ -9,9 +9,7 @@
 #include "core/drivescan.h"
 #include "core/languages.h"
 #include "core/errors.h"
-#include "platform/medium.h"
 #include "platform/outputfile.h"
-#include "platform/tickclock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,17 +31,6 @@ std::string number(double value, int decimals, char separator)
     return result;
 }
 
-const char* mediumName(core::MediumKind medium)
-{
-    switch (medium) {
-    case core::MediumKind::cd: return "CD";
-    case core::MediumKind::dvd: return "DVD";
-    case core::MediumKind::bd: return "BD";
-    case core::MediumKind::unknown: break;
-    }
-    return "";
-}
-
 const char* patternWord(core::RatePattern pattern)
 {
     switch (pattern) {
@@ -55,26 +42,12 @@ const char* patternWord(core::RatePattern pattern)
     return "unknown";
 }
 
-Message patternText(core::RatePattern pattern)
-{
-    switch (pattern) {
-    case core::RatePattern::cav:
-        return {"vitesse angulaire constante (CAV) : la vitesse croît vers l'extérieur",
-                "constant angular velocity (CAV): the speed grows outwards"};
-    case core::RatePattern::clv:
-        return {"vitesse linéaire constante (CLV) : vitesse égale partout", "constant linear velocity (CLV): flat"};
-    case core::RatePattern::zoned: return {"par zones : vitesse en paliers", "zoned: the speed in steps"};
-    case core::RatePattern::unknown: break;
-    }
-    return {"aucun profil reconnu", "no pattern recognised"};
-}
-
 // "3600 Ko/s (X 24,00 ; X DVD 2,60)"
 std::string speedText(double bytesPerMs, core::MediumKind medium, int language, char separator)
 {
     std::string text = number(bytesPerMs, 0, separator) + " Ko/s (X " + number(core::cdFactor(bytesPerMs), 2, separator);
     if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
-        text += std::string(language == 1 ? " ; X " : "; X ") + mediumName(medium) + " " + number(*own, 2, separator);
+        text += std::string(language == 1 ? " ; X " : "; X ") + core::mediumName(medium) + " " + number(*own, 2, separator);
     return text + ")";
 }
 
@@ -153,7 +126,7 @@ std::string driveText(const DriveReport& report, int language, char separator)
     if (drive.optical)
         name += fr ? ", optique" : ", optical";
     if (drive.medium != core::MediumKind::unknown)
-        name += std::string(fr ? ", disque " : ", disc ") + mediumName(drive.medium);
+        name += std::string(fr ? ", disque " : ", disc ") + core::mediumName(drive.medium);
     text += (fr ? "Lecteur : " : "Drive: ") + terminalText(name) + ", " + terminalText(report.device) + "\n";
     if (report.deviceRefused.empty() && (report.scan || report.access) &&
         (report.scan ? report.scan->path : report.access->path) == core::ReadPath::device)
@@ -193,7 +166,7 @@ std::string driveText(const DriveReport& report, int language, char separator)
             for (const auto& row : rows)
                 text += "  " + say(row.label, language) + (fr ? " : " : ": ") +
                         speedText(row.value, medium, language, separator) + "\n";
-            text += std::string(fr ? "  Profil : " : "  Pattern: ") + say(patternText(scan.pattern), language) +
+            text += std::string(fr ? "  Profil : " : "  Pattern: ") + core::patternText(scan.pattern, language) +
                     (fr ? ", ajustement " : ", fit ") + number(scan.fit * 100.0, 0, separator) + " %\n";
         }
         if (scan.cut)
@@ -263,7 +236,7 @@ std::string driveJson(const DriveReport& report)
     if (report.drive.medium == core::MediumKind::unknown)
         json.null();
     else
-        json.value(core::asciiLower(mediumName(report.drive.medium)));
+        json.value(core::asciiLower(core::mediumName(report.drive.medium)));
     json.endObject();
 
     const bool onDevice = (report.scan ? report.scan->path : report.access ? report.access->path : core::ReadPath::files) ==
@@ -345,18 +318,31 @@ int driveExitStatus(const DriveReport& report)
 
 namespace {
 
-// The progress line on a terminal: what runs and how far it is.
+// The progress line on a terminal: what runs and how far it is; and the one line that
+// says the device could not be read.
 class ProgressLine : public core::DriveTestListener {
 public:
-    ProgressLine(std::ostream& err, StatusLine status, Message what, int language)
-        : m_err(err), m_status(status), m_what(say(what, language))
+    ProgressLine(std::ostream& err, StatusLine status, int language) : m_err(err), m_status(status), m_language(language)
     {
+        m_what = say({"Balayage :", "Scan:"}, language);
     }
-    ~ProgressLine() override
+    ~ProgressLine() override { clear(); }
+    void opened(const core::DriveTestReport& report) override
     {
-        if (m_shown)
-            m_err << "\r" << (m_status == StatusLine::Escapes ? "\033[K" : std::string(m_width, ' ') + "\r")
-                  << std::flush;
+        if (report.deviceRefused.empty())
+            return;
+        m_err << say({"Le périphérique ", "The device "}, m_language) << terminalText(report.device)
+              << say({" n'a pas pu être lu (", " could not be read ("}, m_language)
+              << terminalText(errorText(report.deviceRefused, m_language))
+              << say({") : lecture des fichiers du volume à leur place sur le support.",
+                      "): reading the volume's files where they lie on the medium instead."},
+                     m_language)
+              << '\n';
+    }
+    void accessStarted() override
+    {
+        m_what = say({"Temps d'accès :", "Access time:"}, m_language);
+        m_last = -1;
     }
     void progress(int percent) override
     {
@@ -368,10 +354,18 @@ public:
         m_width = std::max(m_width, line.size());
         m_err << "\r" << line << (m_status == StatusLine::Escapes ? "\033[K" : "") << std::flush;
     }
+    void clear()
+    {
+        if (m_shown)
+            m_err << "\r" << (m_status == StatusLine::Escapes ? "\033[K" : std::string(m_width, ' ') + "\r")
+                  << std::flush;
+        m_shown = false;
+    }
 
 private:
     std::ostream& m_err;
     StatusLine m_status;
+    int m_language;
     std::string m_what;
     int m_last = -1;
     bool m_shown = false;
@@ -380,45 +374,21 @@ private:
 
 } // namespace
 
-int runDriveTests(const Options& options, int language, char separator, std::ostream& out, std::ostream& err,
-                  StatusLine statusLine, std::stop_token stop)
+int runDriveTests(const Options& options, core::DriveTester& tester, int language, char separator, std::ostream& out,
+                  std::ostream& err, StatusLine statusLine, std::stop_token stop)
 {
-    DriveReport report;
-    report.path = options.drivePath;
-    const platform::MediumSource source = platform::mediumOf(options.drivePath);
-    report.device = source.device;
-    report.volume = source.volume;
-    report.drive = platform::identifyDrive(source.id);
-    platform::OpenedMedium medium = platform::openMedium(source);
-    report.deviceRefused = medium.deviceRefused;
-    if (!medium.deviceRefused.empty())
-        err << say({"Le périphérique ", "The device "}, language) << terminalText(source.device)
-            << say({" n'a pas pu être lu (", " could not be read ("}, language)
-            << terminalText(errorText(medium.deviceRefused, language))
-            << say({") : lecture des fichiers du volume à leur place sur le support.",
-                    "): reading the volume's files where they lie on the medium instead."},
-                   language)
-            << '\n';
-
-    platform::MonotonicTickClock clock;
-    if (options.scan) {
-        ProgressLine line(err, statusLine, {"Balayage :", "Scan:"}, language);
-        core::ScanOptions scanOptions;
-        scanOptions.mode = options.scanFull ? core::ScanMode::full : core::ScanMode::quick;
-        report.scan = core::runScan(*medium.reader, clock, scanOptions, stop, &line);
-    }
-    if (options.access && !stop.stop_requested()) {
-        ProgressLine line(err, statusLine, {"Temps d'accès :", "Access time:"}, language);
-        report.access = core::runAccess(*medium.reader, clock, {}, stop, &line);
-    } else if (options.access) {
-        report.access = core::AccessResult{};
-        report.access->cut = true;
-    }
+    ProgressLine line(err, statusLine, language);
+    core::DriveTestRequest request;
+    request.path = options.drivePath;
+    request.scan = options.scan;
+    request.mode = options.scanFull ? core::ScanMode::full : core::ScanMode::quick;
+    request.access = options.access;
+    const DriveReport report = tester.run(request, line, stop);
+    line.clear();
 
     if (!options.curvePath.empty() && report.scan && scanTimed(*report.scan)) {
         const bool csv = options.curveFormat == Options::CurveFormat::Csv ||
-                         (options.curveFormat == Options::CurveFormat::FromName &&
-                          options.curvePath.size() >= 4 &&
+                         (options.curveFormat == Options::CurveFormat::FromName && options.curvePath.size() >= 4 &&
                           core::asciiLower(options.curvePath.substr(options.curvePath.size() - 4)) == ".csv");
         const std::string plot = csv ? core::scanCsv(*report.scan)
                                      : curveSvg({{core::scanCurve(*report.scan, report.device)}}, language, separator);

@@ -5,6 +5,7 @@
 #include "options.h"
 #include "session.h"
 
+#include "core/drivescan.h"
 #include "core/drivetest.h"
 
 #include <functional>
@@ -15,16 +16,7 @@
 
 namespace kalderyn::cli {
 
-// What the tests found and measured, for the text and the document.
-struct DriveReport {
-    std::string path;          // as given
-    std::string device;        // the node read, or whose volume's files were read
-    std::string volume;        // its mount point; empty when none
-    std::string deviceRefused; // the system's message when the files were read instead
-    core::DriveIdentity drive;
-    std::optional<core::ScanResult> scan;
-    std::optional<core::AccessResult> access;
-};
+using DriveReport = core::DriveTestReport;
 
 // The report as text, in language, with the locale's decimal separator.
 std::string driveText(const DriveReport& report, int language, char decimalSeparator);
@@ -33,9 +25,9 @@ std::string driveJson(const DriveReport& report);
 // The exit status: measured, or not timed when no figure could be measured.
 int driveExitStatus(const DriveReport& report);
 
-// Runs --scan and --access on the real drive, writing progress on err as statusLine
-// says, and the result on out; returns the exit status.
-int runDriveTests(const Options& options, int language, char decimalSeparator, std::ostream& out, std::ostream& err,
-                  StatusLine statusLine, std::stop_token stop);
+// Runs --scan and --access through tester, writing progress on err as statusLine says,
+// and the result on out; returns the exit status.
+int runDriveTests(const Options& options, core::DriveTester& tester, int language, char decimalSeparator,
+                  std::ostream& out, std::ostream& err, StatusLine statusLine, std::stop_token stop);
 
 } // namespace kalderyn::cli

@@ -10,6 +10,7 @@
 #include "core/commun.h"
 #include "platform/blockdevice.h"
 #include "platform/dirlister.h"
+#include "platform/medium.h"
 #include "platform/filereader.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
@@ -174,7 +175,8 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    return cli::runDriveTests(options, language, separator, std::cout, std::cerr, statusLine(),
+    platform::MediumDriveTester tester;
+    return cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
                               stop.get_token());
 }
 

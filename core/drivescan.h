@@ -38,10 +38,30 @@ public:
 class DriveTestListener {
 public:
     virtual ~DriveTestListener() = default;
+    // The medium was opened: the drive and the way it is read are known.
+    virtual void opened(const DriveTestReport& /*report*/) {}
+    // The access test begins (after the scan, when both run): progress starts again at 0.
+    virtual void accessStarted() {}
     virtual void progress(int /*percent*/) {}
     virtual void spinUp(std::optional<std::uint64_t> /*ns*/) {}
     virtual void scanPoint(const ScanPoint& /*point*/) {}
     virtual void accessRead(const AccessSample& /*sample*/) {}
+};
+
+struct DriveTestRequest {
+    std::string path;
+    bool scan = true;
+    ScanMode mode = ScanMode::quick;
+    bool access = false;
+};
+
+// Runs the tests asked on the drive under a path: the real one in the platform layer,
+// fakes in the tests. Throws IoError when the medium cannot be read at all; a stop
+// request ends the tests at the next zone or read, their results marked cut.
+class DriveTester {
+public:
+    virtual ~DriveTester() = default;
+    virtual DriveTestReport run(const DriveTestRequest& request, DriveTestListener& listener, std::stop_token stop) = 0;
 };
 
 struct ScanOptions {
@@ -100,5 +120,10 @@ struct PatternFit {
 // growing as the radius (the square of the speed growing linearly with the position), or
 // in steps; the simplest that fits clearly better than the others.
 PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t mediumBytes);
+
+// The pattern said in language (1 French, 2 English): "vitesse linéaire constante (CLV) : ...".
+std::string patternText(RatePattern pattern, int language);
+// "CD", "DVD", "BD", or empty.
+std::string mediumName(MediumKind medium);
 
 } // namespace kalderyn::core

@@ -102,6 +102,17 @@ struct AccessResult {
     bool cut = false; // stopped before the last read
 };
 
+// One run of the drive's tests: what was asked, the drive found and what was measured.
+struct DriveTestReport {
+    std::string path;          // as given: a mounted volume or a device node
+    std::string device;        // the node read, or whose volume's files were read
+    std::string volume;        // its mount point; empty when none
+    std::string deviceRefused; // the system's message when the files were read instead
+    DriveIdentity drive;
+    std::optional<ScanResult> scan;
+    std::optional<AccessResult> access;
+};
+
 // Rates of one times a DVD's and a BD's speed, bytes per second. The program's own X
 // stays the CD one: Ko/s over 150.
 inline constexpr double DvdRate = 1'385'000.0;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "filereader.h"
 #include "mounts.h"
+#include "tickclock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -463,6 +464,42 @@ core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sy
     }
 #endif
     return drive;
+}
+
+} // namespace kalderyn::platform
+
+namespace kalderyn::platform {
+
+core::DriveTestReport MediumDriveTester::run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
+                                             std::stop_token stop)
+{
+    core::DriveTestReport report;
+    report.path = request.path;
+    const MediumSource source = mediumOf(request.path);
+    report.device = source.device;
+    report.volume = source.volume;
+    report.drive = identifyDrive(source.id);
+    OpenedMedium medium = openMedium(source);
+    report.deviceRefused = medium.deviceRefused;
+    listener.opened(report);
+
+    MonotonicTickClock clock;
+    if (request.scan) {
+        core::ScanOptions options;
+        options.mode = request.mode;
+        report.scan = core::runScan(*medium.reader, clock, options, stop, &listener);
+    }
+    if (request.access) {
+        if (stop.stop_requested()) {
+            report.access = core::AccessResult{};
+            report.access->path = medium.reader->path();
+            report.access->cut = true;
+        } else {
+            listener.accessStarted();
+            report.access = core::runAccess(*medium.reader, clock, {}, stop, &listener);
+        }
+    }
+    return report;
 }
 
 } // namespace kalderyn::platform

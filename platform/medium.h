@@ -40,3 +40,15 @@ OpenedMedium openMedium(const MediumSource& source, bool allowDevice = true);
 core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sysfsRoot = "/sys");
 
 } // namespace kalderyn::platform
+
+namespace kalderyn::platform {
+
+// The drive's tests on the real drive: the medium under the path, the device else its
+// volume's files, the drive named, the monotonic clock.
+class MediumDriveTester : public core::DriveTester {
+public:
+    core::DriveTestReport run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
+                              std::stop_token stop) override;
+};
+
+} // namespace kalderyn::platform

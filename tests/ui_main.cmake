@@ -68,3 +68,11 @@ add_test(NAME ui_history_window COMMAND ui_history_window)
 set_tests_properties(ui_history_window PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS=${CMAKE_BINARY_DIR}/shots"
     TIMEOUT 120)
+
+# The drive-test window against a fake drive; its renderings go to the shots folder.
+add_executable(ui_drive_test ui_drive_test.cpp)
+target_include_directories(ui_drive_test PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_drive_test PRIVATE ui platform core Qt6::Test)
+set_target_properties(ui_drive_test PROPERTIES AUTOMOC ON)
+add_test(NAME ui_drive_test COMMAND ui_drive_test)
+set_tests_properties(ui_drive_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS=${CMAKE_BINARY_DIR}/shots" TIMEOUT 60)

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "curvewindow.h"
+#include "drivetestwindow.h"
 #include "core/results.h"
 #include "errorreport.h"
 #include "languages.h"
@@ -186,6 +187,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(CourbeDeLecture1, &QAction::triggered, this, handler(&TForm1::CourbeDeLecture1Click));
     connect(ConserverResultats1, &QAction::triggered, this, handler(&TForm1::ConserverResultats1Click));
     connect(Historique2, &QAction::triggered, this, handler(&TForm1::Historique2Click));
+    connect(TestDuLecteur1, &QAction::triggered, this, handler(&TForm1::TestDuLecteur1Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
 
     // A test's reports, queued from its worker thread: the progress bar after each file,
@@ -351,6 +353,11 @@ void TForm1::buildMenu()
     Courbe1->setObjectName("Courbe1");
     CourbeDeLecture1 = Courbe1->addAction(QString::fromUtf8("Courbe de lecture…"));
     CourbeDeLecture1->setObjectName("CourbeDeLecture1");
+
+    Lecteur1 = new QMenu("Lecteur", this);
+    Lecteur1->setObjectName("Lecteur1");
+    TestDuLecteur1 = Lecteur1->addAction(QString::fromUtf8("Test du lecteur…"));
+    TestDuLecteur1->setObjectName("TestDuLecteur1");
 }
 
 void TForm1::applyCurveLanguage(int language)
@@ -359,6 +366,26 @@ void TForm1::applyCurveLanguage(int language)
     Courbe1->setTitle(english ? QStringLiteral("Curve") : QStringLiteral("Courbe"));
     CourbeDeLecture1->setText(english ? QString::fromUtf8("Read curve…") : QString::fromUtf8("Courbe de lecture…"));
     CurveWindow1->setLanguage(language);
+    Lecteur1->setTitle(english ? QStringLiteral("Drive") : QStringLiteral("Lecteur"));
+    TestDuLecteur1->setText(english ? QString::fromUtf8("Drive test…") : QString::fromUtf8("Test du lecteur…"));
+    if (DriveTestWindow1)
+        DriveTestWindow1->setLanguage(language);
+}
+
+void TForm1::setDriveTestWindow(DriveTestWindow* window)
+{
+    DriveTestWindow1 = window;
+    if (DriveTestWindow1)
+        DriveTestWindow1->setLanguage(m_commun.CurrentLanguage);
+}
+
+void TForm1::TestDuLecteur1Click()
+{
+    if (!DriveTestWindow1)
+        return;
+    DriveTestWindow1->show();
+    DriveTestWindow1->raise();
+    DriveTestWindow1->activateWindow();
 }
 
 void TForm1::applyHistoryLanguage(int language)
@@ -433,6 +460,8 @@ void TForm1::buildMenuBar()
     MainMenu1->addAction(Quitter1);
     MainMenu1->addMenu(Langue1);
     MainMenu1->addMenu(Courbe1);
+    if (DriveTestWindow1)
+        MainMenu1->addMenu(Lecteur1);
     MainMenu1->addMenu(Historique1);
     ApplyAccessibleTexts({this, nullptr, nullptr}, m_commun.CurrentLanguage);
     layout()->activate();

@@ -40,6 +40,7 @@ namespace kalderyn::ui {
 
 class ClickableImage;
 class CurveWindow;
+class DriveTestWindow;
 class TForm2;
 class TForm3;
 
@@ -79,6 +80,8 @@ public:
 
     // The two other windows, once they exist (they are created after this one).
     void setForms(TForm2* form2, TForm3* form3);
+    // The drive-test window the menu "Lecteur" opens; none: the menu is not shown.
+    void setDriveTestWindow(DriveTestWindow* window);
 
     // Heading and the buttons beside it.
     QLabel* Label13 = nullptr;
@@ -134,6 +137,9 @@ public:
     // The read curve, beside the design's menus; its texts follow the language switch.
     QMenu* Courbe1 = nullptr;
     QAction* CourbeDeLecture1 = nullptr;
+    QMenu* Lecteur1 = nullptr;
+    QAction* TestDuLecteur1 = nullptr;
+    DriveTestWindow* DriveTestWindow1 = nullptr;
     CurveWindow* CurveWindow1 = nullptr;
     // The kept results: whether finished tests are kept (remembered in the settings
     // file), and the window that lists them.
@@ -205,6 +211,7 @@ public slots:
     void Moyenne();
     // "Courbe de lecture…": shows the curve window, not modal.
     void CourbeDeLecture1Click();
+    void TestDuLecteur1Click();
     // The curve menu and window in language (1 French, 2 English).
     void applyCurveLanguage(int language);
     // "Conserver les résultats": on or off, remembered in the settings file.

@@ -1,0 +1,260 @@
+// The drive-test window: its menu after "Courbe", a run on its worker thread against a fake
+// drive (figures, curve, drive's name as plain text, accessible description, both
+// languages), Stop marking the result cut, a failure shown as plain text, and what it
+// saves. Offscreen; renderings of both languages go to the shots folder.
+#include "fakes/fakeclock.h"
+#include "fakes/fakefilesystem.h"
+#include "fakes/fakemedium.h"
+#include "fakes/fakesettings.h"
+#include "fakes/fakevolumes.h"
+#include "ui/curveplot.h"
+#include "ui/drivecombobox.h"
+#include "ui/drivetestwindow.h"
+#include "ui/unit1.h"
+
+#include "core/errors.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+using namespace kalderyn;
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+// A CD-sized drive read at constant angular velocity on a fake clock; it can hold each
+// zone until the test lets it go on, and can fail.
+class FakeTester : public core::DriveTester {
+public:
+    core::DriveTestReport run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
+                              std::stop_token stop) override
+    {
+        if (!failure.empty())
+            throw core::IoError(failure, "/dev/sr\x1b" "0");
+        core::DriveTestReport report;
+        report.path = request.path;
+        report.device = "/dev/sr0";
+        report.volume = request.path;
+        report.drive = {"/dev/sr0", "PLEXTOR\x07", "DVDR PX-891SA", "1.06", "ata", true, true, core::MediumKind::dvd};
+        listener.opened(report);
+        fakes::FakeClock clock;
+        const double bytes = 700.0 * MiB;
+        fakes::FakeMedium medium(clock, 700 * MiB,
+                                 [bytes](double at) { return 3.0e6 * std::sqrt(1.0 + 4.38 * at / bytes); });
+        medium.spinUpSeconds = 1.8;
+        struct Slow : core::DriveTestListener {
+            core::DriveTestListener& inner;
+            std::atomic<bool>& hold;
+            explicit Slow(core::DriveTestListener& l, std::atomic<bool>& h) : inner(l), hold(h) {}
+            void spinUp(std::optional<std::uint64_t> ns) override { inner.spinUp(ns); }
+            void scanPoint(const core::ScanPoint& p) override
+            {
+                inner.scanPoint(p);
+                while (hold)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            void progress(int percent) override { inner.progress(percent); }
+            void accessRead(const core::AccessSample& s) override { inner.accessRead(s); }
+        } slow(listener, holdEachZone);
+        report.scan = core::runScan(medium, clock, {request.mode}, stop, &slow);
+        if (request.access) {
+            listener.accessStarted();
+            report.access = core::runAccess(medium, clock, {}, stop, &slow);
+        }
+        return report;
+    }
+    std::string failure;
+    std::atomic<bool> holdEachZone = false;
+};
+
+} // namespace
+
+class DriveTestWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    fakes::FakeVolumes m_volumes;
+    FakeTester m_tester;
+    std::map<std::string, std::string> m_written;
+    std::unique_ptr<ui::DriveTestWindow> m_window;
+
+    ui::DriveTestWindow::WriteFile writer()
+    {
+        return [this](const std::string& path, const std::string& content) {
+            m_written[path] = content;
+            return std::string();
+        };
+    }
+    bool runToEnd()
+    {
+        QSignalSpy ended(m_window.get(), &ui::DriveTestWindow::testsEnded);
+        m_window->StartButton->click();
+        return ended.wait(10000);
+    }
+    QString figure(const QString& label) const
+    {
+        for (int row = 0; row < m_window->FiguresTable->rowCount(); ++row)
+            if (m_window->FiguresTable->item(row, 0)->text() == label)
+                return m_window->FiguresTable->item(row, 1)->text();
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        m_volumes = fakes::FakeVolumes{};
+        m_volumes.add("/media/cdrom", "DISQUE", platform::VolumeKind::Optical);
+        m_tester.failure.clear();
+        m_tester.holdEachZone = false;
+        m_written.clear();
+        m_window = std::make_unique<ui::DriveTestWindow>(m_volumes, m_tester, ',', writer());
+        m_window->VolumeBox->setDrive("/media/cdrom");
+    }
+    void cleanup() { m_window.reset(); }
+
+    void menuAfterCourbeOpensAResizableWindow()
+    {
+        fakes::FakeClock clock;
+        fakes::FakeFileSystem fs(&clock);
+        core::Commun commun;
+        fakes::MemorySettings settings;
+        ui::TForm1 form(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", ',', {}}, settings);
+        form.Timer1->stop();
+        form.setDriveTestWindow(m_window.get());
+        form.FormCreate();
+        form.show();
+        const QList<QAction*> menus = form.MainMenu1->actions();
+        const qsizetype courbe = menus.indexOf(form.Courbe1->menuAction());
+        QVERIFY(courbe >= 0);
+        QCOMPARE(menus.value(courbe + 1), form.Lecteur1->menuAction());
+        QCOMPARE(form.Lecteur1->title(), QStringLiteral("Lecteur"));
+        QCOMPARE(form.Lecteur1->actions(), QList<QAction*>{form.TestDuLecteur1});
+        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("Test du lecteur…"));
+        form.English1->trigger();
+        QCOMPARE(form.Lecteur1->title(), QStringLiteral("Drive"));
+        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("Drive test…"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Drive test"));
+
+        form.TestDuLecteur1->trigger();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->isWindow());
+        QVERIFY(!m_window->isModal());
+        QVERIFY(m_window->minimumSize() != m_window->maximumSize());
+        m_window->hide();
+    }
+
+    void runShowsFiguresCurveAndDescription_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("spinUp");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("access");
+        QTest::newRow("French") << 1 << QString::fromUtf8("Début") << QString::fromUtf8("Démarrage")
+                                << QStringLiteral("Profil") << QString::fromUtf8("Accès moyen");
+        QTest::newRow("English") << 2 << QStringLiteral("Start") << QStringLiteral("Spin-up")
+                                 << QStringLiteral("Pattern") << QStringLiteral("Access, average");
+    }
+    void runShowsFiguresCurveAndDescription()
+    {
+        QFETCH(int, language);
+        m_window->setLanguage(language);
+        m_window->resize(900, 560);
+        m_window->show();
+        QVERIFY(runToEnd());
+        QVERIFY(m_window->report());
+        const core::ScanResult& scan = *m_window->report()->scan;
+        QCOMPARE(scan.points.size(), std::size_t{100});
+        QCOMPARE(scan.pattern, core::RatePattern::cav);
+
+        QFETCH(QString, start);
+        QFETCH(QString, spinUp);
+        QFETCH(QString, pattern);
+        QFETCH(QString, access);
+        // The start in Ko/s, the CD's X and the DVD's own X, with the user's separator.
+        const double startKo = scan.figures.start;
+        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + " Ko/s  X "), qPrintable(figure(start)));
+        QVERIFY(figure(start).contains("X DVD "));
+        QVERIFY(figure(start).contains(','));
+        QCOMPARE(figure(spinUp), QStringLiteral("1,8 s"));
+        QVERIFY(figure(pattern).contains("CAV"));
+        QVERIFY(figure(access).endsWith(" ms"));
+
+        // The drive's name as plain text: its control character does not reach the label.
+        QVERIFY(m_window->DriveLabel->text().contains("PLEXTOR"));
+        QVERIFY(!m_window->DriveLabel->text().contains(QChar(7)));
+        QCOMPARE(m_window->DriveLabel->textFormat(), Qt::PlainText);
+        QVERIFY(m_window->accessibleDescription().contains(figure(start)));
+        QVERIFY(m_window->Plot->curves().size() == 1);
+        QVERIFY(m_window->SaveButton->isEnabled());
+
+        // What a person sees.
+        const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(m_window->grab().save(shots + (language == 1 ? "/drivetest-fr.png" : "/drivetest-en.png")));
+        }
+    }
+
+    void stopMarksTheResultCut()
+    {
+        m_tester.holdEachZone = true;
+        m_window->show();
+        QSignalSpy ended(m_window.get(), &ui::DriveTestWindow::testsEnded);
+        m_window->StartButton->click();
+        QVERIFY(m_window->running());
+        QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêter"));
+        QTRY_VERIFY(m_window->FiguresTable->rowCount() > 0); // the live curve's first figures
+        m_window->StartButton->click();                          // Stop
+        m_tester.holdEachZone = false;
+        QVERIFY(ended.wait(10000));
+        QVERIFY(m_window->report()->scan->cut);
+        QVERIFY(m_window->report()->scan->points.size() < 100);
+        QVERIFY(m_window->StatusLabel->text().startsWith("Interrompu"));
+        QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Démarrer"));
+        QVERIFY(m_window->stopTests(std::chrono::milliseconds(100)));
+    }
+
+    void failureShownAsPlainText()
+    {
+        m_tester.failure = "Accès refusé";
+        QVERIFY(runToEnd());
+        QVERIFY(!m_window->report());
+        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé : /dev/sr")));
+        QVERIFY(!m_window->StatusLabel->text().contains(QChar(0x1b)));
+        QVERIFY(!m_window->SaveButton->isEnabled());
+    }
+
+    void savesPngSvgAndCsv()
+    {
+        m_window->AccessBox->setChecked(false);
+        QVERIFY(runToEnd());
+        QVERIFY(!m_window->report()->access);
+        for (const char* name : {"/tmp/scan.csv", "/tmp/scan.svg", "/tmp/scan.png"})
+            QCOMPARE(m_window->saveTo(QString::fromUtf8(name)), QString());
+        QVERIFY(m_written["/tmp/scan.csv"].starts_with("position_bytes,position_mo,position_percent,speed_ko_s,speed_x\n"));
+        QCOMPARE(std::count(m_written["/tmp/scan.csv"].begin(), m_written["/tmp/scan.csv"].end(), '\n'), 101);
+        QVERIFY(m_written["/tmp/scan.svg"].find("<svg") != std::string::npos);
+        QVERIFY(m_written["/tmp/scan.png"].starts_with("\x89PNG"));
+    }
+};
+
+QTEST_MAIN(DriveTestWindowTest)
+#include "ui_drive_test.moc"
