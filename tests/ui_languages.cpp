@@ -273,6 +273,9 @@ void LanguagesTest::everyListedTextTurnsAndComesBack()
     expected["Form1/Historique1"] = "History";
     expected["Form1/Historique2"] = QString::fromUtf8("History… [ ]");
     expected["Form1/ConserverResultats1"] = "Keep the results [x]";
+    // So are the drive-test menu's.
+    expected["Form1/Lecteur1"] = "Drive";
+    expected["Form1/TestDuLecteur1"] = QString::fromUtf8("Drive test… [ ]");
     QCOMPARE(changes(expected, everyText(rig)), QStringList());
 
     // Once more: nothing French is left to find.
