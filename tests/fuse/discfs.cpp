@@ -74,6 +74,7 @@ kalderyn::test::DiscModel model;
 std::mutex headLock;
 double headFree = 0; // seconds on CLOCK_MONOTONIC
 double headAt = 0;   // bytes
+double runStart = 0; // where the head's current run of reading began, bytes
 bool spun = false;
 
 double now()
@@ -99,11 +100,18 @@ double schedule(double offset, double size)
     const double arrived = now();
     const double end = offset + size;
     double done;
+    if (spun && arrived - headFree <= model.idleSeconds && offset >= runStart && end <= headAt &&
+        headAt - offset <= model.bufferBytes) {
+        // Already read in this run and still in the buffer, as when the system sends the
+        // parts of one large read in another order: served from there, the head stays.
+        return std::max(arrived, headFree - model.transferSeconds(end, headAt));
+    }
     if (!spun || arrived - headFree > model.idleSeconds) {
         // The disc stopped: it spins up, then the head goes there and waits for the place
         // to come round.
         done = arrived + model.spinUpSeconds + model.seekSeconds(headAt, offset) + model.latencySeconds(offset) +
                model.transferSeconds(offset, end);
+        runStart = offset;
     } else if (offset >= headAt && offset - headAt <= model.seekFreeBytes) {
         // Reading on from where the head stands: the drive went on reading into its buffer
         // meanwhile, until the buffer was full, and only then waited for the request.
@@ -115,6 +123,7 @@ double schedule(double offset, double size)
     } else {
         // Elsewhere: the read-on stops at once; the head jumps when the last request is done.
         done = std::max(arrived, headFree) + model.accessSeconds(headAt, offset, size);
+        runStart = offset;
     }
     spun = true;
     headFree = done;
