@@ -12,7 +12,7 @@ namespace {
 
 // The run-time's texts, as the file reader, the folder lister and the writer of the
 // curve file give them.
-constexpr std::array<Message, 16> errorTexts = {{
+constexpr std::array<Message, 18> errorTexts = {{
     {"Fichier introuvable", "File not found"},
     {"Chemin d'accès introuvable", "Path not found"},
     {"Trop de niveaux de liens symboliques", "Too many levels of symbolic links"},
@@ -28,6 +28,8 @@ constexpr std::array<Message, 16> errorTexts = {{
     {"Ce n'est pas un fichier ordinaire : il n'est pas écrit", "Not a regular file: it is not written"},
     {"C'est un dossier : il n'est pas écrit", "It is a folder: it is not written"},
     {"Disque plein", "Disk full"},
+    {"Aucun périphérique de blocs sous ce volume", "No block device under this volume"},
+    {"Aucun fichier dont la place sur le périphérique soit connue", "No file whose place on the device is known"},
     {"Écriture impossible", "Cannot write"},
 }};
 
