@@ -346,7 +346,10 @@ struct Inspection {
     int schema = 0;
 };
 
-Inspection inspect(sqlite3* db)
+// deep: run SQLite's quick_check too (what a program about to write does; a reading
+// one meets a damaged page as an error of the read instead, and a list of thousands
+// of results opens without reading every page first).
+Inspection inspect(sqlite3* db, bool deep)
 {
     try {
         const auto application = pragmaInteger(db, "PRAGMA application_id");
@@ -356,9 +359,11 @@ Inspection inspect(sqlite3* db)
             return {Found::Empty, 0};
         if (application != StoreApplicationId || schema <= 0)
             return {Found::Foreign, 0};
-        Statement check(db, "PRAGMA quick_check(1)");
-        if (!check.step() || check.bytes(0) != "ok")
-            return {Found::Damaged, 0};
+        if (deep) {
+            Statement check(db, "PRAGMA quick_check(1)");
+            if (!check.step() || check.bytes(0) != "ok")
+                return {Found::Damaged, 0};
+        }
         return {Found::Ours, static_cast<int>(schema)};
     } catch (const StoreError& e) {
         if (e.problem() == StoreProblem::Damaged)
@@ -457,7 +462,7 @@ std::unique_ptr<ResultStore> ResultStore::open(const StoreLocation& where, bool 
         if (::stat(openPath.c_str(), &opened) != 0 || opened.st_dev != file.st_dev || opened.st_ino != file.st_ino)
             throw StoreError(StoreProblem::Refused, where.file + " changed while it was opened");
 
-        const Inspection found = hasDatabaseHeader(folder.get(), where.file, file.st_size) ? inspect(raw)
+        const Inspection found = hasDatabaseHeader(folder.get(), where.file, file.st_size) ? inspect(raw, create)
                                                                                           : Inspection{Found::Foreign, 0};
         if (found.found == Found::Damaged || found.found == Found::Foreign) {
             db.reset();
