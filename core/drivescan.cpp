@@ -257,6 +257,7 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
 
     // The spin-up: the first read against the one right after it.
     std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
+    std::optional<std::uint64_t> lastTimedNs; // when the last timed zone's reading ended
     {
         const std::uint64_t first = ranges.front().offset;
         const Timer firstRead(clock);
@@ -282,19 +283,28 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
         }
         const std::uint64_t end = zones[k].end();
         std::uint64_t at = zones[k].offset;
+        // A zone that follows the one timed before is timed from that one's end: the drive
+        // went on reading while the program took the answer, so that time belongs to it.
+        std::optional<std::uint64_t> from = at == lastEnd ? lastTimedNs : std::nullopt;
         if (at != lastEnd) {
-            // Bring the head into the zone untimed: the jump is not the drive's rate.
-            const std::uint64_t leadIn = end - at > chunk ? chunk : block;
+            // Bring the head into the zone untimed with one short read: the jump is not
+            // the drive's rate. The rest of the zone is timed.
+            const std::uint64_t shortRead = std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
+            const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
             readSpan(at, at + leadIn);
             at += leadIn;
         }
         lastEnd = end;
+        lastTimedNs.reset();
         if (at >= end)
             continue;
         const std::uint64_t timedFrom = at;
-        const Timer timer(clock);
+        if (!from)
+            from = clock.nowNs();
         readSpan(at, end);
-        const ScanPoint point{timedFrom, end - timedFrom, timer.elapsed()};
+        const std::uint64_t now = clock.nowNs();
+        lastTimedNs = now;
+        const ScanPoint point{timedFrom, end - timedFrom, now > *from ? now - *from : 0};
         result.points.push_back(point);
         if (listener) {
             listener->scanPoint(point);

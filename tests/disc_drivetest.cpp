@@ -36,8 +36,8 @@ using test::DiscKind;
 using test::runQuietly;
 
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius, before the scale
-constexpr unsigned long spinUpMs = 800;
-constexpr unsigned long idleMs = 600;
+constexpr unsigned long spinUpMs = 400;
+constexpr unsigned long idleMs = 400;
 constexpr unsigned long rpm = 6000;
 constexpr std::size_t fileBytes = 7 * 1024 * 1024;
 constexpr int files = 3;
@@ -73,7 +73,11 @@ std::string makeImage(const std::string& base)
 // One drive of a kind: discfs over the image, a loop device of 2048-byte sectors, the volume.
 class Drive {
 public:
-    std::string mount(const std::string& base, const std::string& image, DiscKind kind, double timeScale)
+    // volume: mount the EROFS volume too. The device path's tests leave it out: while a
+    // filesystem is mounted on the loop device, its direct reads reach discfs less
+    // regularly (zones off by up to 14 %, against 0.2 % without), which is the loop
+    // device's doing, not the drive's.
+    std::string mount(const std::string& base, const std::string& image, DiscKind kind, double timeScale, bool volume)
     {
         m_timeScale = timeScale;
         m_root = base + "/disc-" + kindName(kind);
@@ -94,9 +98,9 @@ public:
             std::ofstream out(queue + setting);
             out << "128\n";
         }
-        if (::mount(loop.c_str(), m_root.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
+        if (volume && ::mount(loop.c_str(), m_root.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
             return std::string("mounting the EROFS volume failed: ") + std::strerror(errno);
-        m_mounted = true;
+        m_mounted = volume;
         struct stat st {};
         ::stat(image.c_str(), &st);
         model.kind = kind;
@@ -178,22 +182,16 @@ protected:
 
     // Mounts a drive of kind playing timeScale times the model's times; false, saying why
     // in m_skip, when it cannot.
-    bool mount(DiscKind kind, double timeScale)
+    bool mount(DiscKind kind, double timeScale, bool volume)
     {
-        const std::string why = m_drive.mount(s_base, s_image, kind, timeScale);
+        const std::string why = m_drive.mount(s_base, s_image, kind, timeScale, volume);
         if (!why.empty())
             m_skip = why;
         return why.empty();
     }
 
-    // A quick scan in zones of 1 MiB: each point then holds eight reads, and a late answer
-    // from FUSE on a busy machine weighs less in it.
-    static core::ScanOptions fewZones()
-    {
-        core::ScanOptions options;
-        options.quickZones = 20;
-        return options;
-    }
+    // A quick scan as the programs make it: on this small disc, zones of 1 MiB back to back.
+    static core::ScanOptions fewZones() { return {}; }
 
     // Each tenth of the medium and the first and last points against the model's rate over
     // the same bytes.
@@ -249,8 +247,8 @@ std::string EmulatedDrives::s_image;
 constexpr double scanScale = 0.5;
 constexpr double accessScale = 1.0; // an access is a few ms: the answer's own time counts more
 
-#define MOUNT_OR_SKIP(kind, scale)                                                                                   \
-    if (!mount(kind, scale))                                                                                         \
+#define MOUNT_OR_SKIP(kind, scale, volume)                                                                           \
+    if (!mount(kind, scale, volume))                                                                                         \
     GTEST_SKIP() << m_skip
 
 TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
@@ -264,7 +262,7 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
                           {DiscKind::zoned, core::RatePattern::zoned}};
     for (const Case& c : cases) {
         SCOPED_TRACE(kindName(c.kind));
-        MOUNT_OR_SKIP(c.kind, scanScale);
+        MOUNT_OR_SKIP(c.kind, scanScale, false);
         core::ScanResult result;
         {
             const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(m_drive.loop));
@@ -280,7 +278,7 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
 
 TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
 {
-    MOUNT_OR_SKIP(DiscKind::cav, accessScale);
+    MOUNT_OR_SKIP(DiscKind::cav, accessScale, false);
     const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(m_drive.loop));
     const test::DiscModel& model = m_drive.model;
 
@@ -317,7 +315,7 @@ TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
 
 TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
 {
-    MOUNT_OR_SKIP(DiscKind::cav, scanScale);
+    MOUNT_OR_SKIP(DiscKind::cav, scanScale, true);
     const platform::MediumSource source = platform::mediumOf(m_drive.root());
     EXPECT_EQ(source.device, m_drive.loop);
     const platform::OpenedMedium medium = platform::openMedium(source, false);
@@ -332,7 +330,7 @@ TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
 
 TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
 {
-    MOUNT_OR_SKIP(DiscKind::clv, scanScale);
+    MOUNT_OR_SKIP(DiscKind::clv, scanScale, true);
     if (runQuietly({"setpriv", "--version"}) != 0)
         GTEST_SKIP() << "setpriv is not installed (util-linux)";
     // kalderyn-cli as nobody, who may not open the loop device but may read the files.
