@@ -375,7 +375,8 @@ private:
 } // namespace
 
 int runDriveTests(const Options& options, core::DriveTester& tester, int language, char separator, std::ostream& out,
-                  std::ostream& err, StatusLine statusLine, std::stop_token stop)
+                  std::ostream& err, StatusLine statusLine, std::stop_token stop,
+                  const std::function<core::KeepOutcome(core::StoredResult&)>& keep)
 {
     ProgressLine line(err, statusLine, language);
     core::DriveTestRequest request;
@@ -402,6 +403,18 @@ int runDriveTests(const Options& options, core::DriveTester& tester, int languag
     }
     std::ostream& textOut = options.curvePath == "-" ? err : out;
     textOut << (options.json ? driveJson(report) : driveText(report, language, separator));
+    if (options.save && keep) {
+        if (std::optional<core::StoredResult> stored = core::storedScanOf(report)) {
+            stored->program = "kalderyn-cli";
+            stored->version = KALDERYN_VERSION;
+            const core::KeepOutcome outcome = keep(*stored);
+            textOut.flush();
+            if (!outcome.movedAside.empty())
+                err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, language)) << '\n';
+            if (outcome.problem != core::StoreProblem::None)
+                err << core::notKeptText(outcome.problem, language) << '\n';
+        }
+    }
     return driveExitStatus(report);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/drivescan.h"
 #include "core/drivetest.h"
+#include "core/stored.h"
 
 #include <functional>
 #include <iosfwd>
@@ -27,7 +28,10 @@ int driveExitStatus(const DriveReport& report);
 
 // Runs --scan and --access through tester, writing progress on err as statusLine says,
 // and the result on out; returns the exit status.
+// A finished scan is kept through keep unless --no-save (keep empty: nothing kept); a
+// store that fails gets one line on err, the exit status unchanged.
 int runDriveTests(const Options& options, core::DriveTester& tester, int language, char decimalSeparator,
-                  std::ostream& out, std::ostream& err, StatusLine statusLine, std::stop_token stop);
+                  std::ostream& out, std::ostream& err, StatusLine statusLine, std::stop_token stop,
+                  const std::function<core::KeepOutcome(core::StoredResult&)>& keep = {});
 
 } // namespace kalderyn::cli

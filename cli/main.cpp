@@ -177,7 +177,12 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
     });
     platform::MediumDriveTester tester;
     return cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
-                              stop.get_token());
+                              stop.get_token(), [&](core::StoredResult& result) {
+                                  std::vector<std::string> places;
+                                  if (!result.mountPoint.empty())
+                                      places.push_back(result.mountPoint);
+                                  return platform::keepFinishedTest(result, places);
+                              });
 }
 
 int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)

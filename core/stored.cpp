@@ -2,11 +2,13 @@
 
 #include "commun.h"
 #include "curve.h"
+#include "drivescan.h"
 #include "results.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <ctime>
 
 namespace kalderyn::core {
@@ -138,6 +140,33 @@ StoredResult storedResultOf(const RunReport& report, StoredKind kind, int testNu
             file.curve = report.result.curves[i].samples;
         stored.files.push_back(std::move(file));
     }
+    return stored;
+}
+
+std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
+{
+    if (!report.scan || report.scan->cut || report.scan->points.empty() || report.scan->figures.average <= 0)
+        return std::nullopt;
+    const ScanResult& scan = *report.scan;
+    StoredResult stored;
+    stored.kind = StoredKind::DriveScan;
+    stored.mountPoint = report.volume;
+    stored.drive = report.drive.vendor;
+    if (!report.drive.model.empty())
+        stored.drive += (stored.drive.empty() ? "" : " ") + report.drive.model;
+    if (stored.drive.empty())
+        stored.drive = report.device;
+    for (const ScanPoint& point : scan.points) {
+        stored.bytes += point.bytes;
+        stored.ns += point.ns;
+    }
+    stored.ms = stored.ns / 1'000'000;
+    stored.speed = std::llround(scan.figures.average);
+    stored.factor = factorText(factorOf(stored.speed), '.');
+    stored.speedExact = scan.figures.average;
+    FileCurve curve = scanCurve(scan, report.device);
+    stored.files.push_back(StoredFile{report.device, scan.mediumBytes, stored.bytes,
+                                      static_cast<std::uint32_t>(stored.ms), stored.ns, true, std::move(curve.samples)});
     return stored;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "caveats.h"
+#include "drivetest.h"
 #include "interfaces.h"
 
 #include <cstdint>
@@ -69,6 +70,11 @@ struct StoredResult {
 // A finished test made into a result to keep: the figures as they were shown (speed,
 // factor with '.'), its caveats and curves. takenUtc is the moment it ended.
 StoredResult storedResultOf(const RunReport& report, StoredKind kind, int testNumber, std::string takenUtc);
+
+// A drive scan made into a result to keep: its average as the figure (Ko / s and X), its
+// points as the curve of one "file", the device read; the drive's name from its vendor
+// and model. Nothing when the report holds no scan, or one cut short or never timed.
+std::optional<StoredResult> storedScanOf(const DriveTestReport& report);
 
 // "2026-12-15T13:35:32Z" from seconds since 1970, UTC.
 std::string utcText(std::int64_t secondsSinceEpoch);

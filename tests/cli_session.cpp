@@ -1,5 +1,6 @@
 // kalderyn-cli's session against the fake tree and clock: the chaining of tests,
 // the texts of both outputs, and the runs that give no speed.
+#include "cli/drivetests.h"
 #include "cli/json.h"
 #include "cli/localetext.h"
 #include "cli/session.h"
@@ -867,5 +868,88 @@ TEST(CliSessionKeep, FinishedTestsKeptWithTheFiguresShown)
         } else {
             EXPECT_EQ(errText.find("not kept"), std::string::npos) << errText;
         }
+    }
+}
+
+namespace {
+
+// A drive whose scan reads 10 zones at a fixed speed, and whose access test is timed too.
+class FixedDriveTester : public core::DriveTester {
+public:
+    bool cut = false;
+    bool scan = true;
+    core::DriveTestReport run(const core::DriveTestRequest&, core::DriveTestListener&, std::stop_token) override
+    {
+        core::DriveTestReport report;
+        report.path = "/media/disc";
+        report.device = "/dev/sr0";
+        report.volume = "/media/disc";
+        report.drive.vendor = "PLEXTOR";
+        report.drive.model = "PX-716A";
+        if (scan) {
+            core::ScanResult result;
+            result.mediumBytes = 10 * 1'048'576;
+            result.blockBytes = 2048;
+            for (std::uint64_t i = 0; i < 10; ++i)
+                result.points.push_back({i * 1'048'576, 1'048'576, 131'072'000}); // 8000 Ko/s
+            result.figures = {8000, 8000, 8000, 8000, 8000};
+            result.cut = cut;
+            report.scan = result;
+        }
+        core::AccessResult access;
+        access.random = {{0, 1'000'000, 90'000'000}};
+        access.randomFigures = {90'000'000, 90'000'000, 90'000'000, 1};
+        report.access = access;
+        return report;
+    }
+};
+
+} // namespace
+
+// A finished drive scan is kept as a drive scan under the drive's name; one cut short,
+// --no-save or an access test alone keeps nothing.
+TEST(CliDriveKeep, FinishedScansKept)
+{
+    struct Case {
+        const char* name;
+        bool cut, scan, save;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"scan kept", false, true, true, 1},
+        {"cut", true, true, true, 0},
+        {"--no-save", false, true, false, 0},
+        {"access alone", false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedDriveTester tester;
+        tester.cut = c.cut;
+        tester.scan = c.scan;
+        cli::Options options;
+        options.drivePath = "/media/disc";
+        options.scan = c.scan;
+        options.access = true;
+        options.save = c.save;
+        std::vector<core::StoredResult> kept;
+        std::ostringstream out, err;
+        cli::runDriveTests(options, tester, core::English, '.', out, err, cli::StatusLine::None, {},
+                           [&](core::StoredResult& result) {
+                               kept.push_back(result);
+                               return core::KeepOutcome{};
+                           });
+        ASSERT_EQ(kept.size(), c.kept);
+        if (kept.empty())
+            continue;
+        EXPECT_EQ(kept[0].kind, core::StoredKind::DriveScan);
+        EXPECT_EQ(kept[0].drive, "PLEXTOR PX-716A");
+        EXPECT_EQ(kept[0].mountPoint, "/media/disc");
+        EXPECT_EQ(kept[0].speed, 8000);
+        EXPECT_EQ(kept[0].factor, "53.33");
+        EXPECT_EQ(kept[0].bytes, 10u * 1'048'576);
+        ASSERT_EQ(kept[0].files.size(), 1u);
+        EXPECT_EQ(kept[0].files[0].path, "/dev/sr0");
+        EXPECT_FALSE(kept[0].files[0].curve.empty());
+        EXPECT_EQ(err.str().find("not kept"), std::string::npos);
     }
 }

@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QMessageBox>
+#include <mutex>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +131,63 @@ private slots:
         m_window->VolumeBox->setDrive("/media/cdrom");
     }
     void cleanup() { m_window.reset(); }
+
+    // A finished scan goes to the results store once, as a drive scan under the drive's
+    // name, when keeping is on; the History menu comes after the drive's.
+    void finishedScanIsKeptOnce()
+    {
+        fakes::FakeClock clock;
+        fakes::FakeFileSystem fs(&clock);
+        core::Commun commun;
+        fakes::MemorySettings settings;
+        ui::TForm1 form(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", ',', {}}, settings);
+        form.Timer1->stop();
+        form.setDriveTestWindow(m_window.get());
+        std::vector<core::StoredResult> kept;
+        std::vector<std::vector<std::string>> keptPlaces;
+        std::mutex keptMutex;
+        form.setResultKeeper([&](core::StoredResult& result, const std::vector<std::string>& places) {
+            const std::lock_guard lock(keptMutex);
+            kept.push_back(result);
+            keptPlaces.push_back(places);
+            return core::KeepOutcome{};
+        });
+        form.show();
+        const QList<QAction*> menus = form.MainMenu1->actions();
+        QCOMPARE(menus.indexOf(form.Historique1->menuAction()), menus.indexOf(form.Lecteur1->menuAction()) + 1);
+
+        QVERIFY(runToEnd());
+        QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
+        QCOMPARE(int(kept.size()), 1);
+        QCOMPARE(keptPlaces[0], std::vector<std::string>{"/media/cdrom"});
+        QCOMPARE(kept[0].kind, core::StoredKind::DriveScan);
+        QCOMPARE(kept[0].drive, std::string("PLEXTOR\x07 DVDR PX-891SA"));
+        QCOMPARE(kept[0].program, std::string("kalderyn"));
+        QCOMPARE(kept[0].speed, std::llround(m_window->report()->scan->figures.average));
+        QVERIFY(!kept[0].files.at(0).curve.empty());
+
+        // Failing next, the window keeps the last report: it is not kept twice.
+        m_tester.failure = "Accès au fichier refusé";
+        QSignalSpy ended(m_window.get(), &ui::DriveTestWindow::testsEnded);
+        const auto closeBoxes = [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+        };
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, closeBoxes);
+        closer.start(20);
+        m_window->StartButton->click();
+        QVERIFY(ended.wait(10000));
+        QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
+        QCOMPARE(int(kept.size()), 1);
+
+        // Keeping off: a new scan is not kept.
+        m_tester.failure.clear();
+        form.ConserverResultats1->trigger();
+        QVERIFY(runToEnd());
+        QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
+        QCOMPARE(int(kept.size()), 1);
+    }
 
     void menuAfterCourbeOpensAResizableWindow()
     {

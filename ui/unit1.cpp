@@ -375,8 +375,56 @@ void TForm1::applyCurveLanguage(int language)
 void TForm1::setDriveTestWindow(DriveTestWindow* window)
 {
     DriveTestWindow1 = window;
-    if (DriveTestWindow1)
+    if (DriveTestWindow1) {
         DriveTestWindow1->setLanguage(m_commun.CurrentLanguage);
+        connect(DriveTestWindow1, &DriveTestWindow::testsEnded, this, [this] { keepDriveScan(); });
+    }
+}
+
+void TForm1::keepDriveScan()
+{
+    const std::optional<core::DriveTestReport>& report = DriveTestWindow1->report();
+    if (!report || !m_keeper || !ConserverResultats1->isChecked())
+        return;
+    std::optional<core::StoredResult> stored = core::storedScanOf(*report);
+    if (!stored)
+        return;
+    // A run that failed leaves the last report shown: it is kept once.
+    const std::string key = stored->files[0].path + "/" + std::to_string(stored->ns) + "/" + std::to_string(stored->bytes);
+    if (key == m_lastKeptScan)
+        return;
+    m_lastKeptScan = key;
+    stored->program = "kalderyn";
+    stored->version = KALDERYN_VERSION;
+    std::vector<std::string> places;
+    if (!stored->mountPoint.empty())
+        places.push_back(stored->mountPoint);
+    QPointer<TForm1> self(this);
+    m_keeping.start([keeper = m_keeper, result = *stored, places, self]() mutable {
+        const core::KeepOutcome outcome = keeper(result, places);
+        if (outcome.problem == core::StoreProblem::None && outcome.movedAside.empty())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, outcome] {
+                if (!self)
+                    return;
+                if (!outcome.movedAside.empty())
+                    self->showMovedAside(outcome);
+                if (outcome.problem == core::StoreProblem::None)
+                    return;
+                // The drive test's window has no line of its own for it: one message says so.
+                const int language = self->m_commun.CurrentLanguage == core::English ? core::English : core::French;
+                QMessageBox box(QMessageBox::Information, "Information",
+                                fromBytes(core::notKeptText(outcome.problem, language)), QMessageBox::Ok,
+                                self->DriveTestWindow1 ? static_cast<QWidget*>(self->DriveTestWindow1)
+                                                       : static_cast<QWidget*>(self.data()));
+                box.setTextFormat(Qt::PlainText);
+                box.setObjectName("ScanNotKeptMessage");
+                box.exec();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TForm1::TestDuLecteur1Click()

@@ -238,6 +238,8 @@ private:
     // The result on page 2 into the results store, when keeping is on.
     void keepResult();
     void showMovedAside(const core::KeepOutcome& outcome);
+    // The drive test window's finished scan into the results store, when keeping is on.
+    void keepDriveScan();
     // What the worker hands over when a test's reading ends.
     void runFinished(bool stopped);
     void runFailed(const std::exception_ptr& error);
@@ -264,6 +266,7 @@ private:
     bool m_resultFiled = false; // that result is already in the history
     ResultKeeper m_keeper;
     HistoryStore m_historyStore;
+    std::string m_lastKeptScan; // which scan was kept last, so that it is kept once
     // What the test under way reads, for the result kept when it ends.
     core::StoredKind m_runKind = core::StoredKind::MediaFolder;
     std::vector<std::string> m_runPlaces;
