@@ -45,6 +45,8 @@ find_package(SQLite3 REQUIRED)
 add_executable(cli_store_tests cli_store.cpp cli_support.h)
 target_include_directories(cli_store_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(cli_store_tests PRIVATE platform_store SQLite::SQLite3 Qt6::Core GTest::gtest_main)
-target_compile_definitions(cli_store_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
+target_compile_definitions(cli_store_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>"
+    KALDERYN_RESULTS_SCHEMA="${PROJECT_SOURCE_DIR}/docs/kalderyn-cli-results.schema.json"
+    KALDERYN_JSON_SCHEMA_CHECK="${CMAKE_CURRENT_SOURCE_DIR}/json_schema_check.py")
 add_dependencies(cli_store_tests kalderyn-cli)
 gtest_discover_tests(cli_store_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,20 @@ TEST_F(CliStore, MeasurementStandsWhenTheStoreFails)
 
 namespace {
 
+// What the JSON Schema of the kept results says of a document: empty when it holds.
+std::string schemaProblems(const QByteArray& document)
+{
+    QProcess check;
+    check.start("python3", {KALDERYN_JSON_SCHEMA_CHECK, KALDERYN_RESULTS_SCHEMA});
+    check.write(document);
+    check.closeWriteChannel();
+    if (!check.waitForFinished(60000))
+        return "the check did not finish";
+    if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
+        return (check.readAllStandardOutput() + check.readAllStandardError()).toStdString();
+    return {};
+}
+
 // The exit status --help documents for a command on the kept results that fails.
 constexpr int ExitStore = 4;
 
@@ -253,6 +268,10 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
 
     const Outcome json = run({"--history", "--json", "--lang", "fr"});
     EXPECT_EQ(json.status, 0);
+    // Every document of the kept results holds to its schema: the list, one in full, the export.
+    EXPECT_EQ(schemaProblems(json.out), "");
+    EXPECT_EQ(schemaProblems(run({"--show", "2", "--json"}).out), "");
+    EXPECT_EQ(schemaProblems(QByteArray::fromStdString(jsonText)), "");
     EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["results"].toArray().size(), 2);
 
     const Outcome all = run({"--forget-all"});
