@@ -19,6 +19,12 @@ if(NOT changelog_head MATCHES "^kalderyn \\(${PROJECT_VERSION}\\) ")
                         "'${changelog_head}'")
 endif()
 
+# Only the Debian packages hold these (KALDERYN_DEBIAN_PACKAGING); from here on the
+# rest is CPack's, which only the package preset uses.
+if(NOT KALDERYN_DEBIAN_PACKAGING)
+    return()
+endif()
+
 add_custom_command(OUTPUT ${doc_dir}/copyright ${doc_dir}/changelog.gz
     COMMAND ${CMAKE_COMMAND} -DENGLISH=${PROJECT_SOURCE_DIR}/resources/texts/licence_en.txt
             -DFRENCH=${PROJECT_SOURCE_DIR}/resources/texts/licence_fr.txt -DOUTPUT=${doc_dir}/copyright
@@ -53,7 +59,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Stripped as Debian strips: symbols, and the sections a program never needs.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip.cmake)
+# Then every staged file takes the time of the newest changelog entry.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip.cmake ${PROJECT_SOURCE_DIR}/cmake/clamptimes.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE "kalderyn")
@@ -86,8 +93,9 @@ string(CONCAT CPACK_DEBIAN_WINDOW_DESCRIPTION
     "This package holds the window program, in French and English. The same\n"
     "measurement from a terminal is in the package kalderyn-cli.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Qt's own texts (context menus, standard buttons) in French.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's own texts (context menus, standard buttons) in French; the window on a Wayland
+# desktop without going through XWayland.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS "kalderyn-cli")
 
 include(CPack)

@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs what building and testing Kalderyn needs on Debian 12, when missing.
+# Installs the Debian 12 packages Kalderyn needs, when missing.
+#   deps.sh run   what building and running the two programs needs (scripts/run.sh):
+#                 the compiler, CMake, Ninja, Qt, GLib and the libraries the programs link
+#   deps.sh [all] that, and what the tests, the Debian packages and the fuzzers need
+#                 (scripts/test.sh, scripts/package.sh, scripts/fuzz.sh)
+# A package goes into the run set only when the programs cannot be built or started
+# without it.
 set -euo pipefail
+set_name="${1:-all}"
 
-packages=(
+run_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libglib2.0-dev shared-mime-info
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglib2.0-dev
+    libsqlite3-dev libudev-dev
+    # Without these the window cannot open (the platform plugins), shows no text (a
+    # font) or finds no web browser for the maker's address (the MIME database).
+    qt6-qpa-plugins fonts-dejavu-core shared-mime-info
+)
+test_packages=(
     libgtest-dev libgmock-dev
-    fonts-dejavu-core util-linux locales
+    util-linux locales
     clang libclang-rt-14-dev
     desktop-file-utils appstream dpkg-dev file lintian groff-base man-db
     qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
-    zsh fish python3-jsonschema
-    libsqlite3-dev libudev-dev
+    zsh fish python3 python3-jsonschema
 )
+
+case "$set_name" in
+    run) packages=("${run_packages[@]}") ;;
+    all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: deps.sh [run|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,6 +44,6 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "deps.sh: run as root or install sudo to install: ${missing[*]}" >&2; exit 1; }
     sudo=sudo
 fi
-echo "Installing: ${missing[*]}"
+echo "Installing ${#missing[@]} packages: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

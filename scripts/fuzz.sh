@@ -21,7 +21,7 @@ for target in "${targets[@]}"; do
     [ -d "tests/fuzz/corpus/$target" ] || { echo "fuzz.sh: no seed corpus for $target" >&2; exit 1; }
 done
 
-bash scripts/deps.sh
+bash scripts/deps.sh all
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
 

@@ -1,26 +1,51 @@
 #!/usr/bin/env bash
 # Builds the two Debian packages with Debian's build flags (the programs only, in
-# build-package), checks them with lintian, unpacks each and checks what it holds:
-# kalderyn-cli measures a small folder, the window program answers --help and starts on
-# the offscreen platform.
+# build-package), then again from nothing in build-package-again, and checks that the
+# two builds give the same bytes; checks them with lintian, unpacks each and checks
+# what it holds: kalderyn-cli measures a small folder, the window program answers
+# --help and starts on the offscreen platform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh all
 
 # What Debian's own packages are built with: hardening, fortified functions, full RELRO
 # with immediate binding.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
-cmake --preset package -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build --preset package
-rm -f build-package/kalderyn_*.deb build-package/kalderyn-cli_*.deb
-(cd build-package && cpack -G DEB >/dev/null)
-cli_deb=$(echo build-package/kalderyn-cli_*.deb)
-gui_deb=$(echo build-package/kalderyn_*.deb)
+# Every date the packages hold is the newest changelog entry's: the files' times, and
+# those Qt's resource compiler records.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l resources/debian/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
 
 fail() { echo "package.sh: $*" >&2; exit 1; }
+
+build_packages() { # folder
+    cmake --preset package -B "$1" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+    cmake --build "$1"
+    rm -f "$1"/kalderyn_*.deb "$1"/kalderyn-cli_*.deb
+    (cd "$1" && cpack -G DEB >/dev/null)
+}
+build_packages build-package
+# The same sources built again from nothing, in another folder, give the same bytes.
+rm -rf build-package-again
+build_packages build-package-again
+for deb in build-package/*.deb; do
+    again="build-package-again/$(basename "$deb")"
+    if ! cmp -s "$deb" "$again"; then
+        mkdir -p build-package-again/diff/a build-package-again/diff/b
+        dpkg-deb -R "$deb" build-package-again/diff/a
+        dpkg-deb -R "$again" build-package-again/diff/b
+        diff -r build-package-again/diff/a build-package-again/diff/b >&2 || true
+        diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again") >&2 || true
+        fail "$(basename "$deb") differs from one build to the next"
+    fi
+done
+rm -rf build-package-again
+echo "package.sh: two builds in two folders gave the same packages"
+cli_deb=$(echo build-package/kalderyn-cli_*.deb)
+gui_deb=$(echo build-package/kalderyn_*.deb)
 [ -f "$cli_deb" ] || fail "no kalderyn-cli package"
 [ -f "$gui_deb" ] || fail "no kalderyn package"
 dpkg-deb --info "$cli_deb"
@@ -81,6 +106,7 @@ gui_depends=$(dpkg-deb --field "$gui_deb" Depends)
 echo "$gui_depends" | grep -q 'qt6-qpa-plugins' || fail "qt6-qpa-plugins not in Depends"
 echo "$gui_depends" | grep -q 'libqt6widgets6' || fail "library dependencies of kalderyn not computed"
 dpkg-deb --field "$gui_deb" Recommends | grep -q 'qt6-translations-l10n' || fail "qt6-translations-l10n not recommended"
+dpkg-deb --field "$gui_deb" Recommends | grep -q 'qt6-wayland' || fail "qt6-wayland not recommended"
 
 # The desktop entry and the metainfo as installed; the metainfo's release is the version.
 version=$(dpkg-deb --field "$gui_deb" Version)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The first command on a fresh machine (bash scripts/run.sh), in the two parts it is
+# made of, each against its reference:
+#  - what apt installs: the run set of scripts/deps.sh (what run.sh installs) against
+#    the whole set (what test.sh installs), counted on a Debian 12 minbase system made
+#    with debootstrap in a folder (packages, download and installed size, from apt's
+#    own figures); with INSTALL=1 the run set is really installed there and timed;
+#  - the build of the two programs from nothing (no ccache) with precompiled headers
+#    against without, wall and processor time.
+# Prints a Markdown section; BENCH_RESULTS=FILE appends it there.
+#
+#   sudo bash bench/first_command.sh [CHROOT]   (default /var/tmp/kalderyn-minbase)
+#   ONLY=apt|build picks one part; JOBS (default: nproc) the build's jobs.
+set -euo pipefail
+export LC_ALL=C
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+chroot_dir="${1:-/var/tmp/kalderyn-minbase}"
+only="${ONLY:-}"
+jobs="${JOBS:-$(nproc)}"
+out=()
+
+# The package lists as scripts/deps.sh has them.
+sets=$(sed -n '/^run_packages=(/,/^)/p; /^test_packages=(/,/^)/p' "$repo/scripts/deps.sh")
+run_set=$(bash -c "$sets"$'\n''echo "${run_packages[@]}"')
+all_set=$(bash -c "$sets"$'\n''echo "${run_packages[@]} ${test_packages[@]}"')
+
+# apt's figures for installing packages on the chroot, without installing: count,
+# download MB, installed MB.
+apt_figures() {
+    local said
+    said=$(chroot "$chroot_dir" apt-get install --no-install-recommends --assume-no $1 2>&1 || true)
+    local count download installed
+    count=$(echo "$said" | sed -n 's/^\([0-9]*\) upgraded, \([0-9]*\) newly installed.*/\2/p')
+    download=$(echo "$said" | sed -n 's/^Need to get \([0-9.,]* [kMG]B\).*/\1/p')
+    installed=$(echo "$said" | sed -n 's/^After this operation, \([0-9.,]* [kMG]B\) of additional.*/\1/p')
+    echo "$count|$download|$installed"
+}
+
+if [[ -z "$only" || "$only" == apt ]]; then
+    if [[ ! -x "$chroot_dir/usr/bin/apt-get" ]]; then
+        command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap >/dev/null; }
+        echo "Making a Debian 12 minbase system in $chroot_dir ..." >&2
+        debootstrap --variant=minbase bookworm "$chroot_dir" http://deb.debian.org/debian >/dev/null
+    fi
+    chroot "$chroot_dir" apt-get update -qq
+    IFS='|' read -r run_count run_download run_installed <<<"$(apt_figures "$run_set")"
+    IFS='|' read -r all_count all_download all_installed <<<"$(apt_figures "$all_set")"
+    out+=("### What apt installs on a fresh Debian 12 minbase system" ""
+          "\`debootstrap --variant=minbase bookworm\`, then apt's own figures for \`apt-get install --no-install-recommends\` of each set of \`scripts/deps.sh\`:" ""
+          "| set | packages | download | installed |" "|---|---|---|---|"
+          "| run (\`scripts/run.sh\`) | $run_count | $run_download | $run_installed |"
+          "| all (\`scripts/test.sh\`) | $all_count | $all_download | $all_installed |"
+          "| run / all | $(awk -v a="$run_count" -v b="$all_count" 'BEGIN { printf "%.2f", a / b }') | | |" "")
+    if [[ "${INSTALL:-0}" == 1 ]]; then
+        start=$(date +%s.%N)
+        chroot "$chroot_dir" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $run_set >/dev/null
+        end=$(date +%s.%N)
+        out+=("Installing the run set there took $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", b - a }') s (download and unpacking, this machine's network)." "")
+    fi
+fi
+
+# The programs built from nothing in a folder of their own, no compiler cache.
+build_once() { # pch folder -> "wall cpu"
+    rm -rf "$2"
+    cmake -S "$repo" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDERYN_BUILD_TESTS=OFF \
+        -DKALDERYN_PCH="$1" >/dev/null
+    local start end
+    start=$(date +%s.%N)
+    local cpu
+    cpu=$( { /usr/bin/time -f '%U %S' cmake --build "$2" -j"$jobs" --target kalderyn kalderyn-cli >/dev/null; } 2>&1 |
+        tail -n 1 | awk '{ print $1 + $2 }')
+    end=$(date +%s.%N)
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') $cpu"
+}
+if [[ -z "$only" || "$only" == build ]]; then
+    [[ -x /usr/bin/time ]] || { echo "needs GNU time (/usr/bin/time)" >&2; exit 1; }
+    scratch=$(mktemp -d -p /var/tmp kalderyn-build.XXXXXX)
+    trap 'rm -rf "$scratch"' EXIT
+    read -r off_wall off_cpu <<<"$(build_once OFF "$scratch/off")"
+    read -r on_wall on_cpu <<<"$(build_once ON "$scratch/on")"
+    out+=("### Building the two programs from nothing" ""
+          "\`kalderyn\` and \`kalderyn-cli\` (what \`scripts/run.sh\` builds), Release as the \`programs\` preset, $jobs jobs, no compiler cache, on $(nproc) processors:" ""
+          "| precompiled headers | wall s | processor s |" "|---|---|---|"
+          "| off | $off_wall | $off_cpu |" "| on | $on_wall | $on_cpu |"
+          "| on / off | $(awk -v a="$on_wall" -v b="$off_wall" 'BEGIN { printf "%.2f", a / b }') | $(awk -v a="$on_cpu" -v b="$off_cpu" 'BEGIN { printf "%.2f", a / b }') |" "")
+fi
+
+printf '%s\n' "${out[@]}"
+if [[ -n "${BENCH_RESULTS:-}" ]]; then
+    { echo "## The first command ($(date -u +%Y-%m-%d), $(nproc) processors)"; echo; printf '%s\n' "${out[@]}"; } >>"$BENCH_RESULTS"
+fi
