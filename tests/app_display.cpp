@@ -77,6 +77,7 @@ TEST(CommandLine, OwnOptionsToolkitOptionsAndTheRest)
         {"--help", {"--help"}, Kind::Help},
         {"-h", {"-h"}, Kind::Help},
         {"--version", {"--version"}, Kind::Version},
+        {"-V", {"-V"}, Kind::Version},
         {"after the toolkit's options", {"-platform", "offscreen", "--version"}, Kind::Version},
         {"platform", {"-platform", "offscreen"}, Kind::Run},
         {"platform with two dashes", {"--platform", "xcb:nograb"}, Kind::Run},

@@ -35,8 +35,8 @@ std::string helpText(int language)
                "français ou en anglais (menu Langue). Les fichiers de test sont le dossier\n"
                "media à côté du programme, ou quatre fichiers cherchés sur l'unité choisie.\n"
                "\n"
-               "  --help       ce texte\n"
-               "  --version    la version du programme\n"
+               "  -h, --help       ce texte\n"
+               "  -V, --version    la version du programme\n"
                "\n"
                "Les options standard de Qt (-platform, -display, -style, -reverse...) sont\n"
                "acceptées. kalderyn-cli fait la même mesure dans un terminal.\n";
@@ -47,8 +47,8 @@ std::string helpText(int language)
            "(menu Langue). The test files are the folder media beside the program, or\n"
            "four files found on the chosen drive.\n"
            "\n"
-           "  --help       this text\n"
-           "  --version    the program's version\n"
+           "  -h, --help       this text\n"
+           "  -V, --version    the program's version\n"
            "\n"
            "Qt's standard options (-platform, -display, -style, -reverse...) are\n"
            "accepted. kalderyn-cli runs the same measurement in a terminal.\n";
@@ -69,7 +69,7 @@ CommandLineAnswer readCommandLine(const std::vector<std::string>& args, int lang
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h")
             return {CommandLineAnswer::Help, helpText(language)};
-        if (arg == "--version")
+        if (arg == "--version" || arg == "-V")
             return {CommandLineAnswer::Version, "kalderyn " KALDERYN_VERSION "\n"};
         if (arg.size() < 2 || arg[0] != '-')
             return refused("argument inattendu '" + arg + "'", "unexpected argument '" + arg + "'", language);
