@@ -60,14 +60,14 @@ if [[ -z "$only" || "$only" == apt ]]; then
 fi
 
 # The programs built from nothing in a folder of their own, no compiler cache.
-build_once() { # pch folder -> "wall cpu"
-    rm -rf "$2"
-    cmake -S "$repo" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALDERYN_BUILD_TESTS=OFF \
-        -DKALDERYN_PCH="$1" >/dev/null
+build_once() { # build_type pch folder -> "wall cpu"
+    rm -rf "$3"
+    cmake -S "$repo" -B "$3" -G Ninja -DCMAKE_BUILD_TYPE="$1" -DKALDERYN_BUILD_TESTS=OFF \
+        -DKALDERYN_PCH="$2" >/dev/null
     local start end
     start=$(date +%s.%N)
     local cpu
-    cpu=$( { /usr/bin/time -f '%U %S' cmake --build "$2" -j"$jobs" --target kalderyn kalderyn-cli >/dev/null; } 2>&1 |
+    cpu=$( { /usr/bin/time -f '%U %S' cmake --build "$3" -j"$jobs" --target kalderyn kalderyn-cli >/dev/null; } 2>&1 |
         tail -n 1 | awk '{ print $1 + $2 }')
     end=$(date +%s.%N)
     echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') $cpu"
@@ -76,13 +76,27 @@ if [[ -z "$only" || "$only" == build ]]; then
     [[ -x /usr/bin/time ]] || { echo "needs GNU time (/usr/bin/time)" >&2; exit 1; }
     scratch=$(mktemp -d -p /var/tmp kalderyn-build.XXXXXX)
     trap 'rm -rf "$scratch"' EXIT
-    read -r off_wall off_cpu <<<"$(build_once OFF "$scratch/off")"
-    read -r on_wall on_cpu <<<"$(build_once ON "$scratch/on")"
+    # BUILDS picks rows: before (RelWithDebInfo, no precompiled headers: the programs
+    # preset as it was), off (Release, none), on (Release with them: the preset now).
     out+=("### Building the two programs from nothing" ""
-          "\`kalderyn\` and \`kalderyn-cli\` (what \`scripts/run.sh\` builds), Release as the \`programs\` preset, $jobs jobs, no compiler cache, on $(nproc) processors:" ""
-          "| precompiled headers | wall s | processor s |" "|---|---|---|"
-          "| off | $off_wall | $off_cpu |" "| on | $on_wall | $on_cpu |"
-          "| on / off | $(awk -v a="$on_wall" -v b="$off_wall" 'BEGIN { printf "%.2f", a / b }') | $(awk -v a="$on_cpu" -v b="$off_cpu" 'BEGIN { printf "%.2f", a / b }') |" "")
+          "\`kalderyn\` and \`kalderyn-cli\` (what \`scripts/run.sh\` builds), $jobs jobs, no compiler cache, on $(nproc) processors:" ""
+          "| build | wall s | processor s | processor / before |" "|---|---|---|---|")
+    before_cpu=""
+    for row in ${BUILDS:-before off on}; do
+        case "$row" in
+            before) type=RelWithDebInfo pch=OFF name="RelWithDebInfo, no precompiled headers (before)" ;;
+            off) type=Release pch=OFF name="Release, no precompiled headers" ;;
+            on) type=Release pch=ON name="Release, precompiled headers (the programs preset)" ;;
+            *) echo "unknown build $row" >&2; exit 2 ;;
+        esac
+        read -r wall cpu <<<"$(build_once "$type" "$pch" "$scratch/$row")"
+        [[ "$row" == before ]] && before_cpu=$cpu
+        ratio=""
+        [[ -n "$before_cpu" ]] && ratio=$(awk -v a="$cpu" -v b="$before_cpu" 'BEGIN { printf "%.2f", a / b }')
+        out+=("| $name | $wall | $cpu | $ratio |")
+        rm -rf "${scratch:?}/$row"
+    done
+    out+=("")
 fi
 
 printf '%s\n' "${out[@]}"

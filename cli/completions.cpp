@@ -190,29 +190,27 @@ std::string zshSpecs(int language)
 
 std::string zshScript()
 {
-    return std::string("#compdef kalderyn-cli\n"
-                       "# zsh completion for kalderyn-cli, made from its table of options\n"
-                       "\n"
-                       "_kalderyn_cli()\n"
-                       "{\n"
-                       "    local -a specs\n"
-                       "    # The descriptions in the language kalderyn-cli speaks by the locale.\n"
-                       "    case ${LC_ALL:-${LC_MESSAGES:-$LANG}} in\n"
-                       "        ") +
-           frenchLocalePattern +
-           ")\n"
-           "            specs=(\n" +
-           zshSpecs(1) +
-           "            ) ;;\n"
-           "        *)\n"
-           "            specs=(\n" +
-           zshSpecs(2) +
-           "            ) ;;\n"
+    std::string out = "#compdef kalderyn-cli\n"
+                      "# zsh completion for kalderyn-cli, made from its table of options\n"
+                      "\n"
+                      "_kalderyn_cli()\n"
+                      "{\n"
+                      "    local -a specs\n"
+                      "    # The descriptions in the language kalderyn-cli speaks by the locale.\n"
+                      "    case ${LC_ALL:-${LC_MESSAGES:-$LANG}} in\n"
+                      "        ";
+    out += frenchLocalePattern;
+    out += ")\n            specs=(\n";
+    out += zshSpecs(1);
+    out += "            ) ;;\n        *)\n            specs=(\n";
+    out += zshSpecs(2);
+    out += "            ) ;;\n"
            "    esac\n"
            "    _arguments -s -S $specs\n"
            "}\n"
            "\n"
            "_kalderyn_cli \"$@\"\n";
+    return out;
 }
 
 std::string fishScript()

@@ -356,12 +356,10 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
                               : (en ? " of the bytes read" : " des octets lus"));
 }
 
-const char* const CurveCsvHeader = "test,file,offset (bytes),device offset (bytes),ns (since the file's clock "
-                                   "started),position (Mo = 1048576 bytes),speed (Ko/s = bytes per ms)";
-
 std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests)
 {
-    std::string out = std::string(CurveCsvHeader) + "\r\n";
+    std::string out(CurveCsvHeader);
+    out += "\r\n";
     for (std::size_t test = 0; test < tests.size(); ++test) {
         const bool onDevice = curveOnDevice(tests[test]);
         for (const FileCurve& curve : tests[test]) {

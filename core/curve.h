@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalderyn::core {
@@ -124,7 +125,9 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
 
 // The first line of curveCsv: the same in every language, naming each column's unit,
 // so that a script reads any file.
-extern const char* const CurveCsvHeader;
+inline constexpr std::string_view CurveCsvHeader =
+    "test,file,offset (bytes),device offset (bytes),ns (since the file's clock started),"
+    "position (Mo = 1048576 bytes),speed (Ko/s = bytes per ms)";
 
 // Every sample of the tests, one line each after CurveCsvHeader, comma-separated with
 // '.' decimals: test number, file, offset in bytes, device offset in bytes (empty where

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Kalderyn needs, when missing.
-#   deps.sh run   what building and running the two programs needs (scripts/run.sh):
-#                 the compiler, CMake, Ninja, Qt, GLib and the libraries the programs link
-#   deps.sh [all] that, and what the tests, the Debian packages and the fuzzers need
+#   deps.sh cli   what building kalderyn-cli alone needs (scripts/run.sh without a
+#                 display): the compiler, CMake, Ninja and the libraries it links
+#   deps.sh run   that, and what building and running the window program needs
+#                 (scripts/run.sh with a display): Qt, GLib and the libraries it links
+#   deps.sh [all] those, and what the tests, the Debian packages and the fuzzers need
 #                 (scripts/test.sh, scripts/package.sh, scripts/fuzz.sh)
-# A package goes into the run set only when the programs cannot be built or started
-# without it.
+# A package goes into the cli or run set only when that program cannot be built or
+# started without it.
 set -euo pipefail
 set_name="${1:-all}"
 
-run_packages=(
+cli_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglib2.0-dev
     libsqlite3-dev libudev-dev
+)
+run_packages=(
+    "${cli_packages[@]}"
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libglib2.0-dev
     # Without these the window cannot open (the platform plugins), shows no text (a
     # font) or finds no web browser for the maker's address (the MIME database).
     qt6-qpa-plugins fonts-dejavu-core shared-mime-info
@@ -28,9 +33,10 @@ test_packages=(
 )
 
 case "$set_name" in
+    cli) packages=("${cli_packages[@]}") ;;
     run) packages=("${run_packages[@]}") ;;
     all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: deps.sh [run|all]" >&2; exit 2 ;;
+    *) echo "usage: deps.sh [cli|run|all]" >&2; exit 2 ;;
 esac
 
 missing=()
