@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The first command on a fresh machine (bash scripts/run.sh), in the two parts it is
-# made of, each against its reference:
-#  - what apt installs: the run set of scripts/deps.sh (what run.sh installs) against
-#    the whole set (what test.sh installs), counted on a Debian 12 minbase system made
+# The first command on a fresh machine (bash scripts/run.sh), and the parts it is made
+# of, each against its reference:
+#  - apt: what each set of scripts/deps.sh installs (cli: run.sh without a display;
+#    run: run.sh with one; all: test.sh), counted on a Debian 12 minbase system made
 #    with debootstrap in a folder (packages, download and installed size, from apt's
-#    own figures); with INSTALL=1 the run set is really installed there and timed;
-#  - the build of the two programs from nothing (no ccache) with precompiled headers
-#    against without, wall and processor time.
+#    own figures);
+#  - build: the two programs from nothing (no ccache), as the programs preset was
+#    (RelWithDebInfo) and as it is (Release, precompiled headers), and kalderyn-cli
+#    alone as the cli preset builds it; wall and processor time;
+#  - first: the whole first command without a display, run as root in a fresh minbase
+#    system (the repository's HEAD copied in): bash scripts/run.sh --lang en --folder
+#    on two files, timed from start to its measurement; then the same for the commit
+#    REFERENCE (default: main) in another fresh system, and the ratio.
 # Prints a Markdown section; BENCH_RESULTS=FILE appends it there.
 #
 #   sudo bash bench/first_command.sh [CHROOT]   (default /var/tmp/kalderyn-minbase)
@@ -21,6 +26,8 @@ out=()
 
 # The package lists as scripts/deps.sh has them.
 sets=$(sed -n '/^run_packages=(/,/^)/p; /^test_packages=(/,/^)/p' "$repo/scripts/deps.sh")
+sets=$(sed -n '/^cli_packages=(/,/^)/p' "$repo/scripts/deps.sh")$'\n'"$sets"
+cli_set=$(bash -c "$sets"$'\n''echo "${cli_packages[@]}"')
 run_set=$(bash -c "$sets"$'\n''echo "${run_packages[@]}"')
 all_set=$(bash -c "$sets"$'\n''echo "${run_packages[@]} ${test_packages[@]}"')
 
@@ -43,31 +50,26 @@ if [[ -z "$only" || "$only" == apt ]]; then
         debootstrap --variant=minbase bookworm "$chroot_dir" http://deb.debian.org/debian >/dev/null
     fi
     chroot "$chroot_dir" apt-get update -qq
+    IFS='|' read -r cli_count cli_download cli_installed <<<"$(apt_figures "$cli_set")"
     IFS='|' read -r run_count run_download run_installed <<<"$(apt_figures "$run_set")"
     IFS='|' read -r all_count all_download all_installed <<<"$(apt_figures "$all_set")"
     out+=("### What apt installs on a fresh Debian 12 minbase system" ""
           "\`debootstrap --variant=minbase bookworm\`, then apt's own figures for \`apt-get install --no-install-recommends\` of each set of \`scripts/deps.sh\`:" ""
           "| set | packages | download | installed |" "|---|---|---|---|"
-          "| run (\`scripts/run.sh\`) | $run_count | $run_download | $run_installed |"
-          "| all (\`scripts/test.sh\`) | $all_count | $all_download | $all_installed |"
-          "| run / all | $(awk -v a="$run_count" -v b="$all_count" 'BEGIN { printf "%.2f", a / b }') | | |" "")
-    if [[ "${INSTALL:-0}" == 1 ]]; then
-        start=$(date +%s.%N)
-        chroot "$chroot_dir" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $run_set >/dev/null
-        end=$(date +%s.%N)
-        out+=("Installing the run set there took $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", b - a }') s (download and unpacking, this machine's network)." "")
-    fi
+          "| cli (\`scripts/run.sh\`, no display) | $cli_count | $cli_download | $cli_installed |"
+          "| run (\`scripts/run.sh\`, a display) | $run_count | $run_download | $run_installed |"
+          "| all (\`scripts/test.sh\`) | $all_count | $all_download | $all_installed |" "")
 fi
 
 # The programs built from nothing in a folder of their own, no compiler cache.
-build_once() { # build_type pch folder -> "wall cpu"
+build_once() { # build_type pch folder targets [cmake options] -> "wall cpu"
     rm -rf "$3"
     cmake -S "$repo" -B "$3" -G Ninja -DCMAKE_BUILD_TYPE="$1" -DKALDERYN_BUILD_TESTS=OFF \
-        -DKALDERYN_PCH="$2" >/dev/null
+        -DKALDERYN_PCH="$2" "${@:5}" >/dev/null
     local start end
     start=$(date +%s.%N)
     local cpu
-    cpu=$( { /usr/bin/time -f '%U %S' cmake --build "$3" -j"$jobs" --target kalderyn kalderyn-cli >/dev/null; } 2>&1 |
+    cpu=$( { /usr/bin/time -f '%U %S' cmake --build "$3" -j"$jobs" --target $4 >/dev/null; } 2>&1 |
         tail -n 1 | awk '{ print $1 + $2 }')
     end=$(date +%s.%N)
     echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') $cpu"
@@ -82,14 +84,17 @@ if [[ -z "$only" || "$only" == build ]]; then
           "\`kalderyn\` and \`kalderyn-cli\` (what \`scripts/run.sh\` builds), $jobs jobs, no compiler cache, on $(nproc) processors:" ""
           "| build | wall s | processor s | processor / before |" "|---|---|---|---|")
     before_cpu=""
-    for row in ${BUILDS:-before off on}; do
+    for row in ${BUILDS:-before off on cli}; do
+        targets="kalderyn kalderyn-cli" extra=""
         case "$row" in
             before) type=RelWithDebInfo pch=OFF name="RelWithDebInfo, no precompiled headers (before)" ;;
             off) type=Release pch=OFF name="Release, no precompiled headers" ;;
             on) type=Release pch=ON name="Release, precompiled headers (the programs preset)" ;;
+            cli) type=Release pch=ON name="kalderyn-cli alone, without Qt (the cli preset)" targets=kalderyn-cli
+                 extra=-DKALDERYN_CLI_ONLY=ON ;;
             *) echo "unknown build $row" >&2; exit 2 ;;
         esac
-        read -r wall cpu <<<"$(build_once "$type" "$pch" "$scratch/$row")"
+        read -r wall cpu <<<"$(build_once "$type" "$pch" "$scratch/$row" "$targets" $extra)"
         [[ "$row" == before ]] && before_cpu=$cpu
         ratio=""
         [[ -n "$before_cpu" ]] && ratio=$(awk -v a="$cpu" -v b="$before_cpu" 'BEGIN { printf "%.2f", a / b }')
@@ -97,6 +102,40 @@ if [[ -z "$only" || "$only" == build ]]; then
         rm -rf "${scratch:?}/$row"
     done
     out+=("")
+fi
+
+# The first command without a display in a fresh minbase system, for one commit:
+# "status seconds".
+first_command() { # commit folder
+    local fresh=$2
+    rm -rf "$fresh"
+    echo "Making a fresh Debian 12 minbase system in $fresh ..." >&2
+    debootstrap --variant=minbase bookworm "$fresh" http://deb.debian.org/debian >/dev/null
+    mkdir -p "$fresh/root/kalderyn" "$fresh/root/files"
+    git -C "$repo" archive "$1" | tar -x -C "$fresh/root/kalderyn"
+    head -c 3000000 /dev/urandom >"$fresh/root/files/a.bin"
+    head -c 700000 /dev/urandom >"$fresh/root/files/b.bin"
+    mount -t proc proc "$fresh/proc"
+    echo "Running the first command of $1 there ..." >&2
+    chroot "$fresh" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb bash -c '
+        cd /root/kalderyn
+        start=$(date +%s.%N)
+        bash scripts/run.sh --lang en --folder /root/files >/root/result.txt 2>/root/progress.txt
+        status=$?
+        end=$(date +%s.%N)
+        echo "$status $(awk -v a="$start" -v b="$end" "BEGIN { printf \"%.0f\", b - a }")"'
+    umount "$fresh/proc"
+}
+if [[ -z "$only" || "$only" == first ]]; then
+    reference="${REFERENCE:-main}"
+    read -r status seconds <<<"$(first_command HEAD "$chroot_dir-first")"
+    read -r ref_status ref_seconds <<<"$(first_command "$reference" "$chroot_dir-reference")"
+    out+=("### The first command on a fresh Debian 12 minbase system, no display" ""
+          "\`bash scripts/run.sh --lang en --folder DIR\` as root in a fresh \`debootstrap --variant=minbase bookworm\` system each (apt's download and unpacking over this machine's network, the build, the measurement), one after the other:" ""
+          "| sources | exit status | seconds |" "|---|---|---|"
+          "| $(git -C "$repo" rev-parse --short HEAD) (HEAD) | $status | $seconds |"
+          "| $(git -C "$repo" rev-parse --short "$reference") ($reference) | $ref_status | $ref_seconds |"
+          "| HEAD / $reference | | $(awk -v a="$seconds" -v b="$ref_seconds" 'BEGIN { printf "%.2f", a / b }') |" "")
 fi
 
 printf '%s\n' "${out[@]}"
