@@ -27,9 +27,9 @@ build_packages() { # folder
     rm -f "$1"/kalderyn_*.deb "$1"/kalderyn-cli_*.deb
     (cd "$1" && cpack -G DEB >/dev/null)
 }
+# From nothing, twice, in two folders: the same sources give the same bytes.
+rm -rf build-package build-package-again
 build_packages build-package
-# The same sources built again from nothing, in another folder, give the same bytes.
-rm -rf build-package-again
 build_packages build-package-again
 for deb in build-package/*.deb; do
     again="build-package-again/$(basename "$deb")"
