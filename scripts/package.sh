@@ -22,7 +22,10 @@ export SOURCE_DATE_EPOCH
 fail() { echo "package.sh: $*" >&2; exit 1; }
 
 build_packages() { # folder
-    cmake --preset package -B "$1" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+    # The build folder's own name stays out of the programs, as the sources' folder does
+    # (dpkg-buildflags maps it): the build-id is a hash over the debugging information.
+    cmake --preset package -B "$1" -DCMAKE_CXX_FLAGS="$cxxflags -ffile-prefix-map=$PWD/$1=." \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
     cmake --build "$1"
     rm -f "$1"/kalderyn_*.deb "$1"/kalderyn-cli_*.deb
     (cd "$1" && cpack -G DEB >/dev/null)
