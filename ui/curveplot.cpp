@@ -271,21 +271,39 @@ void CurvePlot::drawBackground(QPainter& painter, const Frame& f) const
                              fromBytes(core::groupedText(tick, factorDecimals, m_separator, m_language)));
     }
     const int positionDecimals = core::axisDecimals(f.axes.positionTicks);
+    // Wide positions on a narrow plot: a mark whose text would run into the one
+    // before keeps its grid line and loses its text.
+    double lastTextEnd = -std::numeric_limits<double>::infinity();
     for (const double tick : f.axes.positionTicks) {
         const double x = f.x(tick * core::BytesPerMo);
         painter.setPen(QColor(0xe4, 0xe4, 0xe4));
         painter.drawLine(QPointF(x, f.plot.top()), QPointF(x, f.plot.bottom()));
         painter.setPen(Qt::black);
         const QString text = fromBytes(core::groupedText(tick, positionDecimals, m_separator, m_language));
-        painter.drawText(QPointF(x - metrics.horizontalAdvance(text) / 2.0, f.plot.bottom() + metrics.height()), text);
+        const double textLeft = x - metrics.horizontalAdvance(text) / 2.0;
+        if (textLeft < lastTextEnd + 8)
+            continue;
+        painter.drawText(QPointF(textLeft, f.plot.bottom() + metrics.height()), text);
+        lastTextEnd = textLeft + metrics.horizontalAdvance(text);
     }
     if (m_whole > 0) {
-        // The share of the whole medium, along the top.
-        for (int percent = 0; percent <= 100; percent += 10) {
+        // The share of the whole medium, along the top, every 10 % where the marks
+        // have room, else every 20, 25, 50 or 100 %.
+        const QString unit = m_language == core::English ? QStringLiteral("%") : QStringLiteral("\u00a0%");
+        const double room = metrics.horizontalAdvance(QStringLiteral("100") + unit) + 8.0;
+        const double tenth = std::abs(f.x(m_whole / 10.0) - f.x(0.0));
+        int step = 100;
+        for (const int candidate : {10, 20, 25, 50}) {
+            if (tenth * candidate / 10.0 >= room) {
+                step = candidate;
+                break;
+            }
+        }
+        for (int percent = 0; percent <= 100; percent += step) {
             const double x = f.x(m_whole * percent / 100.0);
             if (x < f.plot.left() - 0.5 || x > f.plot.right() + 0.5)
                 continue;
-            const QString text = QString::number(percent) + (m_language == core::English ? "%" : "\u00a0%");
+            const QString text = QString::number(percent) + unit;
             painter.drawLine(QPointF(x, f.plot.top() - 3), QPointF(x, f.plot.top()));
             painter.drawText(QPointF(x - metrics.horizontalAdvance(text) / 2.0, f.plot.top() - 5), text);
         }
