@@ -3,6 +3,8 @@
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakesettings.h"
+#include "fakes/fakevolumes.h"
+#include "ui/drivetestwindow.h"
 #include "ui/errorreport.h"
 #include "ui/languages.h"
 #include "ui/pictures.h"
@@ -69,6 +71,15 @@ private:
     fakes::FakeClock& m_clock;
 };
 
+// The drive test is never started here: its window is there for the menu it adds.
+class IdleDriveTester : public core::DriveTester {
+public:
+    core::DriveTestReport run(const core::DriveTestRequest&, core::DriveTestListener&, std::stop_token) override
+    {
+        return {};
+    }
+};
+
 // The window over a fake media folder that reads at speed Ko/s; with caveats, its one
 // file is read in 10 ms, keeping its cache, mostly on the processor.
 struct Window {
@@ -77,6 +88,9 @@ struct Window {
     CaveatReader caveatReader{fs, clock};
     core::Commun commun;
     fakes::MemorySettings settings;
+    fakes::FakeVolumes volumes;
+    IdleDriveTester tester;
+    ui::DriveTestWindow driveTests{volumes, tester, '.', [](const std::string&, const std::string&) { return std::string(); }};
     std::unique_ptr<ui::TForm1> form;
 
     explicit Window(bool withMedia, bool caveats = false)
@@ -87,6 +101,7 @@ struct Window {
         form = std::make_unique<ui::TForm1>(
             commun, ui::MeasureSetup{fs, reader, clock, "/opt/kalderyn/kalderyn", '.', {}}, settings);
         form->Timer1->stop();
+        form->setDriveTestWindow(&driveTests);
         form->show();
     }
     void run(int speed)
