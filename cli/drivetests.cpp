@@ -404,7 +404,10 @@ int runDriveTests(const Options& options, core::DriveTester& tester, int languag
     std::ostream& textOut = options.curvePath == "-" ? err : out;
     textOut << (options.json ? driveJson(report) : driveText(report, language, separator));
     if (options.save && keep) {
-        if (std::optional<core::StoredResult> stored = core::storedScanOf(report)) {
+        // A scan and an access test run together are kept as two results.
+        for (std::optional<core::StoredResult> stored : {core::storedScanOf(report), core::storedAccessOf(report)}) {
+            if (!stored)
+                continue;
             stored->program = "kalderyn-cli";
             stored->version = KALDERYN_VERSION;
             const core::KeepOutcome outcome = keep(*stored);

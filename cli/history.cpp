@@ -63,9 +63,12 @@ std::string padRight(const std::string& text, std::size_t width)
 // The kept result's line of --history and --compare; the place last, as long as it is.
 std::string resultLine(const StoredResult& result, int language, char separator)
 {
+    // An access test's figure is a time, in ms, where the others give Ko / s; it has no X.
+    const std::string figure =
+        result.access ? core::accessFigureText(*result.access, separator) : std::to_string(result.speed);
     return padLeft(std::to_string(result.id), 5) + "  " + shownDate(result.takenUtc) + "  " +
-           padRight(core::kindText(result.kind, language), 18) + padLeft(std::to_string(result.speed), 9) + "  " +
-           padLeft(localFactor(result.factor, separator), 8) + "  " + terminalText(result.place());
+           padRight(core::kindText(result.kind, language), 18) + padLeft(figure, 9) + "  " +
+           padLeft(result.access ? "" : localFactor(result.factor, separator), 8) + "  " + terminalText(result.place());
 }
 
 std::string headingLine(int language)
@@ -112,6 +115,20 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, int l
         json.null();
     json.key("speed_exact");
     result.speedExact ? json.value(*result.speedExact, 3) : json.null();
+    json.key("access_ms");
+    if (result.access) {
+        const core::StoredAccess& a = *result.access;
+        json.beginObject();
+        for (const auto& [key, ms] : {std::pair<const char*, double>{"average", a.averageMs}, {"lowest", a.lowestMs},
+                                      {"highest", a.highestMs}, {"third_stroke", a.thirdStrokeMs},
+                                      {"full_stroke", a.fullStrokeMs}}) {
+            json.key(key);
+            json.value(ms, 3);
+        }
+        json.endObject();
+    } else {
+        json.null();
+    }
     if (full) {
         json.key("caveats");
         json.beginArray();
@@ -297,10 +314,20 @@ private:
         line("Nom du volume", "Volume label", terminalText(result.label));
         line("UUID", "UUID", terminalText(result.uuid));
         m_out << core::testNumberText(result.testNumber) << '\n';
-        m_out << core::TranslateText("Résultat :", core::French, m_options.language) << ' '
+        if (result.access) {
+            const core::StoredAccess& a = *result.access;
+            const auto ms = [&](double value) { return core::decimalText(value, 2, m_separator) + " ms"; };
+            line("Temps d'accès moyen", "Average access time", ms(a.averageMs));
+            line("Plus court", "Shortest", ms(a.lowestMs));
+            line("Plus long", "Longest", ms(a.highestMs));
+            line("Tiers de course", "One-third stroke", ms(a.thirdStrokeMs));
+            line("Course complète", "Full stroke", ms(a.fullStrokeMs));
+        } else {
+            m_out << core::TranslateText("Résultat :", core::French, m_options.language) << ' '
               << core::speedText(result.speed) << '\n'
               << core::TranslateText("Vitesse :", core::French, m_options.language) << ' '
               << core::factorLabelText(localFactor(result.factor, m_separator)) << '\n';
+        }
         if (result.speedExact)
             line("Vitesse exacte", "Exact speed",
                  core::decimalText(*result.speedExact, 3, m_separator) + " Ko / s");
@@ -327,11 +354,16 @@ private:
             m_out << resultsJson(results, false, m_options.language, m_separator);
         } else {
             m_out << headingLine(m_options.language) << "  " << say2("écart", "difference") << '\n';
-            const double first = static_cast<double>(results.front().speed);
+            // Speeds are compared with speeds and access times with access times.
+            const auto figure = [](const StoredResult& result) {
+                return result.access ? result.access->averageMs : static_cast<double>(result.speed);
+            };
+            const double first = figure(results.front());
             for (const StoredResult& result : results) {
                 std::string difference;
-                if (&result != &results.front() && first > 0) {
-                    const double percent = (static_cast<double>(result.speed) - first) * 100.0 / first;
+                if (&result != &results.front() && first > 0 &&
+                    result.access.has_value() == results.front().access.has_value()) {
+                    const double percent = (figure(result) - first) * 100.0 / first;
                     difference = (percent >= 0 ? "+" : "") + core::decimalText(percent, 1, m_separator) + " %";
                 }
                 m_out << resultLine(result, m_options.language, m_separator)

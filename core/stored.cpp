@@ -170,6 +170,45 @@ std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
     return stored;
 }
 
+namespace {
+
+std::string driveNameOf(const DriveTestReport& report)
+{
+    std::string drive = report.drive.vendor;
+    if (!report.drive.model.empty())
+        drive += (drive.empty() ? "" : " ") + report.drive.model;
+    return drive.empty() ? report.device : drive;
+}
+
+} // namespace
+
+std::optional<StoredResult> storedAccessOf(const DriveTestReport& report)
+{
+    if (!report.access || report.access->cut || report.access->randomFigures.reads == 0)
+        return std::nullopt;
+    const AccessResult& access = *report.access;
+    StoredResult stored;
+    stored.kind = StoredKind::AccessTest;
+    stored.mountPoint = report.volume;
+    stored.drive = driveNameOf(report);
+    for (const auto* samples : {&access.random, &access.thirdStroke, &access.fullStroke})
+        for (const AccessSample& sample : *samples) {
+            stored.bytes += access.blockBytes;
+            stored.ns += sample.ns;
+        }
+    stored.ms = stored.ns / 1'000'000;
+    const auto ms = [](std::uint64_t ns) { return static_cast<double>(ns) / 1e6; };
+    stored.access = StoredAccess{ms(access.randomFigures.average), ms(access.randomFigures.lowest),
+                                 ms(access.randomFigures.highest), ms(access.thirdStrokeFigures.average),
+                                 ms(access.fullStrokeFigures.average)};
+    return stored;
+}
+
+std::string accessFigureText(const StoredAccess& access, char separator)
+{
+    return decimalText(access.averageMs, 2, separator) + " ms";
+}
+
 std::string utcText(std::int64_t secondsSinceEpoch)
 {
     const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
@@ -329,7 +368,8 @@ std::string csvText(std::string_view text)
 std::string storedResultsCsv(const std::vector<StoredResult>& results)
 {
     std::string out = "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
-                      "ns,speed,factor,speed_exact,files\r\n";
+                      "ns,speed,factor,speed_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
+                      "access_third_stroke_ms,access_full_stroke_ms\r\n";
     for (const StoredResult& result : results) {
         std::string files;
         for (const StoredFile& file : result.files)
@@ -341,7 +381,13 @@ std::string storedResultsCsv(const std::vector<StoredResult>& results)
                "," + csvText(result.label) + "," + csvText(result.uuid) + "," + csvText(result.drive) + "," +
                std::to_string(result.testNumber) + "," + std::to_string(result.bytes) + "," +
                std::to_string(result.ms) + "," + std::to_string(result.ns) + "," + std::to_string(result.speed) +
-               "," + csvText(result.factor) + "," + exact + "," + csvText(files) + "\r\n";
+               "," + csvText(result.factor) + "," + exact + "," + csvText(files);
+        // An access test's times, ms; empty for the other kinds.
+        const std::optional<StoredAccess>& a = result.access;
+        for (const double ms : {a ? a->averageMs : 0, a ? a->lowestMs : 0, a ? a->highestMs : 0,
+                                a ? a->thirdStrokeMs : 0, a ? a->fullStrokeMs : 0})
+            out += "," + (a ? decimalText(ms, 3, '.') : std::string());
+        out += "\r\n";
     }
     return out;
 }

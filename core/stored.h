@@ -29,6 +29,17 @@ std::optional<StoredKind> kindFromName(std::string_view name);
 // "Dossier media" / "Media folder" and so on.
 std::string kindText(StoredKind kind, int language);
 
+// The figures of an access test, ms: the reads at random places (average, lowest,
+// highest), and the mean back-and-forth read a third of the medium and the whole
+// medium apart.
+struct StoredAccess {
+    double averageMs = 0;
+    double lowestMs = 0;
+    double highestMs = 0;
+    double thirdStrokeMs = 0;
+    double fullStrokeMs = 0;
+};
+
 // One file of a kept result.
 struct StoredFile {
     std::string path; // exact bytes
@@ -59,6 +70,7 @@ struct StoredResult {
     int testNumber = 1;                // in its session
     std::vector<Caveat> caveats;
     std::vector<StoredFile> files;
+    std::optional<StoredAccess> access; // an access test's figures; its speed and factor stay 0 and empty
 
     // Where the result comes from, for a list grouped by place: the drive's name,
     // else the volume's label and mount point, else the mount point.
@@ -75,6 +87,13 @@ StoredResult storedResultOf(const RunReport& report, StoredKind kind, int testNu
 // points as the curve of one "file", the device read; the drive's name from its vendor
 // and model. Nothing when the report holds no scan, or one cut short or never timed.
 std::optional<StoredResult> storedScanOf(const DriveTestReport& report);
+
+// An access test made into a result to keep: its times in ms, the drive's name as for a
+// scan. Nothing when the report holds no access test, or one cut short or without reads.
+std::optional<StoredResult> storedAccessOf(const DriveTestReport& report);
+
+// The figure of a kept access test as shown: "12,34 ms" with the decimal separator.
+std::string accessFigureText(const StoredAccess& access, char separator);
 
 // "2026-12-15T13:35:32Z" from seconds since 1970, UTC.
 std::string utcText(std::int64_t secondsSinceEpoch);

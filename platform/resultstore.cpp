@@ -179,6 +179,7 @@ public:
     std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
+    int columns() const { return sqlite3_column_count(m_statement); }
     std::string bytes(int column) const
     {
         const void* data = sqlite3_column_blob(m_statement, column);
@@ -312,6 +313,12 @@ const std::array<const char*, StoreSchemaVersion> migrations = {
     "  allocated INTEGER NOT NULL,"
     "  read INTEGER NOT NULL,"
     "  PRIMARY KEY (result_id, position)) WITHOUT ROWID;",
+    // 2: an access test's times, ms; NULL for every other kind.
+    "ALTER TABLE result ADD COLUMN access_average_ms REAL;"
+    "ALTER TABLE result ADD COLUMN access_lowest_ms REAL;"
+    "ALTER TABLE result ADD COLUMN access_highest_ms REAL;"
+    "ALTER TABLE result ADD COLUMN access_third_stroke_ms REAL;"
+    "ALTER TABLE result ADD COLUMN access_full_stroke_ms REAL;",
 };
 
 constexpr std::array<std::pair<core::Caveat::Kind, std::string_view>, 5> caveatNames = {{
@@ -539,6 +546,14 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
     insert.bind(15, static_cast<std::int64_t>(result.testNumber));
     insert.run();
     const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+    if (result.access) {
+        const core::StoredAccess& a = *result.access;
+        Statement access(m_db, "UPDATE result SET access_average_ms = ?, access_lowest_ms = ?, access_highest_ms = ?, "
+                               "access_third_stroke_ms = ?, access_full_stroke_ms = ? WHERE id = ?");
+        access.bind(1, a.averageMs).bind(2, a.lowestMs).bind(3, a.highestMs).bind(4, a.thirdStrokeMs);
+        access.bind(5, a.fullStrokeMs).bind(6, id);
+        access.run();
+    }
 
     Statement file(m_db, "INSERT INTO result_file (result_id, position, path, listed_bytes, bytes, ms, ns, "
                          "cache_dropped, curve) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -580,6 +595,14 @@ namespace {
 
 constexpr const char* resultColumns = "id, taken_utc, program, version, kind, mount_point, label, uuid, drive, bytes, "
                                       "ms, ns, speed, factor, speed_exact, test_number";
+// Read from a store of schema 2 on; an older one, read without migrating it, has none.
+constexpr const char* accessColumns = ", access_average_ms, access_lowest_ms, access_highest_ms, "
+                                      "access_third_stroke_ms, access_full_stroke_ms";
+
+std::string selectResults(int schema)
+{
+    return std::string("SELECT ") + resultColumns + (schema >= 2 ? accessColumns : "") + " FROM result";
+}
 
 core::StoredResult resultOfRow(const Statement& row)
 {
@@ -601,6 +624,8 @@ core::StoredResult resultOfRow(const Statement& row)
     if (!row.isNull(14))
         result.speedExact = row.real(14);
     result.testNumber = static_cast<int>(row.integer(15));
+    if (row.columns() > 16 && !row.isNull(16))
+        result.access = core::StoredAccess{row.real(16), row.real(17), row.real(18), row.real(19), row.real(20)};
     return result;
 }
 
@@ -608,7 +633,7 @@ core::StoredResult resultOfRow(const Statement& row)
 
 std::vector<core::StoredResult> ResultStore::list(const StoreFilter& filter)
 {
-    std::string sql = std::string("SELECT ") + resultColumns + " FROM result";
+    std::string sql = selectResults(m_schema);
     if (!filter.place.empty())
         sql += " WHERE CAST(mount_point AS BLOB) = ?1 OR CAST(label AS BLOB) = ?1 OR CAST(uuid AS BLOB) = ?1 OR "
                "CAST(drive AS BLOB) = ?1";
@@ -624,7 +649,7 @@ std::vector<core::StoredResult> ResultStore::list(const StoreFilter& filter)
 
 std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
 {
-    Statement select(m_db, (std::string("SELECT ") + resultColumns + " FROM result WHERE id = ?").c_str());
+    Statement select(m_db, (selectResults(m_schema) + " WHERE id = ?").c_str());
     select.bind(1, id);
     if (!select.step())
         return std::nullopt;

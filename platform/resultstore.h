@@ -31,7 +31,7 @@ StoreLocation storeLocation();
 
 // The store's schema: PRAGMA user_version. A later version only adds tables and
 // columns, so an older program can still read it; it never writes it.
-inline constexpr int StoreSchemaVersion = 1;
+inline constexpr int StoreSchemaVersion = 2;
 // PRAGMA application_id of the store: "KLDR".
 inline constexpr std::int32_t StoreApplicationId = 0x4B4C4452;
 // How long a write waits for another program's to end, ms.

@@ -897,8 +897,14 @@ public:
             report.scan = result;
         }
         core::AccessResult access;
-        access.random = {{0, 1'000'000, 90'000'000}};
-        access.randomFigures = {90'000'000, 90'000'000, 90'000'000, 1};
+        access.blockBytes = 2048;
+        access.random = {{0, 1'000'000, 80'000'000}, {1'000'000, 7'000'000, 100'000'000}};
+        access.randomFigures = {90'000'000, 80'000'000, 100'000'000, 2};
+        access.thirdStroke = {{0, 3'000'000, 60'000'000}};
+        access.thirdStrokeFigures = {60'000'000, 60'000'000, 60'000'000, 1};
+        access.fullStroke = {{0, 9'000'000, 120'500'000}};
+        access.fullStrokeFigures = {120'500'000, 120'500'000, 120'500'000, 1};
+        access.cut = cut;
         report.access = access;
         return report;
     }
@@ -906,8 +912,9 @@ public:
 
 } // namespace
 
-// A finished drive scan is kept as a drive scan under the drive's name; one cut short,
-// --no-save or an access test alone keeps nothing.
+// A finished drive scan is kept as a drive scan under the drive's name, a finished access
+// test as an access test with its times in ms; run together, two results. A test cut
+// short, or --no-save, keeps nothing.
 TEST(CliDriveKeep, FinishedScansKept)
 {
     struct Case {
@@ -916,10 +923,10 @@ TEST(CliDriveKeep, FinishedScansKept)
         std::size_t kept;
     };
     const Case cases[] = {
-        {"scan kept", false, true, true, 1},
+        {"scan and access kept", false, true, true, 2},
         {"cut", true, true, true, 0},
         {"--no-save", false, true, false, 0},
-        {"access alone", false, false, true, 0},
+        {"access alone", false, false, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -940,6 +947,23 @@ TEST(CliDriveKeep, FinishedScansKept)
                            });
         ASSERT_EQ(kept.size(), c.kept);
         if (kept.empty())
+            continue;
+        const core::StoredResult& access = kept.back();
+        EXPECT_EQ(access.kind, core::StoredKind::AccessTest);
+        EXPECT_EQ(access.drive, "PLEXTOR PX-716A");
+        EXPECT_EQ(access.mountPoint, "/media/disc");
+        EXPECT_EQ(access.speed, 0);
+        EXPECT_TRUE(access.factor.empty());
+        EXPECT_TRUE(access.files.empty());
+        ASSERT_TRUE(access.access);
+        EXPECT_DOUBLE_EQ(access.access->averageMs, 90.0);
+        EXPECT_DOUBLE_EQ(access.access->lowestMs, 80.0);
+        EXPECT_DOUBLE_EQ(access.access->highestMs, 100.0);
+        EXPECT_DOUBLE_EQ(access.access->thirdStrokeMs, 60.0);
+        EXPECT_DOUBLE_EQ(access.access->fullStrokeMs, 120.5);
+        EXPECT_EQ(access.ns, 360'500'000u);
+        EXPECT_EQ(err.str().find("not kept"), std::string::npos);
+        if (!c.scan)
             continue;
         EXPECT_EQ(kept[0].kind, core::StoredKind::DriveScan);
         EXPECT_EQ(kept[0].drive, "PLEXTOR PX-716A");

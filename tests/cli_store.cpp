@@ -208,6 +208,16 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
         store->add(seeded(1, "/media/DISC", "DISC\x1b]0;owned\x07"));
         store->add(seeded(2, "/media/usb", "USB \xe2\x80\xae" "kcits"));
         store->add(seeded(3, "/media/DISC", "DISC\x1b]0;owned\x07"));
+        // An access test: times in ms, no speed, no X, no curve.
+        core::StoredResult access = seeded(4, "/media/usb", "USB");
+        access.kind = core::StoredKind::AccessTest;
+        access.speed = 0;
+        access.factor.clear();
+        access.speedExact.reset();
+        access.files.clear();
+        access.caveats.clear();
+        access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.1, 18.0};
+        store->add(access);
     }
     const QString out = home.path() + "/out";
     fs::create_directories(out.toStdString());
@@ -224,9 +234,16 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
         {"narrowed", {"--history", "--place", "/media/usb"}, 0, {"    2  "}, {}},
         {"show", {"--show", "2"}, 0, {"Result n° 2", "Result : 3002 Ko / s", "Speed : X 20.00", "Mount point: /media/usb"},
          {}},
+        {"history: an access test in ms", {"--history", "--place", "/media/usb", "--lang", "fr"}, 0,
+         {"Temps d'accès", "12.50 ms"}, {}},
+        {"show an access test", {"--show", "4"}, 0,
+         {"Average access time: 12.50 ms", "Shortest: 0.25 ms", "Longest: 31.75 ms", "One-third stroke: 9.10 ms",
+          "Full stroke: 18.00 ms"},
+         {}},
+        {"compare: a time beside a speed, no difference made", {"--compare", "2", "4"}, 0, {"12.50 ms", "3002"}, {}},
         {"show one not kept", {"--show", "9"}, ExitStore, {}, {"No result kept under the number 9"}},
         {"compare", {"--compare", "1", "2", "--curve", out + "/plot.svg"}, 0, {"+0.0 %"}, {}},
-        {"export csv", {"--export", out + "/all.csv"}, 0, {"3 result(s) exported"}, {}},
+        {"export csv", {"--export", out + "/all.csv"}, 0, {"4 result(s) exported"}, {}},
         {"export json narrowed", {"--export", out + "/disc.json", "--place", "/media/DISC"}, 0, {"2 result(s) exported"},
          {}},
         {"forget one kept, one not", {"--forget", "1", "9"}, ExitStore, {"1 result(s) forgotten."},
@@ -253,7 +270,8 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     EXPECT_NE(plot.find("<svg"), std::string::npos);
     std::ifstream csvFile(out.toStdString() + "/all.csv", std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(csvFile)), {});
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv; // a heading and three lines
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv; // a heading and four lines
+    EXPECT_NE(csv.find(",12.500,0.250,31.750,9.100,18.000\r\n"), std::string::npos) << csv;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos);
     EXPECT_NE(csv.find("\\u001b]0;owned\\u0007"), std::string::npos) << csv;
     std::ifstream jsonFile(out.toStdString() + "/disc.json", std::ios::binary);
@@ -271,12 +289,18 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     // Every document of the kept results holds to its schema: the list, one in full, the export.
     EXPECT_EQ(schemaProblems(json.out), "");
     EXPECT_EQ(schemaProblems(run({"--show", "2", "--json"}).out), "");
+    const Outcome accessJson = run({"--show", "4", "--json"});
+    EXPECT_EQ(schemaProblems(accessJson.out), "");
+    const QJsonObject accessMs =
+        QJsonDocument::fromJson(accessJson.out).object()["results"].toArray()[0].toObject()["access_ms"].toObject();
+    EXPECT_EQ(accessMs["average"].toDouble(), 12.5) << accessJson.out.toStdString();
+    EXPECT_EQ(accessMs["full_stroke"].toDouble(), 18.0);
     EXPECT_EQ(schemaProblems(QByteArray::fromStdString(jsonText)), "");
-    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["results"].toArray().size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["results"].toArray().size(), 3);
 
     const Outcome all = run({"--forget-all"});
     EXPECT_EQ(all.status, 0);
-    EXPECT_TRUE(all.out.contains("2 result(s) forgotten.")) << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains("3 result(s) forgotten.")) << all.out.toStdString();
     EXPECT_TRUE(run({"--history"}).out.contains("No result kept."));
 }
 

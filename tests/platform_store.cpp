@@ -240,7 +240,7 @@ TEST_F(Store, ReadingMakesNothing)
 // never written.
 TEST_F(Store, DamagedForeignAndNewerFiles)
 {
-    enum class Expect { MovedDamaged, MovedForeign, Newer };
+    enum class Expect { MovedDamaged, MovedForeign, Newer, Migrated };
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> make;
@@ -276,6 +276,17 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
                               std::to_string(StoreSchemaVersion + 1) + "; PRAGMA wal_checkpoint(TRUNCATE);");
          },
          Expect::Newer},
+        {"older, without the access times",
+         [&](const std::string& path) {
+             ResultStore::open(where, true)->add(sampleResult(7));
+             sqlRun(path, "ALTER TABLE result DROP COLUMN access_average_ms;"
+                          "ALTER TABLE result DROP COLUMN access_lowest_ms;"
+                          "ALTER TABLE result DROP COLUMN access_highest_ms;"
+                          "ALTER TABLE result DROP COLUMN access_third_stroke_ms;"
+                          "ALTER TABLE result DROP COLUMN access_full_stroke_ms;"
+                          "PRAGMA user_version = 1; PRAGMA wal_checkpoint(TRUNCATE);");
+         },
+         Expect::Migrated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +315,38 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
             store.reset();
             EXPECT_EQ(test::readWhole(where.path()), before);
             EXPECT_EQ(keepResult(where, sampleResult(9), nullptr), StoreProblem::Newer);
+            continue;
+        }
+        if (c.expect == Expect::Migrated) {
+            // Migrated in place: its result kept, the access times added beside it.
+            EXPECT_TRUE(notice.movedAside.empty());
+            EXPECT_FALSE(notice.newer);
+            EXPECT_EQ(store->schemaVersion(), StoreSchemaVersion);
+            EXPECT_EQ(sqlValue(where.path(), "PRAGMA user_version"), std::to_string(StoreSchemaVersion));
+            const auto kept = store->list();
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].speed, sampleResult(7).speed);
+            EXPECT_FALSE(kept[0].access);
+            core::StoredResult access = sampleResult(8);
+            access.kind = core::StoredKind::AccessTest;
+            access.speed = 0;
+            access.factor.clear();
+            access.speedExact.reset();
+            access.files.clear();
+            access.caveats.clear();
+            access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.125, 18.0};
+            const std::int64_t id = store->add(access);
+            const auto back = store->get(id);
+            ASSERT_TRUE(back && back->access);
+            EXPECT_EQ(back->kind, core::StoredKind::AccessTest);
+            EXPECT_EQ(back->access->averageMs, 12.5);
+            EXPECT_EQ(back->access->lowestMs, 0.25);
+            EXPECT_EQ(back->access->highestMs, 31.75);
+            EXPECT_EQ(back->access->thirdStrokeMs, 9.125);
+            EXPECT_EQ(back->access->fullStrokeMs, 18.0);
+            EXPECT_FALSE(back->speedExact);
+            EXPECT_TRUE(back->curves().empty() || back->curves()[0].samples.empty());
+            EXPECT_EQ(store->list()[0].access->averageMs, 12.5); // the list carries the figure too
             continue;
         }
         EXPECT_EQ(notice.damaged, c.expect == Expect::MovedDamaged);

@@ -155,8 +155,13 @@ public:
         case 1:
             return fromBytes(core::kindText(result.kind, m_language));
         case 2:
+            // An access test's figure is its average access time, in ms; it has no X.
+            if (result.access)
+                return fromBytes(core::accessFigureText(*result.access, m_separator));
             return fromBytes(core::speedText(result.speed));
         case 3: {
+            if (result.access)
+                return QString();
             QString factor = fromBytes(result.factor);
             factor.replace('.', QChar(m_separator));
             return "X " + factor;
@@ -403,9 +408,14 @@ void HistoryWindow::selectionChanged()
     });
 }
 
-void HistoryWindow::showCurves(const std::vector<core::StoredResult>& results, unsigned)
+void HistoryWindow::showCurves(const std::vector<core::StoredResult>& selected, unsigned)
 {
-    m_shown = results;
+    m_shown = selected;
+    // An access test has no curve: it takes no colour or line of the legend.
+    std::vector<core::StoredResult> results;
+    for (const core::StoredResult& result : selected)
+        if (!result.access)
+            results.push_back(result);
     std::vector<std::vector<core::FileCurve>> tests;
     for (const core::StoredResult& result : results)
         tests.push_back(result.curves());

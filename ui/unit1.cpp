@@ -386,22 +386,38 @@ void TForm1::keepDriveScan()
     const std::optional<core::DriveTestReport>& report = DriveTestWindow1->report();
     if (!report || !m_keeper || !ConserverResultats1->isChecked())
         return;
-    std::optional<core::StoredResult> stored = core::storedScanOf(*report);
-    if (!stored)
+    // A scan and an access test run together are kept as two results.
+    std::vector<core::StoredResult> results;
+    for (std::optional<core::StoredResult> stored : {core::storedScanOf(*report), core::storedAccessOf(*report)})
+        if (stored)
+            results.push_back(std::move(*stored));
+    if (results.empty())
         return;
     // A run that failed leaves the last report shown: it is kept once.
-    const std::string key = stored->files[0].path + "/" + std::to_string(stored->ns) + "/" + std::to_string(stored->bytes);
+    std::string key;
+    for (const core::StoredResult& stored : results)
+        key += core::kindName(stored.kind) + std::string("/") + stored.drive + "/" + std::to_string(stored.ns) + "/" +
+               std::to_string(stored.bytes) + ";";
     if (key == m_lastKeptScan)
         return;
     m_lastKeptScan = key;
-    stored->program = "kalderyn";
-    stored->version = KALDERYN_VERSION;
     std::vector<std::string> places;
-    if (!stored->mountPoint.empty())
-        places.push_back(stored->mountPoint);
+    if (!results.front().mountPoint.empty())
+        places.push_back(results.front().mountPoint);
+    for (core::StoredResult& stored : results) {
+        stored.program = "kalderyn";
+        stored.version = KALDERYN_VERSION;
+    }
     QPointer<TForm1> self(this);
-    m_keeping.start([keeper = m_keeper, result = *stored, places, self]() mutable {
-        const core::KeepOutcome outcome = keeper(result, places);
+    m_keeping.start([keeper = m_keeper, results, places, self]() mutable {
+        core::KeepOutcome outcome;
+        for (core::StoredResult& result : results) {
+            const core::KeepOutcome one = keeper(result, places);
+            if (outcome.movedAside.empty())
+                outcome.movedAside = one.movedAside, outcome.damaged = one.damaged, outcome.newer = one.newer;
+            if (outcome.problem == core::StoreProblem::None)
+                outcome.problem = one.problem;
+        }
         if (outcome.problem == core::StoreProblem::None && outcome.movedAside.empty())
             return;
         QMetaObject::invokeMethod(
