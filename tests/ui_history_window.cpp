@@ -161,16 +161,29 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     MemoryStore store;
     store.results = {result(1, "/media/DISC", 7000, 3000), result(2, "/media/usb", 20000, 19000),
                      result(3, "/media/DISC", 6900, 3100), result(4, "/media/old", 1500, 1400)};
+    // An access test: its figure a time in ms, no X, no curve.
+    core::StoredResult access = result(5, "/media/usb", 0, 0);
+    access.kind = core::StoredKind::AccessTest;
+    access.speed = 0;
+    access.factor.clear();
+    access.files.clear();
+    access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.1, 18.0};
+    store.results.push_back(access);
     ui::HistoryWindow window(',', store.access());
     window.setLanguage(language);
     QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
     window.show();
     QVERIFY(loaded.wait(5000));
     QSignalSpy shown(&window, &ui::HistoryWindow::curvesShown);
-    window.selectIds({1, 2, 3});
+    window.selectIds({1, 2, 3, 5});
     QVERIFY(shown.wait(5000));
     const auto& curves = window.Plot->curves();
     QCOMPARE(int(curves.size()), 3);
+    // The newest, the access test, heads the group of its place.
+    const QModelIndex usb = window.List->model()->index(0, 0);
+    const QModelIndex timed = window.List->model()->index(0, 0, usb);
+    QCOMPARE(timed.siblingAtColumn(2).data().toString(), QString("12,50 ms"));
+    QCOMPARE(timed.siblingAtColumn(3).data().toString(), QString());
     std::set<QRgb> colours;
     for (const auto& curve : curves) {
         colours.insert(curve.colour.rgb());

@@ -396,7 +396,7 @@ void TForm1::keepDriveScan()
     // A run that failed leaves the last report shown: it is kept once.
     std::string key;
     for (const core::StoredResult& stored : results)
-        key += core::kindName(stored.kind) + std::string("/") + stored.drive + "/" + std::to_string(stored.ns) + "/" +
+        key += std::string(core::kindName(stored.kind)) + "/" + stored.drive + "/" + std::to_string(stored.ns) + "/" +
                std::to_string(stored.bytes) + ";";
     if (key == m_lastKeptScan)
         return;
