@@ -133,7 +133,8 @@ private slots:
     void cleanup() { m_window.reset(); }
 
     // A finished scan goes to the results store once, as a drive scan under the drive's
-    // name, when keeping is on; the History menu comes after the drive's.
+    // name, and the access test run with it as a result of its own with its times in ms,
+    // when keeping is on; the History menu comes after the drive's.
     void finishedScanIsKeptOnce()
     {
         fakes::FakeClock clock;
@@ -158,8 +159,15 @@ private slots:
 
         QVERIFY(runToEnd());
         QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
-        QCOMPARE(int(kept.size()), 1);
+        QCOMPARE(int(kept.size()), 2);
         QCOMPARE(keptPlaces[0], std::vector<std::string>{"/media/cdrom"});
+        const core::AccessResult& access = *m_window->report()->access;
+        QCOMPARE(kept[1].kind, core::StoredKind::AccessTest);
+        QCOMPARE(kept[1].drive, kept[0].drive);
+        QVERIFY(kept[1].access);
+        QCOMPARE(kept[1].access->averageMs, double(access.randomFigures.average) / 1e6);
+        QCOMPARE(kept[1].access->fullStrokeMs, double(access.fullStrokeFigures.average) / 1e6);
+        QVERIFY(kept[1].access->averageMs > 0);
         QCOMPARE(kept[0].kind, core::StoredKind::DriveScan);
         QCOMPARE(kept[0].drive, std::string("PLEXTOR\x07 DVDR PX-891SA"));
         QCOMPARE(kept[0].program, std::string("kalderyn"));
@@ -179,14 +187,14 @@ private slots:
         m_window->StartButton->click();
         QVERIFY(ended.wait(10000));
         QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
-        QCOMPARE(int(kept.size()), 1);
+        QCOMPARE(int(kept.size()), 2);
 
         // Keeping off: a new scan is not kept.
         m_tester.failure.clear();
         form.ConserverResultats1->trigger();
         QVERIFY(runToEnd());
         QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
-        QCOMPARE(int(kept.size()), 1);
+        QCOMPARE(int(kept.size()), 2);
     }
 
     void menuAfterCourbeOpensAResizableWindow()
