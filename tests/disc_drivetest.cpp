@@ -333,10 +333,11 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
     MOUNT_OR_SKIP(DiscKind::clv, scanScale, true);
     if (runQuietly({"setpriv", "--version"}) != 0)
         GTEST_SKIP() << "setpriv is not installed (util-linux)";
-    // kalderyn-cli as nobody, who may not open the loop device but may read the files.
+    // kalderyn-cli as nobody, who may not open the loop device but may read the files; the
+    // result is not kept, so that no line of the results store joins the one looked at.
     const std::string out = s_base + "/cli.json", err = s_base + "/cli.err";
     const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " KALDERYN_CLI_PATH
-                                " --lang en --json --access '" + m_drive.root() + "' >'" + out + "' 2>'" + err + "'";
+                                " --lang en --json --no-save --access '" + m_drive.root() + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
