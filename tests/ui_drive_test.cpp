@@ -147,11 +147,14 @@ private slots:
         std::vector<core::StoredResult> kept;
         std::vector<std::vector<std::string>> keptPlaces;
         std::mutex keptMutex;
+        core::StoreProblem problem = core::StoreProblem::None;
         form.setResultKeeper([&](core::StoredResult& result, const std::vector<std::string>& places) {
             const std::lock_guard lock(keptMutex);
             kept.push_back(result);
             keptPlaces.push_back(places);
-            return core::KeepOutcome{};
+            core::KeepOutcome outcome;
+            outcome.problem = problem;
+            return outcome;
         });
         form.show();
         const QList<QAction*> menus = form.MainMenu1->actions();
@@ -195,6 +198,38 @@ private slots:
         QVERIFY(runToEnd());
         QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
         QCOMPARE(int(kept.size()), 2);
+        QVERIFY(m_window->KeepLine->isHidden());
+
+        // A result the store refused: one short line in the drive test's window, the reason
+        // in its tool tip and accessible description, in the language in force; no message box.
+        form.ConserverResultats1->trigger();
+        problem = core::StoreProblem::Full;
+        m_window->FullButton->setChecked(true); // another result than the one kept last
+        QVERIFY(runToEnd());
+        QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
+        QTRY_VERIFY(!m_window->KeepLine->isHidden());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(m_window->KeepLine->text(), QString::fromUtf8("Résultat non conservé"));
+        QCOMPARE(m_window->KeepLine->toolTip(),
+                 QString::fromStdString(core::notKeptText(core::StoreProblem::Full, core::French)));
+        QCOMPARE(m_window->KeepLine->accessibleDescription(), m_window->KeepLine->toolTip());
+        QCOMPARE(m_window->KeepLine->textFormat(), Qt::PlainText);
+        m_window->show();
+        m_window->resize(900, 520);
+        QApplication::processEvents();
+        QVERIFY(m_window->grab().save(QDir::tempPath() + "/drive-not-kept-fr.png"));
+        m_window->setLanguage(core::English);
+        QCOMPARE(m_window->KeepLine->text(), QString("Result not kept"));
+        QCOMPARE(m_window->KeepLine->toolTip(),
+                 QString::fromStdString(core::notKeptText(core::StoreProblem::Full, core::English)));
+        QVERIFY(m_window->grab().save(QDir::tempPath() + "/drive-not-kept-en.png"));
+        // A new run says nothing of the last one's result.
+        problem = core::StoreProblem::None;
+        m_window->QuickButton->setChecked(true);
+        QVERIFY(runToEnd());
+        QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
+        QApplication::processEvents();
+        QVERIFY(m_window->KeepLine->isHidden());
     }
 
     void menuAfterCourbeOpensAResizableWindow()

@@ -131,6 +131,10 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     StatusLabel->setObjectName("StatusLabel");
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setWordWrap(true);
+    KeepLine = new QLabel(this);
+    KeepLine->setObjectName("KeepLine");
+    KeepLine->setTextFormat(Qt::PlainText);
+    KeepLine->hide();
     SaveButton = new QPushButton(this);
     SaveButton->setObjectName("SaveButton");
     SaveButton->setEnabled(false);
@@ -146,6 +150,7 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     middle->addWidget(FiguresTable, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(StatusLabel, 1);
+    bottom->addWidget(KeepLine);
     bottom->addWidget(SaveButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
@@ -243,6 +248,28 @@ void DriveTestWindow::updateTexts()
     else if (m_report)
         status = text("Terminé.", "Done.");
     StatusLabel->setText(status);
+    showNotKept(m_notKept);
+}
+
+void DriveTestWindow::showNotKept(core::StoreProblem problem)
+{
+    m_notKept = problem;
+    if (problem == core::StoreProblem::None) {
+        KeepLine->hide();
+        KeepLine->clear();
+        KeepLine->setToolTip({});
+        KeepLine->setAccessibleName({});
+        KeepLine->setAccessibleDescription({});
+        return;
+    }
+    const int language = m_language == core::English ? core::English : core::French;
+    const QString line = text("Résultat non conservé", "Result not kept");
+    const QString why = QString::fromStdString(core::notKeptText(problem, language));
+    KeepLine->setText(line);
+    KeepLine->setToolTip(why);
+    KeepLine->setAccessibleName(line);
+    KeepLine->setAccessibleDescription(why);
+    KeepLine->show();
 }
 
 void DriveTestWindow::updatePlot()
@@ -346,6 +373,7 @@ void DriveTestWindow::start(const std::string& path)
     request.scan = true;
     request.mode = FullButton->isChecked() ? core::ScanMode::full : core::ScanMode::quick;
     request.access = AccessBox->isChecked();
+    showNotKept(core::StoreProblem::None); // said of the last result only
     {
         const std::lock_guard hold(m_lock);
         m_progress = Progress{};

@@ -4,6 +4,8 @@
 // The tests run on a worker thread; the window takes their progress five times a second.
 #pragma once
 
+#include "core/stored.h"
+
 #include "core/drivescan.h"
 #include "platform/volumes.h"
 
@@ -49,6 +51,10 @@ public:
     // The last report shown (empty before the first test ends).
     const std::optional<core::DriveTestReport>& report() const { return m_report; }
 
+    // Says in one line that the last result could not be kept (problem says why, in the
+    // tool tip and the accessible description); StoreProblem::None clears it.
+    void showNotKept(core::StoreProblem problem);
+
     // Writes the curve as PNG, SVG or CSV by the name's ending (SVG otherwise); empty, or
     // the text of the failure.
     QString saveTo(const QString& path);
@@ -63,6 +69,7 @@ public:
     CurvePlot* Plot = nullptr;
     QTableWidget* FiguresTable = nullptr;
     QLabel* StatusLabel = nullptr;
+    QLabel* KeepLine = nullptr; // "Résultat non conservé" when the store refused the result
     QPushButton* SaveButton = nullptr;
 
 public slots:
@@ -99,6 +106,7 @@ private:
     char m_separator;
     WriteFile m_writeFile;
     int m_language = 1;
+    core::StoreProblem m_notKept = core::StoreProblem::None;
 
     std::mutex m_lock;
     Progress m_progress;

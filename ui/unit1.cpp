@@ -429,15 +429,9 @@ void TForm1::keepDriveScan()
                     self->showMovedAside(outcome);
                 if (outcome.problem == core::StoreProblem::None)
                     return;
-                // The drive test's window has no line of its own for it: one message says so.
-                const int language = self->m_commun.CurrentLanguage == core::English ? core::English : core::French;
-                QMessageBox box(QMessageBox::Information, "Information",
-                                fromBytes(core::notKeptText(outcome.problem, language)), QMessageBox::Ok,
-                                self->DriveTestWindow1 ? static_cast<QWidget*>(self->DriveTestWindow1)
-                                                       : static_cast<QWidget*>(self.data()));
-                box.setTextFormat(Qt::PlainText);
-                box.setObjectName("ScanNotKeptMessage");
-                box.exec();
+                // Said in the drive test's window, in one line, as the main window says it.
+                if (self->DriveTestWindow1)
+                    self->DriveTestWindow1->showNotKept(outcome.problem);
             },
             Qt::QueuedConnection);
     });
