@@ -132,6 +132,17 @@ private slots:
     }
     void cleanup() { m_window.reset(); }
 
+    // Opening the window reads the drive list and chooses its first volume: Start
+    // needs no visit to the list first.
+    void openingReadsTheDriveList()
+    {
+        m_window = std::make_unique<ui::DriveTestWindow>(m_volumes, m_tester, ',', writer());
+        QCOMPARE(m_window->VolumeBox->count(), 0);
+        m_window->show();
+        QCOMPARE(m_window->VolumeBox->count(), 1);
+        QCOMPARE(m_window->VolumeBox->drive(), std::string("/media/cdrom"));
+    }
+
     // A finished scan goes to the results store once, as a drive scan under the drive's
     // name, and the access test run with it as a result of its own with its times in ms,
     // when keeping is on; the History menu comes after the drive's.

@@ -196,6 +196,13 @@ void DriveTestWindow::setLanguage(int language)
     updatePlot();
 }
 
+void DriveTestWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        VolumeBox->refresh();
+    QWidget::setVisible(visible);
+}
+
 void DriveTestWindow::updateTexts()
 {
     setWindowTitle(text("Test du lecteur", "Drive test"));

@@ -72,6 +72,9 @@ public:
     QLabel* KeepLine = nullptr; // "Résultat non conservé" when the store refused the result
     QPushButton* SaveButton = nullptr;
 
+    // The drive list is read each time the window opens, as the search window's is.
+    void setVisible(bool visible) override;
+
 public slots:
     void StartButtonClick();
     void SaveButtonClick();
