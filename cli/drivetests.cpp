@@ -198,15 +198,7 @@ std::string driveText(const DriveReport& report, int language, char separator)
 std::string driveJson(const DriveReport& report)
 {
     JsonWriter json;
-    json.beginObject();
-    json.key("schema");
-    json.value(JsonSchemaNumber);
-    json.key("program");
-    json.value("kalderyn-cli");
-    json.key("version");
-    json.value(KALDERYN_VERSION);
-    json.key("source");
-    json.value("drive");
+    beginDocument(json, "drive");
     json.path("path", report.path);
     json.key("tests");
     json.beginArray();

@@ -463,15 +463,7 @@ std::string resultsJson(const std::vector<core::StoredResult>& results, bool ful
                         char decimalSeparator)
 {
     JsonWriter json;
-    json.beginObject();
-    json.key("schema");
-    json.value(3);
-    json.key("program");
-    json.value("kalderyn-cli");
-    json.key("version");
-    json.value(KALDERYN_VERSION);
-    json.key("document");
-    json.value("results");
+    beginDocument(json, "results", "document");
     json.key("results");
     json.beginArray();
     for (const StoredResult& result : results)

@@ -159,4 +159,17 @@ void JsonWriter::path(std::string_view name, std::string_view path)
     }
 }
 
+void beginDocument(JsonWriter& json, std::string_view source, std::string_view sourceKey)
+{
+    json.beginObject();
+    json.key("schema");
+    json.value(JsonSchemaNumber);
+    json.key("program");
+    json.value("kalderyn-cli");
+    json.key("version");
+    json.value(KALDERYN_VERSION);
+    json.key(sourceKey);
+    json.value(source);
+}
+
 } // namespace kalderyn::cli

@@ -12,6 +12,12 @@
 
 namespace kalderyn::cli {
 
+// The number in the "schema" key of the JSON document. It is raised when a key
+// changes meaning or goes away; a key may be added without raising it, so a script
+// reading schema N reads every later document of schema N. docs/kalderyn-cli.schema.json
+// describes the document.
+inline constexpr int JsonSchemaNumber = 3;
+
 using core::isValidUtf8;
 using core::utf8SequenceLength;
 
@@ -61,5 +67,9 @@ private:
     std::vector<bool> m_hasItems; // one per open object or array
     bool m_afterKey = false;
 };
+
+// Opens the outermost object of a document and writes its first keys: "schema",
+// "program", "version", then sourceKey with source (what the document describes).
+void beginDocument(JsonWriter& json, std::string_view source, std::string_view sourceKey = "source");
 
 } // namespace kalderyn::cli

@@ -396,15 +396,7 @@ bool Session::writeCurve()
 std::string Session::jsonDocument() const
 {
     JsonWriter json;
-    json.beginObject();
-    json.key("schema");
-    json.value(JsonSchemaNumber);
-    json.key("program");
-    json.value("kalderyn-cli");
-    json.key("version");
-    json.value(KALDERYN_VERSION);
-    json.key("source");
-    json.value(m_options.source == Options::Source::Folder ? "folder" : "search");
+    beginDocument(json, m_options.source == Options::Source::Folder ? "folder" : "search");
     json.path("path", m_options.path);
 
     if (m_options.source == Options::Source::Search) {

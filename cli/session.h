@@ -2,6 +2,7 @@
 // tests in a row, and what is written on standard output and standard error.
 #pragma once
 
+#include "json.h"
 #include "options.h"
 
 #include "core/caveats.h"
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace kalderyn::cli {
-
-// The number in the "schema" key of the JSON document. It is raised when a key
-// changes meaning or goes away; a key may be added without raising it, so a script
-// reading schema N reads every later document of schema N. docs/kalderyn-cli.schema.json
-// describes the document.
-inline constexpr int JsonSchemaNumber = 3;
 
 enum ExitCode : int {
     ExitMeasured = 0,

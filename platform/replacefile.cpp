@@ -39,20 +39,6 @@ void check(bool ok)
         fail(ReplaceFailure::System, errno ? errno : EIO);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool runAsRoot()
 {
     return ::geteuid() == 0;
@@ -344,6 +330,20 @@ std::optional<ReplaceFailure> replaceFile(int folderFd, const std::string& folde
         return failed.failure;
     }
     return std::nullopt;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace kalderyn::platform

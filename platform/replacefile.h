@@ -52,4 +52,9 @@ struct Replacement {
 std::optional<ReplaceFailure> replaceFile(int folderFd, const std::string& folderPath, const std::string& name,
                                           const Replacement& replacement);
 
+// The folder of path ("." when it has no slash, "/" for a file at the root) and the
+// name after its last slash.
+std::string folderOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
 } // namespace kalderyn::platform

@@ -6,24 +6,6 @@
 
 namespace kalderyn::platform {
 
-namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
 SettingsFile::SettingsFile(FolderChain folder, std::string name)
     : m_folder(std::move(folder)), m_name(std::move(name)), m_path(m_folder.path() + "/" + m_name)
 {

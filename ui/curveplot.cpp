@@ -5,10 +5,14 @@
 #include "core/results.h"
 
 #include <QAccessibleWidget>
+#include <QBuffer>
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -652,6 +656,41 @@ void CurvePlot::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         invalidate();
     QWidget::changeEvent(event);
+}
+
+QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description)
+{
+    QByteArray content;
+    QBuffer buffer(&content);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    const QSize size = plot.size().expandedTo(QSize(640, 360));
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(title);
+    svg.setDescription(description);
+    QPainter painter(&svg);
+    plot.paintCurves(painter, size);
+    painter.end();
+    return content;
+}
+
+void savePlotAs(QWidget* parent, const QString& caption, bool english,
+                const std::function<QString(const QString& path)>& saveTo)
+{
+    const QString path = QFileDialog::getSaveFileName(
+        parent, caption, QString(),
+        english ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;CSV table (*.csv)")
+                : QString::fromUtf8("Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const QString failure = saveTo(path);
+    if (failure.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, parent->windowTitle(), failure + " : " + path, QMessageBox::Ok, parent);
+    box.setObjectName("SaveMessage");
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace kalderyn::ui

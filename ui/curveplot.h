@@ -21,6 +21,7 @@
 
 #include "core/curve.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QPainterPath>
 #include <QPixmap>
@@ -28,6 +29,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace kalderyn::ui {
@@ -141,5 +143,16 @@ private:
     QPoint m_pointer{-1, -1};
     int m_hovered = -1;
 };
+
+// The plot drawn as an SVG document at its size (at least 640 x 360), with the title
+// and the description given.
+QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description);
+
+// Asks for the file to save a plot to (PNG, SVG or CSV, the filters in the language:
+// English when english is set, French otherwise) under the caption given, and gives its
+// name to saveTo; the failure saveTo returns (empty for none) is shown in a warning box
+// "failure : path" in plain text, titled as parent is.
+void savePlotAs(QWidget* parent, const QString& caption, bool english,
+                const std::function<QString(const QString& path)>& saveTo);
 
 } // namespace kalderyn::ui

@@ -6,14 +6,11 @@
 
 #include <QAccessibleWidget>
 #include <QBuffer>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -219,16 +216,7 @@ QString CurveWindow::saveTo(const QString& path)
         buffer.open(QIODevice::WriteOnly);
         render(Plot->size().expandedTo(QSize(640, 360))).save(&buffer, "PNG");
     } else {
-        QBuffer buffer(&content);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        const QSize size = Plot->size().expandedTo(QSize(640, 360));
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(windowTitle());
-        svg.setDescription(accessibleDescription());
-        QPainter painter(&svg);
-        Plot->paintCurves(painter, size);
+        content = plotSvg(*Plot, windowTitle(), accessibleDescription());
     }
     const QByteArray name = path.toLocal8Bit();
     const std::string failure = m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
@@ -238,20 +226,8 @@ QString CurveWindow::saveTo(const QString& path)
 
 void CurveWindow::SaveButtonClick()
 {
-    const bool english = m_language == core::English;
-    const QString path = QFileDialog::getSaveFileName(
-        this, SaveButton->text(), QString(),
-        english ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;CSV table (*.csv)")
-                : QString::fromUtf8("Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    const QString failure = saveTo(path);
-    if (failure.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, windowTitle(), failure + " : " + path, QMessageBox::Ok, this);
-    box.setObjectName("SaveMessage");
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    savePlotAs(this, SaveButton->text(), m_language == core::English,
+               [this](const QString& path) { return saveTo(path); });
 }
 
 } // namespace kalderyn::ui

@@ -8,16 +8,13 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSvgGenerator>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -503,15 +500,7 @@ QString DriveTestWindow::saveTo(const QString& path)
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
     } else {
-        QBuffer buffer(&content);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(windowTitle());
-        svg.setDescription(accessibleDescription());
-        QPainter painter(&svg);
-        Plot->paintCurves(painter, size);
+        content = plotSvg(*Plot, windowTitle(), accessibleDescription());
     }
     const QByteArray name = path.toLocal8Bit();
     return fromBytes(m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
@@ -520,19 +509,8 @@ QString DriveTestWindow::saveTo(const QString& path)
 
 void DriveTestWindow::SaveButtonClick()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, SaveButton->text(), QString(),
-        m_language == 2 ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;CSV table (*.csv)")
-                        : QString::fromUtf8("Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    const QString failure = saveTo(path);
-    if (failure.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, windowTitle(), failure + " : " + path, QMessageBox::Ok, this);
-    box.setObjectName("SaveMessage");
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    savePlotAs(this, SaveButton->text(), m_language == core::English,
+               [this](const QString& path) { return saveTo(path); });
 }
 
 } // namespace kalderyn::ui
