@@ -658,6 +658,16 @@ void CurvePlot::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void setCurveAxisTitles(CurvePlot& plot, const core::CurvePlotData& plotted, int language)
+{
+    plot.setAxisTitles(fromBytes(core::curveText(plotted.onDevice || !plotted.any ? core::CurveText::DeviceAxis
+                                                 : plotted.spreadOut          ? core::CurveText::ReadBytesAxis
+                                                                              : core::CurveText::RunBytesAxis,
+                                                 language)),
+                       fromBytes(core::curveText(core::CurveText::SpeedAxis, language)),
+                       fromBytes(core::curveText(core::CurveText::FactorAxis, language)));
+}
+
 QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description)
 {
     QByteArray content;

@@ -144,6 +144,12 @@ private:
     int m_hovered = -1;
 };
 
+// Titles the axes for the curves of plotted in the language: below, the position on the
+// device when the curves are on it (or there is none), else the bytes read across the
+// files when the tests spread out, else the bytes of each run; speed on the left and the
+// factor on the right.
+void setCurveAxisTitles(CurvePlot& plot, const core::CurvePlotData& plotted, int language);
+
 // The plot drawn as an SVG document at its size (at least 640 x 360), with the title
 // and the description given.
 QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description);

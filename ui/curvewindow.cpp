@@ -176,12 +176,7 @@ void CurveWindow::refreshPlot()
         curves.reserve(tests);
         for (std::size_t test = 0; test < tests; ++test)
             curves.push_back(plotCurve(plotted.tests[test], test, tests));
-        Plot->setAxisTitles(fromBytes(core::curveText(plotted.onDevice || !plotted.any ? core::CurveText::DeviceAxis
-                                                      : plotted.spreadOut          ? core::CurveText::ReadBytesAxis
-                                                                                : core::CurveText::RunBytesAxis,
-                                                      m_language)),
-                            fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
-                            fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+        setCurveAxisTitles(*Plot, plotted, m_language);
         Plot->setCurves(std::move(curves));
         m_plottedTests = tests;
         m_plottedOnDevice = plotted.onDevice;

@@ -258,22 +258,28 @@ void DriveTestWindow::updateTexts()
 void DriveTestWindow::showNotKept(core::StoreProblem problem)
 {
     m_notKept = problem;
+    showNotKeptLine(*KeepLine, problem, m_language);
+}
+
+void showNotKeptLine(QLabel& line, core::StoreProblem problem, int language)
+{
     if (problem == core::StoreProblem::None) {
-        KeepLine->hide();
-        KeepLine->clear();
-        KeepLine->setToolTip({});
-        KeepLine->setAccessibleName({});
-        KeepLine->setAccessibleDescription({});
+        line.hide();
+        line.clear();
+        line.setToolTip({});
+        line.setAccessibleName({});
+        line.setAccessibleDescription({});
         return;
     }
-    const int language = m_language == core::English ? core::English : core::French;
-    const QString line = text("Résultat non conservé", "Result not kept");
+    language = language == core::English ? core::English : core::French;
+    const QString said = language == core::English ? QStringLiteral("Result not kept")
+                                                   : QString::fromUtf8("Résultat non conservé");
     const QString why = QString::fromStdString(core::notKeptText(problem, language));
-    KeepLine->setText(line);
-    KeepLine->setToolTip(why);
-    KeepLine->setAccessibleName(line);
-    KeepLine->setAccessibleDescription(why);
-    KeepLine->show();
+    line.setText(said);
+    line.setToolTip(why);
+    line.setAccessibleName(said);
+    line.setAccessibleDescription(why);
+    line.show();
 }
 
 void DriveTestWindow::updatePlot()

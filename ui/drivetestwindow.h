@@ -127,4 +127,9 @@ private:
     QString m_error;
 };
 
+// The line that says a result was not kept: "Résultat non conservé" / "Result not kept"
+// in the language (English when language is, French otherwise), the reason in its tool
+// tip and accessible description; StoreProblem::None hides and clears it.
+void showNotKeptLine(QLabel& line, core::StoreProblem problem, int language);
+
 } // namespace kalderyn::ui

@@ -431,12 +431,7 @@ void HistoryWindow::showCurves(const std::vector<core::StoredResult>& selected, 
         curves.push_back(PlotCurve{plotted.tests[i], colourOf(i), label, false});
         described << label;
     }
-    Plot->setAxisTitles(fromBytes(core::curveText(plotted.onDevice || !plotted.any ? core::CurveText::DeviceAxis
-                                                  : plotted.spreadOut          ? core::CurveText::ReadBytesAxis
-                                                                               : core::CurveText::RunBytesAxis,
-                                                  m_language)),
-                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    setCurveAxisTitles(*Plot, plotted, m_language);
     Plot->setCurves(std::move(curves));
     QString description = described.join(m_language == core::English ? "; " : " ; ");
     const QString clipped = Plot->clippedText();

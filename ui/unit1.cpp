@@ -481,23 +481,7 @@ void TForm1::ConserverResultats1Click()
 
 void TForm1::showKeepOutcome()
 {
-    if (m_keepOutcome.problem == core::StoreProblem::None) {
-        KeepLine->hide();
-        KeepLine->clear();
-        KeepLine->setToolTip({});
-        KeepLine->setAccessibleName({});
-        KeepLine->setAccessibleDescription({});
-        return;
-    }
-    const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
-    const QString line = language == core::English ? QStringLiteral("Result not kept")
-                                                   : QString::fromUtf8("Résultat non conservé");
-    const QString why = fromBytes(core::notKeptText(m_keepOutcome.problem, language));
-    KeepLine->setText(line);
-    KeepLine->setToolTip(why);
-    KeepLine->setAccessibleName(line);
-    KeepLine->setAccessibleDescription(why);
-    KeepLine->show();
+    showNotKeptLine(*KeepLine, m_keepOutcome.problem, m_commun.CurrentLanguage);
 }
 
 void TForm1::CourbeDeLecture1Click()
