@@ -238,7 +238,12 @@ void CurvePlot::drawCurve(QPainter& painter, const Frame& f, std::size_t curve, 
     painter.setPen(QPen(c.colour, width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(pathOf(f, curve));
-    // Segments above the scale lie on the top edge: a small triangle marks each.
+    drawClipMarks(painter, f, c);
+}
+
+// Segments above the scale lie on the top edge: a small triangle marks each.
+void CurvePlot::drawClipMarks(QPainter& painter, const Frame& f, const PlotCurve& c) const
+{
     painter.setPen(Qt::NoPen);
     painter.setBrush(c.colour);
     for (const core::CurveSegment& s : c.segments) {
@@ -576,16 +581,7 @@ void CurvePlot::paintEvent(QPaintEvent* event)
     const PlotCurve& last = m_curves.back();
     painter.setPen(QPen(last.colour, 1.8));
     painter.drawPath(m_lastPath);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(last.colour);
-    for (const core::CurveSegment& s : last.segments) {
-        if (!(s.speed() > f.axes.topSpeed))
-            continue;
-        const double x = (f.x(s.from) + f.x(s.to)) / 2;
-        const QPointF triangle[3] = {{x - 4, f.plot.top() + 7}, {x + 4, f.plot.top() + 7}, {x, f.plot.top() + 1}};
-        painter.drawPolygon(triangle, 3);
-    }
-    painter.setBrush(Qt::NoBrush);
+    drawClipMarks(painter, f, last);
     if (m_hovered >= 0 && m_hovered < static_cast<int>(m_curves.size())) {
         const QColor colour = m_curves[static_cast<std::size_t>(m_hovered)].colour;
         painter.setPen(QPen(m_hovered + 1 == static_cast<int>(m_curves.size()) ? colour : colour.darker(150), 2.6));

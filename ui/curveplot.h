@@ -108,6 +108,7 @@ private:
     void invalidate();
     void drawBackground(QPainter& painter, const Frame& frame) const;
     void drawCurve(QPainter& painter, const Frame& frame, std::size_t curve, double width) const;
+    void drawClipMarks(QPainter& painter, const Frame& frame, const PlotCurve& curve) const;
     QRect drawLegend(QPainter& painter, const Frame& frame, int hovered) const;
     QPainterPath pathOf(const Frame& frame, std::size_t curve) const;
     QRegion pointerRegionFor(const QPoint& pointer, const QString& text) const;
