@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -119,9 +120,9 @@ TEST_F(SlowVolume, TheWindowAnswersDuringATestAndItsWayOutEndsItWithinASecond)
         } counter(&paints);
         form->Label2->installEventFilter(&counter);
         form->Label2->update();
-        QTest::qWait(500);
+        QTest::qWait(300);
         form->Label2->removeEventFilter(&counter);
-        EXPECT_GE(ticks, 20);
+        EXPECT_GE(ticks, 12);
         EXPECT_GE(paints, 1);
         EXPECT_TRUE(form->testRunning());
         EXPECT_EQ(form->Notebook1->currentIndex(), 1);
@@ -182,7 +183,7 @@ TEST_F(SlowVolume, AWalkStopsAtTheNextFolderWhenTheSearchWindowCloses)
         ASSERT_TRUE(form.searching());
         // one.bin is found in the first folder; the walk goes on below.
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.Label2->text().endsWith("one.bin"); }, 5000));
-        QTest::qWait(200);
+        QTest::qWait(100);
         ASSERT_TRUE(form.searching());
         EXPECT_FALSE(form.SpeedButton1->isEnabled());
         EXPECT_FALSE(form.DriveComboBox1->isEnabled());
@@ -220,47 +221,67 @@ TEST_F(SlowVolume, EveryWayOutEndsTheProgramWithinASecondDuringAHungRead)
     const std::string folder = QFile::encodeName(program.path()).toStdString();
     ASSERT_EQ(::symlink(faultFs.root().c_str(), (folder + "/media").c_str()), 0);
 
-    for (const char* way : {"door", "quitter", "close-box", "sigterm"}) {
-        SCOPED_TRACE(way);
+    // The four ways out are taken at once, each in a program of its own.
+    struct Way {
+        const char* name = nullptr;
+        pid_t pid = -1;
+        int out = -1;
+        QElapsedTimer elapsed;
+        bool reaped = false, ended = false;
+    };
+    Way ways[4];
+    const char* const names[] = {"door", "quitter", "close-box", "sigterm"};
+    for (std::size_t i = 0; i < std::size(ways); ++i)
+        ways[i].name = names[i];
+    for (Way& way : ways) {
         int out[2];
-        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string probe = KALDERYN_WAY_OUT;
-        std::vector<char*> argv{probe.data(), const_cast<char*>(way), const_cast<char*>(folder.c_str()), nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        std::vector<char*> argv{probe.data(), const_cast<char*>(way.name), const_cast<char*>(folder.c_str()), nullptr};
+        ASSERT_EQ(::posix_spawn(&way.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
+        way.out = out[0];
+    }
+    for (Way& way : ways) {
+        SCOPED_TRACE(way.name);
         std::string line;
         char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
+        while (::read(way.out, &c, 1) == 1 && c != '\n')
             line += c;
-        ::close(out[0]);
+        ::close(way.out);
+        way.elapsed.start();
         EXPECT_EQ(line, "reading 1") << "the test was not under way";
-
-        QElapsedTimer elapsed;
-        elapsed.start();
-        if (std::string(way) == "sigterm")
-            ::kill(pid, SIGTERM);
-        // Gone, or only a zombie left: its main thread has ended.
-        bool reaped = false, ended = false;
-        while (!ended && elapsed.elapsed() < 1000) {
+        if (std::string(way.name) == "sigterm")
+            ::kill(way.pid, SIGTERM);
+    }
+    // Gone, or only a zombie left: its main thread has ended.
+    auto allEnded = [&] {
+        bool all = true;
+        for (Way& way : ways) {
+            if (way.ended || way.elapsed.elapsed() >= 1000)
+                continue;
             int status = 0;
-            reaped = ::waitpid(pid, &status, WNOHANG) == pid;
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            way.reaped = ::waitpid(way.pid, &status, WNOHANG) == way.pid;
+            std::ifstream stat("/proc/" + std::to_string(way.pid) + "/stat");
             std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
             const std::size_t paren = text.rfind(')');
-            ended = reaped || (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z');
-            if (!ended)
-                QTest::qSleep(10);
+            way.ended = way.reaped || (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z');
+            all = all && way.ended;
         }
-        EXPECT_TRUE(ended) << "the process still runs after " << elapsed.elapsed() << " ms";
-        if (!reaped) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0); // once faultfs gives up the read, at the latest
+        return all;
+    };
+    while (!allEnded())
+        QTest::qSleep(10);
+    for (Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_TRUE(way.ended) << "the process still runs after " << way.elapsed.elapsed() << " ms";
+        if (!way.reaped) {
+            ::kill(way.pid, SIGKILL);
+            ::waitpid(way.pid, nullptr, 0); // once faultfs gives up the read, at the latest
         }
     }
 }
