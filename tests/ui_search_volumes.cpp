@@ -253,7 +253,8 @@ TEST(StoppedVolume, NeitherTheWindowNorTheCliWaitsOnIt)
         kalderyn::test::FaultFs fs;
         if (const std::string why = fs.mount(c.options); !why.empty())
             GTEST_SKIP() << "FUSE not usable here: " << why;
-        kalderyn::platform::MountedVolumes source(std::chrono::milliseconds(100), std::chrono::milliseconds(1000));
+        // Not answering after 600 ms rather than the window's second: the test waits less.
+        kalderyn::platform::MountedVolumes source(std::chrono::milliseconds(100), std::chrono::milliseconds(600));
         const auto lineOf = [&](const kalderyn::ui::DriveComboBox& combo) {
             const int index = combo.findData(QByteArray::fromStdString(fs.root()));
             return index < 0 ? QString() : combo.itemText(index);
@@ -302,7 +303,9 @@ TEST(StoppedVolume, NeitherTheWindowNorTheCliWaitsOnIt)
             longest = std::max(longest, gap.restart());
         });
         ticker.start(10);
-        QTest::qWait(1500);
+        const auto notAnswering = [&] { return lineOf(*form.DriveComboBox1).endsWith(QString::fromUtf8(" (ne répond pas)")); };
+        EXPECT_TRUE(QTest::qWaitFor(notAnswering, 3000));
+        QTest::qWait(100);
         ticker.stop();
         EXPECT_LT(longest, 500);
         const QString line = lineOf(*form.DriveComboBox1);
