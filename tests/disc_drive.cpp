@@ -37,6 +37,9 @@ using test::runQuietly;
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius
 constexpr unsigned long spinUpMs = 500;
 constexpr unsigned long idleMs = 1000;
+// The drive plays half the model's times: within 2.5 % of the model in every tenth with
+// both cores busy, where a quarter strays by 4 % and its spin-up by 13 %.
+constexpr double timeScale = 0.5;
 
 struct DiscFile {
     const char* name;
@@ -86,7 +89,8 @@ public:
             return "mkfs.erofs failed";
         if (std::string why = m_fuse.mount("image=" + image + ",inner_rate=" + std::to_string(innerRate) +
                                            ",spinup_ms=" + std::to_string(spinUpMs) +
-                                           ",idle_ms=" + std::to_string(idleMs));
+                                           ",idle_ms=" + std::to_string(idleMs) +
+                                           ",time_scale=" + std::to_string(timeScale));
             !why.empty())
             return "FUSE not usable here: " + why;
         m_loop = firstLineOf("losetup --direct-io=on --read-only --find --show " + m_fuse.path("disc.img"));
@@ -111,6 +115,7 @@ public:
         model.innerRate = innerRate;
         model.spinUpSeconds = spinUpMs / 1000.0;
         model.idleSeconds = idleMs / 1000.0;
+        model.scaleTime(timeScale);
         return {};
     }
 
@@ -230,7 +235,7 @@ TEST_F(DiscDrive, FigureAndCurveFollowTheModel)
 TEST_F(DiscDrive, SpinUpShowsAfterAnIdleTimeOnly)
 {
     constexpr std::size_t mid = 1;
-    test::sleepMs(static_cast<long>(idleMs) + 300);
+    test::sleepMs(static_cast<long>(static_cast<double>(idleMs) * timeScale) + 150);
     const core::RunResult first = measure(mid);
     const core::RunResult second = measure(mid);
     ASSERT_TRUE(first.timed() && second.timed());
@@ -248,11 +253,12 @@ TEST_F(DiscDrive, SpinUpShowsAfterAnIdleTimeOnly)
     const double afterSeek = share / (s_disc->model.seekSeconds(start + bytes, start) +
                                       s_disc->model.transferSeconds(start, start + share)) / 1000.0;
     EXPECT_GT(secondCurve[0], afterSeek * 0.6); // far from the tenth of it the spin-up leaves
-    EXPECT_GE(first.curves[0].samples[1].ns, spinUpMs * 1'000'000);
-    EXPECT_LT(second.curves[0].samples[1].ns, spinUpMs * 1'000'000 / 2);
+    const double spinUpNs = s_disc->model.spinUpSeconds * 1e9;
+    EXPECT_GE(static_cast<double>(first.curves[0].samples[1].ns), spinUpNs);
+    EXPECT_LT(static_cast<double>(second.curves[0].samples[1].ns), spinUpNs / 2);
     // The first test took the spin-up longer than the second, which took the seek back.
     const double longerMs = (static_cast<double>(first.ns) - static_cast<double>(second.ns)) / 1e6;
-    EXPECT_NEAR(longerMs, static_cast<double>(spinUpMs), spinUpMs * 0.2);
+    EXPECT_NEAR(longerMs, spinUpNs / 1e6, spinUpNs / 1e6 * 0.2);
 }
 
 TEST_F(DiscDrive, DevicePositionsAreWhereMkfsPlacedTheFiles)
