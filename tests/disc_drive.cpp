@@ -73,6 +73,7 @@ public:
             return "this kernel does not offer EROFS";
         if (::access("/dev/loop-control", R_OK | W_OK) != 0)
             return "no loop devices here (/dev/loop-control)";
+        test::runAheadOfOtherWork();
         std::string base = "/tmp/kalderyn-disc-XXXXXX";
         if (!::mkdtemp(base.data()))
             return "mkdtemp failed";

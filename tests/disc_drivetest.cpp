@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #ifndef KALDERYN_DISCFS
 #define KALDERYN_DISCFS ""
@@ -157,6 +158,7 @@ protected:
             return "this kernel does not offer EROFS";
         if (::access("/dev/loop-control", R_OK | W_OK) != 0)
             return "no loop devices here (/dev/loop-control)";
+        test::runAheadOfOtherWork();
         std::string base = "/tmp/kalderyn-drives-XXXXXX";
         if (!::mkdtemp(base.data()))
             return "mkdtemp failed";
@@ -195,9 +197,8 @@ protected:
 
     // Each tenth of the medium and the first and last points against the model's rate over
     // the same bytes.
-    void expectCurveFollowsModel(const core::ScanResult& result) const
+    static void expectCurveFollowsModel(const core::ScanResult& result, const test::DiscModel& model)
     {
-        const test::DiscModel& model = m_drive.model;
         ASSERT_GE(result.points.size(), 19u);
         for (int tenth = 0; tenth < 10; ++tenth) {
             double bytes = 0, measured = 0, expected = 0;
@@ -241,11 +242,13 @@ std::string EmulatedDrives::s_why;
 std::string EmulatedDrives::s_base;
 std::string EmulatedDrives::s_image;
 
-// The drives play half the model's times: faster, the time FUSE and the loop device take
-// to answer grows too large beside a read's (scan points stray by more than 5 % at a
-// quarter under load).
+// The drives play half the model's times. Faster, the time FUSE and the loop device take
+// to answer grows too large beside a read's: with both cores busy, tenths stray by up to
+// 4 % at this scale, by more than 5 % at a quarter. The access averages stay within 3 %.
 constexpr double scanScale = 0.5;
-constexpr double accessScale = 1.0; // an access is a few ms: the answer's own time counts more
+constexpr double accessScale = 0.5;
+// Where only what is said counts, not the figures: a drive ten times faster.
+constexpr double unmeasuredScale = 0.1;
 
 #define MOUNT_OR_SKIP(kind, scale, volume)                                                                           \
     if (!mount(kind, scale, volume))                                                                                         \
@@ -256,23 +259,47 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
     struct Case {
         DiscKind kind;
         core::RatePattern pattern;
+        Drive drive;
+        core::ScanResult result;
+        std::string failure;
     };
-    const Case cases[] = {{DiscKind::cav, core::RatePattern::cav},
-                          {DiscKind::clv, core::RatePattern::clv},
-                          {DiscKind::zoned, core::RatePattern::zoned}};
+    Case cases[] = {{DiscKind::cav, core::RatePattern::cav, {}, {}, {}},
+                    {DiscKind::clv, core::RatePattern::clv, {}, {}, {}},
+                    {DiscKind::zoned, core::RatePattern::zoned, {}, {}, {}}};
+    struct Unmount {
+        Case* cases;
+        ~Unmount()
+        {
+            for (Case* c = cases; c != cases + 3; ++c)
+                c->drive.unmount();
+        }
+    } unmount{cases};
+    for (Case& c : cases) {
+        if (const std::string why = c.drive.mount(s_base, s_image, c.kind, scanScale, false); !why.empty())
+            GTEST_SKIP() << why;
+    }
+    // The three drives turn at once, each scanned on a thread of its own: they mostly wait.
+    {
+        std::vector<std::jthread> scans;
+        for (Case& c : cases) {
+            scans.emplace_back([&c] {
+                platform::MonotonicTickClock clock;
+                try {
+                    const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(c.drive.loop));
+                    if (medium.reader->path() != core::ReadPath::device || medium.reader->blockBytes() != 2048)
+                        c.failure = "not the device's 2048-byte blocks";
+                    c.result = core::runScan(*medium.reader, clock, fewZones());
+                } catch (const std::exception& e) {
+                    c.failure = e.what();
+                }
+            });
+        }
+    } // the media closed, so that the loop devices can go
     for (const Case& c : cases) {
         SCOPED_TRACE(kindName(c.kind));
-        MOUNT_OR_SKIP(c.kind, scanScale, false);
-        core::ScanResult result;
-        {
-            const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(m_drive.loop));
-            ASSERT_EQ(medium.reader->path(), core::ReadPath::device);
-            EXPECT_EQ(medium.reader->blockBytes(), 2048u);
-            result = core::runScan(*medium.reader, m_clock, fewZones());
-        } // closed, so that the loop device can go
-        expectCurveFollowsModel(result);
-        EXPECT_EQ(result.pattern, c.pattern) << "fit " << result.fit;
-        m_drive.unmount();
+        EXPECT_EQ(c.failure, "");
+        expectCurveFollowsModel(c.result, c.drive.model);
+        EXPECT_EQ(c.result.pattern, c.pattern) << "fit " << c.result.fit;
     }
 }
 
@@ -324,13 +351,13 @@ TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
     EXPECT_EQ(result.path, core::ReadPath::files);
     EXPECT_GT(result.coveredBytes, files * fileBytes * 99 / 100);
     EXPECT_LE(result.coveredBytes, files * fileBytes);
-    expectCurveFollowsModel(result);
+    expectCurveFollowsModel(result, m_drive.model);
     EXPECT_EQ(result.pattern, core::RatePattern::cav);
 }
 
 TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
 {
-    MOUNT_OR_SKIP(DiscKind::clv, scanScale, true);
+    MOUNT_OR_SKIP(DiscKind::clv, unmeasuredScale, true);
     if (runQuietly({"setpriv", "--version"}) != 0)
         GTEST_SKIP() << "setpriv is not installed (util-linux)";
     // kalderyn-cli as nobody, who may not open the loop device but may read the files; the

@@ -1,6 +1,8 @@
 // Small helpers of the tests on the emulated optical drive: a command's first line,
-// and whether the kernel offers a filesystem.
+// whether the kernel offers a filesystem, and running ahead of the machine's other work.
 #pragma once
+
+#include <sched.h>
 
 #include <cstdio>
 #include <fstream>
@@ -33,6 +35,19 @@ inline bool hasFileSystem(const std::string& name)
         if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
             return true;
     return false;
+}
+
+// Runs the calling thread, and the threads and programs it starts from then on (discfs,
+// kalderyn-cli), ahead of the machine's other work, where the system lets it: round-robin
+// real-time scheduling at the lowest priority. The emulated drive then answers on time and
+// the reading thread takes each answer at once, however busy the machine: a compiler
+// running beside them would otherwise delay a wake-up by milliseconds, 5 % of a zone's time.
+// Every thread here mostly waits on the drive, so nothing else is kept from running.
+inline void runAheadOfOtherWork()
+{
+    sched_param priority{};
+    priority.sched_priority = 1;
+    ::sched_setscheduler(0, SCHED_RR, &priority);
 }
 
 } // namespace kalderyn::test
