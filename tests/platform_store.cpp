@@ -491,7 +491,8 @@ TEST_F(Store, KillLoop)
             }
             writers.push_back(pid);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40'000));
+        // A kill at any moment of the writes, which take a few ms each.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 15'000));
         for (const pid_t pid : writers)
             ::kill(pid, SIGKILL);
         for (const pid_t pid : writers)
