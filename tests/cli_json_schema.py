@@ -7,6 +7,7 @@ one of its words, a key the schema does not list, a schema number other than 3.
 usage: cli_json_schema.py KALDERYN_CLI SCHEMA CHECK_SCRIPT
 """
 import copy
+import importlib.util
 import json
 import os
 import subprocess
@@ -14,6 +15,11 @@ import sys
 import tempfile
 
 cli, schema, check = sys.argv[1:4]
+# The checker's own code, loaded once: each case is checked in this process.
+spec = importlib.util.spec_from_file_location("json_schema_check", check)
+checker = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(checker)
+validator = checker.load_validator(schema)
 
 with tempfile.TemporaryDirectory() as folder:
     for name, size in (("a.bin", 300000), ("b.bin", 3000000)):
@@ -26,8 +32,9 @@ document = json.loads(run.stdout)
 
 
 def problems(doc):
-    result = subprocess.run([sys.executable, check, schema], input=json.dumps(doc).encode(), capture_output=True)
-    return result.returncode, result.stdout.decode() + result.stderr.decode()
+    # Through the JSON text, as a reader of the document gets it.
+    said = checker.errors(validator, json.loads(json.dumps(doc)))
+    return (1 if said else 0), "\n".join(said)
 
 
 def broken(change):
