@@ -1,5 +1,7 @@
 #include "drivescan.h"
 
+#include "errors.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -243,6 +245,12 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
                 zones.push_back({run.offset + k * zone, k + 1 == count ? run.bytes - k * zone : zone});
         }
     }
+    // Every read, remembering where it starts: a failure is told with its place.
+    std::uint64_t reading = 0;
+    auto read = [&](std::uint64_t offset, std::uint64_t bytes) {
+        reading = offset;
+        reader.read(offset, bytes);
+    };
     // Reads [from, to) in chunks, none across the end of a readable place.
     auto readSpan = [&](std::uint64_t from, std::uint64_t to) {
         while (from < to) {
@@ -250,7 +258,7 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
                                                [](std::uint64_t at, const MediumRange& r) { return at < r.offset; });
             const std::uint64_t rangeEnd = std::prev(next)->end();
             const std::uint64_t bytes = std::min({chunk, to - from, rangeEnd - from});
-            reader.read(from, bytes);
+            read(from, bytes);
             from += bytes;
         }
     };
@@ -258,15 +266,15 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
     // The spin-up: the first read against the one right after it.
     std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
     std::optional<std::uint64_t> lastTimedNs; // when the last timed zone's reading ended
-    {
+    try {
         const std::uint64_t first = ranges.front().offset;
         const Timer firstRead(clock);
-        reader.read(first, block);
+        read(first, block);
         const std::uint64_t firstNs = firstRead.elapsed();
         lastEnd = first + block;
         if (ranges.front().bytes >= 2 * block) {
             const Timer secondRead(clock);
-            reader.read(first + block, block);
+            read(first + block, block);
             const std::uint64_t secondNs = secondRead.elapsed();
             lastEnd = first + 2 * block;
             if (firstNs > secondNs && firstNs - secondNs >= options.spinUpThresholdNs)
@@ -274,42 +282,47 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
         }
         if (listener)
             listener->spinUp(result.spinUpNs);
-    }
 
-    for (std::size_t k = 0; k < zones.size(); ++k) {
-        if (stop.stop_requested()) {
-            result.cut = true;
-            break;
+        for (std::size_t k = 0; k < zones.size(); ++k) {
+            if (stop.stop_requested()) {
+                result.cut = true;
+                break;
+            }
+            const std::uint64_t end = zones[k].end();
+            std::uint64_t at = zones[k].offset;
+            // A zone that follows the one timed before is timed from that one's end: the drive
+            // went on reading while the program took the answer, so that time belongs to it.
+            std::optional<std::uint64_t> from = at == lastEnd ? lastTimedNs : std::nullopt;
+            if (at != lastEnd) {
+                // Bring the head into the zone untimed with one short read: the jump is not
+                // the drive's rate. The rest of the zone is timed.
+                const std::uint64_t shortRead =
+                    std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
+                const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
+                readSpan(at, at + leadIn);
+                at += leadIn;
+            }
+            lastEnd = end;
+            lastTimedNs.reset();
+            if (at >= end)
+                continue;
+            const std::uint64_t timedFrom = at;
+            if (!from)
+                from = clock.nowNs();
+            readSpan(at, end);
+            const std::uint64_t now = clock.nowNs();
+            lastTimedNs = now;
+            const ScanPoint point{timedFrom, end - timedFrom, now > *from ? now - *from : 0};
+            result.points.push_back(point);
+            if (listener) {
+                listener->scanPoint(point);
+                listener->progress(static_cast<int>((k + 1) * 100 / zones.size()));
+            }
         }
-        const std::uint64_t end = zones[k].end();
-        std::uint64_t at = zones[k].offset;
-        // A zone that follows the one timed before is timed from that one's end: the drive
-        // went on reading while the program took the answer, so that time belongs to it.
-        std::optional<std::uint64_t> from = at == lastEnd ? lastTimedNs : std::nullopt;
-        if (at != lastEnd) {
-            // Bring the head into the zone untimed with one short read: the jump is not
-            // the drive's rate. The rest of the zone is timed.
-            const std::uint64_t shortRead = std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
-            const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
-            readSpan(at, at + leadIn);
-            at += leadIn;
-        }
-        lastEnd = end;
-        lastTimedNs.reset();
-        if (at >= end)
-            continue;
-        const std::uint64_t timedFrom = at;
-        if (!from)
-            from = clock.nowNs();
-        readSpan(at, end);
-        const std::uint64_t now = clock.nowNs();
-        lastTimedNs = now;
-        const ScanPoint point{timedFrom, end - timedFrom, now > *from ? now - *from : 0};
-        result.points.push_back(point);
-        if (listener) {
-            listener->scanPoint(point);
-            listener->progress(static_cast<int>((k + 1) * 100 / zones.size()));
-        }
+    } catch (const IoError& error) {
+        // The zone being read is left out: the points are the zones read whole.
+        result.readError = ReadFailure{error.text(), error.path(), reading};
+        result.cut = true;
     }
     result.figures = scanFigures(result.points);
     const PatternFit fit = recognisePattern(result.points, result.mediumBytes);
@@ -334,6 +347,7 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
     const std::size_t planned = options.randomReads + 2 * options.strokeReads;
     std::size_t done = 0;
     std::uint64_t previous = 0; // medium offset of the last read
+    std::uint64_t reading = 0;  // medium offset of the read under way: a failure is told with it
     // Reads one block at coverage offset at, timed from the read before; false once stopped.
     auto timedRead = [&](std::uint64_t at, std::vector<AccessSample>& into) {
         if (stop.stop_requested()) {
@@ -341,6 +355,7 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
             return false;
         }
         const std::uint64_t place = coverage.blockAt(at, block);
+        reading = place;
         const Timer timer(clock);
         reader.read(place, block);
         const AccessSample sample{previous, place, timer.elapsed()};
@@ -354,51 +369,98 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
         return true;
     };
     auto untimedRead = [&](std::uint64_t at) {
-        previous = coverage.blockAt(at, block);
-        reader.read(previous, block);
+        reading = coverage.blockAt(at, block);
+        reader.read(reading, block);
+        previous = reading;
     };
 
     std::mt19937_64 random(options.seed);
     std::uniform_int_distribution<std::uint64_t> anywhere(0, total - block);
     const std::uint64_t jump = std::min(options.minimumJumpBytes, total / 10);
 
-    // Random places, each far from the one before.
-    std::uint64_t here = anywhere(random);
-    untimedRead(here);
-    bool going = true;
-    for (std::size_t i = 0; going && i < options.randomReads; ++i) {
-        std::uint64_t there = anywhere(random);
-        for (int tries = 0; tries < 64 && (there > here ? there - here : here - there) < jump; ++tries)
-            there = anywhere(random);
-        going = timedRead(there, result.random);
-        here = there;
-    }
-
-    // Back and forth between two places a stroke apart, both moving back a little every
-    // second read: a place is never one read before, nor in what the drive read on after one.
-    const std::uint64_t step = std::max<std::uint64_t>(alignDown(64 * 1024, block), block);
-    const std::uint64_t room = std::min<std::uint64_t>(alignDown(total / 8, block), step * (options.strokeReads / 2 + 1));
-    auto strokes = [&](std::uint64_t low, std::uint64_t stroke, std::vector<AccessSample>& into) {
-        std::uint64_t drift = room;
-        untimedRead(low + drift + stroke);
-        for (std::size_t i = 0; going && i < options.strokeReads; ++i) {
-            const bool outwards = i % 2 == 0;
-            if (outwards)
-                drift = drift >= step ? drift - step : 0;
-            going = timedRead(low + drift + (outwards ? 0 : stroke), into);
+    try {
+        // Random places, each far from the one before.
+        std::uint64_t here = anywhere(random);
+        untimedRead(here);
+        bool going = true;
+        for (std::size_t i = 0; going && i < options.randomReads; ++i) {
+            std::uint64_t there = anywhere(random);
+            for (int tries = 0; tries < 64 && (there > here ? there - here : here - there) < jump; ++tries)
+                there = anywhere(random);
+            going = timedRead(there, result.random);
+            here = there;
         }
-    };
-    const std::uint64_t third = alignDown(total / 3, block);
-    std::uniform_int_distribution<std::uint64_t> thirdStart(0, total - third - room - block);
-    if (going)
-        strokes(thirdStart(random), third, result.thirdStroke);
-    if (going)
-        strokes(0, total - room - block, result.fullStroke);
+
+        // Back and forth between two places a stroke apart, both moving back a little every
+        // second read: a place is never one read before, nor in what the drive read on after one.
+        const std::uint64_t step = std::max<std::uint64_t>(alignDown(64 * 1024, block), block);
+        const std::uint64_t room = std::min<std::uint64_t>(alignDown(total / 8, block), step * (options.strokeReads / 2 + 1));
+        auto strokes = [&](std::uint64_t low, std::uint64_t stroke, std::vector<AccessSample>& into) {
+            std::uint64_t drift = room;
+            untimedRead(low + drift + stroke);
+            for (std::size_t i = 0; going && i < options.strokeReads; ++i) {
+                const bool outwards = i % 2 == 0;
+                if (outwards)
+                    drift = drift >= step ? drift - step : 0;
+                going = timedRead(low + drift + (outwards ? 0 : stroke), into);
+            }
+        };
+        const std::uint64_t third = alignDown(total / 3, block);
+        std::uniform_int_distribution<std::uint64_t> thirdStart(0, total - third - room - block);
+        if (going)
+            strokes(thirdStart(random), third, result.thirdStroke);
+        if (going)
+            strokes(0, total - room - block, result.fullStroke);
+    } catch (const IoError& error) {
+        result.readError = ReadFailure{error.text(), error.path(), reading};
+        result.cut = true;
+    }
 
     result.randomFigures = accessFigures(result.random);
     result.thirdStrokeFigures = accessFigures(result.thirdStroke);
     result.fullStrokeFigures = accessFigures(result.fullStroke);
     return result;
+}
+
+const ReadFailure* readErrorOf(const DriveTestReport& report)
+{
+    if (report.scan && report.scan->readError)
+        return &*report.scan->readError;
+    if (report.access && report.access->readError)
+        return &*report.access->readError;
+    return nullptr;
+}
+
+void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest& request,
+                   DriveTestListener& listener, std::stop_token stop, DriveTestReport& report,
+                   const ScanOptions& scanOptions, const AccessOptions& accessOptions)
+{
+    if (request.scan) {
+        ScanOptions options = scanOptions;
+        options.mode = request.mode;
+        report.scan = runScan(reader, clock, options, stop, &listener);
+    }
+    if (request.access) {
+        if (stop.stop_requested() || readErrorOf(report)) {
+            // Not begun: after a stop, or a read error that ends the tests as a stop does.
+            report.access = AccessResult{};
+            report.access->path = reader.path();
+            report.access->mediumBytes = reader.mediumBytes();
+            report.access->blockBytes = reader.blockBytes();
+            report.access->cut = true;
+        } else {
+            listener.accessStarted();
+            report.access = runAccess(reader, clock, accessOptions, stop, &listener);
+        }
+    }
+    // Nothing measured before the error: no result, the error as it is.
+    const ReadFailure* failure = readErrorOf(report);
+    const bool measured =
+        (report.scan && !report.scan->points.empty()) ||
+        (report.access && report.access->randomFigures.reads + report.access->thirdStrokeFigures.reads +
+                                  report.access->fullStrokeFigures.reads > 0);
+    if (failure && !measured)
+        throw IoError(failure->text, failure->path);
 }
 
 namespace {

@@ -84,6 +84,9 @@ struct AccessOptions {
     std::uint64_t minimumJumpBytes = 8 * 1024 * 1024;
 };
 
+// Both tests below end at a read that fails as at a stop request, keeping what was read
+// before it: the result is marked cut and holds the failure (readError).
+
 // The scan: zones spread evenly over the readable places, in increasing order; the first
 // bytes of a zone that does not follow the previous read are read untimed, so that the
 // jump there is not timed, then the rest of the zone is timed. Before it, the first read's
@@ -96,6 +99,14 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
 // away; then back and forth a third of the medium apart, and between its ends.
 AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOptions& options,
                        std::stop_token stop = {}, DriveTestListener* listener = nullptr);
+
+// The tests asked on a medium opened for them, into report: the scan, then the access
+// test. A stop request or a read error ends them where they are; a test not begun then
+// is an empty result marked cut. A read error that comes before any zone or read was
+// measured is thrown as the IoError it is, as when the medium cannot be read at all.
+void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest& request,
+                   DriveTestListener& listener, std::stop_token stop, DriveTestReport& report,
+                   const ScanOptions& scanOptions = {}, const AccessOptions& accessOptions = {});
 
 ScanFigures scanFigures(const std::vector<ScanPoint>& points);
 

@@ -40,6 +40,14 @@ enum class RatePattern {
     zoned,    // steps
 };
 
+// The read of the medium that failed and ended a test: the system's message, what was
+// being read (the device, or on the file path the file that holds the place), and where.
+struct ReadFailure {
+    std::string text;           // the system's message, as the platform gives it
+    std::string path;
+    std::uint64_t position = 0; // bytes from the medium's start where the failed read began
+};
+
 // One zone of the scan: bytes read from position on the medium (after the untimed read
 // that brought the head there) and the time they took.
 struct ScanPoint {
@@ -72,6 +80,9 @@ struct ScanResult {
     RatePattern pattern = RatePattern::unknown;
     double fit = 0;   // how well the pattern fits, 0 to 1 (1: exactly)
     bool cut = false; // stopped before the last zone: the figures cover only the zones read
+    // The read that failed, when one ended the scan (cut is then true): the points are
+    // the zones read whole before it.
+    std::optional<ReadFailure> readError;
 };
 
 // One timed read of the access test: one block at to, right after a read at from.
@@ -100,6 +111,8 @@ struct AccessResult {
     AccessFigures thirdStrokeFigures;
     AccessFigures fullStrokeFigures;
     bool cut = false; // stopped before the last read
+    // The read that failed, when one ended the test (cut is then true).
+    std::optional<ReadFailure> readError;
 };
 
 // One run of the drive's tests: what was asked, the drive found and what was measured.
@@ -112,6 +125,9 @@ struct DriveTestReport {
     std::optional<ScanResult> scan;
     std::optional<AccessResult> access;
 };
+
+// The read error that ended a test of the report, the scan's first; null when none did.
+const ReadFailure* readErrorOf(const DriveTestReport& report);
 
 // Rates of one times a DVD's and a BD's speed, bytes per second. The program's own X
 // stays the CD one: Ko/s over 150.

@@ -484,21 +484,7 @@ core::DriveTestReport MediumDriveTester::run(const core::DriveTestRequest& reque
     listener.opened(report);
 
     MonotonicTickClock clock;
-    if (request.scan) {
-        core::ScanOptions options;
-        options.mode = request.mode;
-        report.scan = core::runScan(*medium.reader, clock, options, stop, &listener);
-    }
-    if (request.access) {
-        if (stop.stop_requested()) {
-            report.access = core::AccessResult{};
-            report.access->path = medium.reader->path();
-            report.access->cut = true;
-        } else {
-            listener.accessStarted();
-            report.access = core::runAccess(*medium.reader, clock, {}, stop, &listener);
-        }
-    }
+    core::runDriveTests(*medium.reader, clock, request, listener, stop, report);
     return report;
 }
 

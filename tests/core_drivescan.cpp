@@ -1,8 +1,10 @@
 // The drive's own tests on a fake medium and a fake clock: where the scan reads and what
-// it times, its figures and the pattern it recognises, the spin-up, the access time, and
-// a stop request.
+// it times, its figures and the pattern it recognises, the spin-up, the access time, a
+// stop request and a read that fails.
 #include "core/drivescan.h"
 #include "fakes/fakemedium.h"
+
+#include "core/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,87 @@ TEST(DriveScan, StopEndsAtTheNextZoneAndMarksTheResultCut)
     EXPECT_TRUE(access.cut);
     EXPECT_EQ(access.random.size(), 5u);
     EXPECT_TRUE(access.thirdStroke.empty() && access.fullStroke.empty());
+}
+
+// A read that fails ends the tests there as a stop would: the zones and reads done before
+// it are kept, the result is marked cut and says what failed where; the access test does
+// not begin after a scan that failed. With nothing measured before it, the error is thrown.
+TEST(DriveTests, ReadErrorKeepsWhatWasReadBefore)
+{
+    // A quick scan of 700 MiB in 64 KiB reads: the two spin-up reads, then 100 zones of
+    // one untimed and fifteen timed reads each.
+    constexpr std::size_t spinUpReads = 2, zoneReads = 16, scanReads = spinUpReads + 100 * zoneReads;
+    struct Case {
+        const char* name;
+        bool scan, access;
+        std::size_t failAtRead;
+        bool thrown;
+        std::size_t points;      // the scan's zones kept
+        std::size_t accessReads; // the access test's timed reads kept
+        bool scanFailed;         // else the access test's read failed
+    };
+    const Case cases[] = {
+        {"the first read", true, true, 1, true, 0, 0, true},
+        {"the first zone's first read", true, true, spinUpReads + 1, true, 0, 0, true},
+        {"a middle zone", true, true, spinUpReads + 60 * zoneReads + 5, false, 60, 0, true},
+        {"the last zone's last read", true, false, scanReads, false, 99, 0, true},
+        {"an access read after the scan", true, true, scanReads + 1 + 10, false, 100, 9, false},
+        {"the access test's first read", false, true, 1, true, 0, 0, false},
+        {"a stroke read", false, true, 1 + 64 + 1 + 3, false, 0, 64 + 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeMedium medium(clock, 700 * MiB, clvRate);
+        medium.failAtRead = c.failAtRead;
+        core::DriveTestRequest request;
+        request.scan = c.scan;
+        request.access = c.access;
+        core::ScanOptions options;
+        options.chunkBytes = 64 * 1024;
+        core::DriveTestListener listener;
+        core::DriveTestReport report;
+        if (c.thrown) {
+            try {
+                core::runDriveTests(medium, clock, request, listener, {}, report, options);
+                ADD_FAILURE() << "no error";
+            } catch (const core::IoError& e) {
+                EXPECT_EQ(e.text(), "Erreur d'entrée/sortie");
+                EXPECT_EQ(e.path(), "/dev/sr0");
+            }
+            continue;
+        }
+        core::runDriveTests(medium, clock, request, listener, {}, report, options);
+        // Nothing is read after the failure.
+        EXPECT_EQ(medium.reads.size(), c.failAtRead - 1);
+        const core::ReadFailure* failure = core::readErrorOf(report);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->text, "Erreur d'entrée/sortie");
+        EXPECT_EQ(failure->path, "/dev/sr0");
+        EXPECT_EQ(failure->position, medium.failedRead);
+        if (c.scan) {
+            ASSERT_TRUE(report.scan);
+            const core::ScanResult& scan = *report.scan;
+            EXPECT_EQ(scan.cut, c.scanFailed);
+            EXPECT_EQ(scan.readError.has_value(), c.scanFailed);
+            ASSERT_EQ(scan.points.size(), c.points);
+            // The figures and the pattern cover the zones read whole, all before the failure.
+            EXPECT_NEAR(scan.figures.average, innerRate / 1000, 0.01);
+            EXPECT_NEAR(scan.figures.end, innerRate / 1000, 0.01);
+            EXPECT_EQ(scan.pattern, RatePattern::clv);
+            if (c.scanFailed) {
+                EXPECT_LE(scan.points.back().position + scan.points.back().bytes, medium.failedRead);
+            }
+        }
+        if (c.access) {
+            ASSERT_TRUE(report.access);
+            const core::AccessResult& access = *report.access;
+            EXPECT_TRUE(access.cut);
+            EXPECT_EQ(access.readError.has_value(), !c.scanFailed);
+            EXPECT_EQ(access.random.size() + access.thirdStroke.size() + access.fullStroke.size(), c.accessReads);
+            EXPECT_EQ(access.randomFigures.reads, access.random.size());
+        }
+    }
 }
 
 TEST(DriveAccess, AveragesFollowTheSeekModelAndNoPlaceIsReadTwice)

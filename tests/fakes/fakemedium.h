@@ -1,7 +1,7 @@
 // A medium that reads in the time a simple drive model says, on a FakeClock: a rate that
 // depends on the position, a seek time for every jump (growing with the distance), and a
 // spin-up before the first read. It records every read, and refuses reads outside the
-// readable places or not in whole blocks.
+// readable places or not in whole blocks; one read of a chosen number can fail.
 #pragma once
 
 #include "core/drivescan.h"
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace kalderyn::fakes {
@@ -35,6 +36,10 @@ public:
             inside = inside || (offset >= range.offset && offset + bytes <= range.end());
         if (!inside)
             throw core::IoError("outside the readable places", "fake");
+        if (failAtRead && reads.size() + 1 == failAtRead) {
+            failedRead = offset;
+            throw core::IoError(failureText, failurePath);
+        }
         double seconds = 0;
         if (!m_spun) {
             seconds += spinUpSeconds;
@@ -65,6 +70,11 @@ public:
     double seekFullSeconds = 0.1;
     std::vector<core::MediumRange> reads;
     std::size_t stopAfterReads = 0; // asks stopper to stop after that many reads
+    // The read of that number (1 the first) fails, as a scratched place does; 0 none.
+    std::size_t failAtRead = 0;
+    std::string failureText = "Erreur d'entrée/sortie";
+    std::string failurePath = "/dev/sr0";
+    std::uint64_t failedRead = 0; // where the failing read began
     std::stop_source stopper;
 
 private:
