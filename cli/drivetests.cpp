@@ -105,7 +105,33 @@ void speedJson(JsonWriter& json, const char* name, double bytesPerMs, core::Medi
     json.endObject();
 }
 
+void readErrorJson(JsonWriter& json, const std::optional<core::ReadFailure>& failure, int language)
+{
+    json.key("read_error");
+    if (!failure) {
+        json.null();
+        return;
+    }
+    json.beginObject();
+    json.key("message");
+    json.value(errorText(failure->text, language));
+    json.path("path", failure->path);
+    json.key("position_bytes");
+    json.value(failure->position);
+    json.endObject();
+}
+
 } // namespace
+
+std::string readErrorText(const core::ReadFailure& failure, int language, char separator)
+{
+    const bool fr = language == 1;
+    return (fr ? "Erreur de lecture à l'octet " : "Read error at byte ") + std::to_string(failure.position) + " (" +
+           number(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1, separator) +
+           (fr ? " Mo) : " : " Mo): ") + terminalText(errorText(failure.text, language)) + (fr ? " : " : ": ") +
+           terminalText(failure.path) +
+           (fr ? ". Résultat partiel : ce qui a été lu avant." : ". A partial result: what was read before it.");
+}
 
 std::string driveText(const DriveReport& report, int language, char separator)
 {
@@ -169,13 +195,20 @@ std::string driveText(const DriveReport& report, int language, char separator)
             text += std::string(fr ? "  Profil : " : "  Pattern: ") + core::patternText(scan.pattern, language) +
                     (fr ? ", ajustement " : ", fit ") + number(scan.fit * 100.0, 0, separator) + " %\n";
         }
-        if (scan.cut)
+        if (scan.readError)
+            text += "  " + readErrorText(*scan.readError, language, separator) + "\n";
+        else if (scan.cut)
             text += fr ? "  Interrompu : résultat partiel, le support n'a pas été lu jusqu'au bout.\n"
                        : "  Stopped: a partial result, the medium was not read to its end.\n";
     }
     if (report.access) {
         const core::AccessResult& access = *report.access;
-        if (!accessTimed(access)) {
+        const bool notBegun = access.cut && !access.readError && access.random.empty() && report.scan &&
+                              report.scan->readError;
+        if (notBegun) {
+            text += fr ? "Temps d'accès : non mesuré, les tests se sont arrêtés à l'erreur de lecture.\n"
+                       : "Access time: not measured, the tests ended at the read error.\n";
+        } else if (!accessTimed(access)) {
             text += fr ? "Temps d'accès : rien n'a pu être chronométré.\n" : "Access time: nothing could be timed.\n";
         } else {
             const core::AccessFigures& r = access.randomFigures;
@@ -189,13 +222,15 @@ std::string driveText(const DriveReport& report, int language, char separator)
                 text += (fr ? "  Course complète : " : "  Full stroke: ") + msText(access.fullStrokeFigures.average, separator) +
                         "\n";
         }
-        if (access.cut)
+        if (access.readError)
+            text += "  " + readErrorText(*access.readError, language, separator) + "\n";
+        else if (access.cut && !notBegun)
             text += fr ? "  Interrompu : résultat partiel.\n" : "  Stopped: a partial result.\n";
     }
     return text;
 }
 
-std::string driveJson(const DriveReport& report)
+std::string driveJson(const DriveReport& report, int language)
 {
     JsonWriter json;
     beginDocument(json, "drive");
@@ -270,6 +305,7 @@ std::string driveJson(const DriveReport& report)
         json.value(timed ? scan.fit : 0.0, 3);
         json.key("cut");
         json.value(scan.cut);
+        readErrorJson(json, scan.readError, language);
         json.key("points");
         json.beginArray();
         for (const core::ScanPoint& point : scan.points) {
@@ -296,6 +332,7 @@ std::string driveJson(const DriveReport& report)
         accessFiguresJson(json, "full_stroke", access.fullStrokeFigures);
         json.key("cut");
         json.value(access.cut);
+        readErrorJson(json, access.readError, language);
         json.endObject();
     }
     json.endObject();
@@ -304,6 +341,8 @@ std::string driveJson(const DriveReport& report)
 
 int driveExitStatus(const DriveReport& report)
 {
+    if (core::readErrorOf(report))
+        return ExitReadErrorPartial;
     const bool timed = (report.scan && scanTimed(*report.scan)) || (report.access && accessTimed(*report.access));
     return timed ? ExitMeasured : ExitNotTimed;
 }
@@ -394,7 +433,10 @@ int runDriveTests(const Options& options, core::DriveTester& tester, int languag
         }
     }
     std::ostream& textOut = options.curvePath == "-" ? err : out;
-    textOut << (options.json ? driveJson(report) : driveText(report, language, separator));
+    textOut << (options.json ? driveJson(report, language) : driveText(report, language, separator));
+    // The document is for a script; the person running it is told of the error too.
+    if (const core::ReadFailure* failure = core::readErrorOf(report); failure && options.json)
+        err << readErrorText(*failure, language, separator) << '\n';
     if (options.save && keep) {
         // A scan and an access test run together are kept as two results.
         for (std::optional<core::StoredResult> stored : {core::storedScanOf(report), core::storedAccessOf(report)}) {

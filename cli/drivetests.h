@@ -21,10 +21,14 @@ using DriveReport = core::DriveTestReport;
 
 // The report as text, in language, with the locale's decimal separator.
 std::string driveText(const DriveReport& report, int language, char decimalSeparator);
-// The report as the JSON document (schema 3, source "drive").
-std::string driveJson(const DriveReport& report);
-// The exit status: measured, or not timed when no figure could be measured.
+// The report as the JSON document (schema 3, source "drive"); its messages in language.
+std::string driveJson(const DriveReport& report, int language);
+// The exit status: measured, not timed when no figure could be measured, or a partial
+// result when a read error ended a test.
 int driveExitStatus(const DriveReport& report);
+// The line that says where a read failed and why, in language, as plain text for a
+// terminal: "Erreur de lecture à l'octet 503316480 (480,0 Mo) : ...".
+std::string readErrorText(const core::ReadFailure& failure, int language, char decimalSeparator);
 
 // Runs --scan and --access through tester, writing progress on err as statusLine says,
 // and the result on out; returns the exit status.

@@ -320,14 +320,17 @@ const OptionRow optionRows[] = {
       "Donne la vitesse au début, à la fin, moyenne, minimale et\n"
       "maximale, le démarrage et le profil (CAV, CLV, par zones).\n"
       "Un périphérique illisible pour l'utilisateur : les fichiers\n"
-      "du volume sont lus à leur place sur le support",
+      "du volume sont lus à leur place sur le support. Une erreur\n"
+      "de lecture arrête les tests : ce qui a été lu avant est donné,\n"
+      "marqué interrompu (code de sortie 5)",
       "instead of the measurement, read the medium under PATH (a\n"
       "mounted volume or a device node) from its first block to its\n"
       "last: quick (the default) reads zones spread over it, full\n"
       "reads all of it. Gives the start, end, average, lowest and\n"
       "highest speed, the spin-up and the pattern (CAV, CLV, zoned).\n"
       "A device the user may not read: the volume's files are read\n"
-      "where they lie on the medium"},
+      "where they lie on the medium. A read error ends the tests:\n"
+      "what was read before it is given, marked cut (exit status 5)"},
      [](Options& options, OptionReader& reader) {
          static constexpr const char* modes[] = {"quick", "full"};
          options.scanFull = reader.optionalWord(modes) == "full";
@@ -696,11 +699,16 @@ hexadécimal, dans un "path_bytes" en plus.
                   "start", "end", "average", "lowest" et "highest" (chacun
                   "ko_s", "x" et "medium_x" pour un DVD ou un BD, ou null si
                   rien n'a été chronométré), "pattern" (cav, clv, zoned ou
-                  unknown), "fit" (0 à 1), "cut" (arrêté avant la fin) et
-                  "points" (chacun "position_bytes", "bytes", "ns")
+                  unknown), "fit" (0 à 1), "cut" (arrêté avant la fin),
+                  "read_error" et "points" (chacun "position_bytes",
+                  "bytes", "ns")
   "access"        "block_bytes", "random", "third_stroke" et "full_stroke"
                   (chacun "reads", "average_ms", "lowest_ms", "highest_ms"),
-                  "cut"
+                  "cut" et "read_error"
+  "read_error"    null, ou la lecture qui a échoué et arrêté les tests (alors
+                  "cut" vaut true) : "message" (le message du système),
+                  "path" (ce qui était lu) et "position_bytes" (sa place sur
+                  le support) ; les figures couvrent ce qui a été lu avant
 
 Sortie texte : après un résultat, une ligne donne l'incertitude si elle
 dépasse 5 %, une autre dit si le temps processeur a pris l'essentiel du temps
@@ -743,6 +751,10 @@ Code de sortie :
      document est tout de même écrit, le dernier test avec "timed": false
   4  --history, --show, --compare, --export, --forget : le fichier des
      résultats n'a pu être lu ou écrit, ou un numéro demandé n'y est pas
+  5  --scan, --access : une erreur de lecture a arrêté les tests après une
+     mesure. Ce qui a été lu avant est écrit (texte ou JSON), marqué
+     interrompu, avec une ligne qui dit où et pourquoi (et "read_error"),
+     jamais conservé. Une erreur avant toute mesure donne le code 1
 
 Résultats conservés : chaque test fini est conservé (sauf avec --no-save)
 dans $XDG_DATA_HOME/kalderyn/results.sqlite3, ou
@@ -831,11 +843,16 @@ hexadecimal, in an extra "path_bytes".
                   turning), "start", "end", "average", "lowest" and "highest"
                   (each "ko_s", "x" and "medium_x" for a DVD or a BD, or null
                   when nothing was timed), "pattern" (cav, clv, zoned or
-                  unknown), "fit" (0 to 1), "cut" (stopped before the end) and
-                  "points" (each "position_bytes", "bytes", "ns")
+                  unknown), "fit" (0 to 1), "cut" (stopped before the end),
+                  "read_error" and "points" (each "position_bytes", "bytes",
+                  "ns")
   "access"        "block_bytes", "random", "third_stroke" and "full_stroke"
                   (each "reads", "average_ms", "lowest_ms", "highest_ms"),
-                  "cut"
+                  "cut" and "read_error"
+  "read_error"    null, or the read that failed and ended the tests ("cut" is
+                  then true): "message" (the system's message), "path" (what
+                  was being read) and "position_bytes" (its place on the
+                  medium); the figures cover what was read before it
 
 Text output: after a result, one line gives the uncertainty when it is above
 5 %, one says when processor time was most of the reading time, and one says
@@ -874,6 +891,10 @@ Exit status:
      --json the document is still printed, the last test with "timed": false
   4  --history, --show, --compare, --export, --forget: the results file
      could not be read or written, or a number asked for is not in it
+  5  --scan, --access: a read error ended the tests after something was
+     measured. What was read before it is written (text or JSON), marked
+     cut, with one line that says where and why (and "read_error"), and
+     never kept. An error before anything was measured gives status 1
 
 Kept results: each finished test is kept (unless --no-save) in
 $XDG_DATA_HOME/kalderyn/results.sqlite3, or

@@ -25,6 +25,9 @@ enum ExitCode : int {
     ExitIoError = 1,
     ExitBadArguments = 2,
     ExitNotTimed = 3, // too fast to time, or nothing read: no speed exists
+    // (4 is ExitStore, history.h.) A drive test ended at a read error after measuring
+    // something: the partial result is written, marked cut, with the error.
+    ExitReadErrorPartial = 5,
 };
 
 using KeepOutcome = core::KeepOutcome;

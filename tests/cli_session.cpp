@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
+#include "fakes/fakemedium.h"
 #include "cli_support.h"
 
 #include <QJsonArray>
@@ -976,4 +977,127 @@ TEST(CliDriveKeep, FinishedScansKept)
         EXPECT_FALSE(kept[0].files[0].curve.empty());
         EXPECT_EQ(err.str().find("not kept"), std::string::npos);
     }
+}
+
+namespace {
+
+// A 64 MiB drive read at 6 MB/s on a fake clock, one of whose reads fails: the scan reads
+// its 64 zones of 1 MiB back to back, the 21 first whole before read 46.
+class FailingDriveTester : public core::DriveTester {
+public:
+    std::size_t failAtRead = 0;
+    core::DriveTestReport run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
+                              std::stop_token stop) override
+    {
+        core::DriveTestReport report;
+        report.path = request.path;
+        report.device = "/dev/sr0";
+        report.volume = request.path;
+        fakes::FakeClock clock;
+        fakes::FakeMedium medium(clock, 64 * 1'048'576, [](double) { return 6e6; });
+        medium.failAtRead = failAtRead;
+        medium.failurePath = "/dev/sr\x1b"
+                             "0";
+        core::runDriveTests(medium, clock, request, listener, stop, report);
+        return report;
+    }
+};
+
+} // namespace
+
+// A read error after some zones: the partial result is written, marked cut, with one line
+// that says where and why, its control characters replaced; the JSON document holds it in
+// "read_error"; --curve writes the zones read; the exit status is 5; nothing cut is kept.
+// Before anything was measured, the error is the run's error (exit status 1), as before.
+TEST(CliDriveReadError, PartialResultSaysWhereAndWhy)
+{
+    constexpr std::uint64_t failedAt = 21 * 1'048'576;
+    struct Case {
+        const char* name;
+        int language;
+        bool json, scan, access;
+        std::size_t failAtRead;
+        const char* curve;
+        std::size_t keptScans;
+        const char* line; // in the text, or on standard error with --json
+    };
+    const Case cases[] = {
+        {"text, French", core::French, false, true, true, 46, "", 0,
+         "  Erreur de lecture à l'octet 22020096 (21,0 Mo) : Erreur d'entrée/sortie : /dev/sr?0. Résultat partiel : "
+         "ce qui a été lu avant.\n"},
+        {"JSON, English", core::English, true, true, true, 46, "", 0,
+         "Read error at byte 22020096 (21,0 Mo): Input/output error: /dev/sr?0. A partial result: what was read "
+         "before it.\n"},
+        {"the curve of the zones read", core::English, false, true, false, 46, "-", 0, "Read error at byte 22020096"},
+        {"an access read after a whole scan, kept", core::English, true, true, true, 131 + 1 + 5, "", 1,
+         "Read error at byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingDriveTester tester;
+        tester.failAtRead = c.failAtRead;
+        cli::Options options;
+        options.drivePath = "/media/disc";
+        options.scan = c.scan;
+        options.access = c.access;
+        options.json = c.json;
+        options.curvePath = c.curve;
+        options.curveFormat = cli::Options::CurveFormat::Csv;
+        std::vector<core::StoredResult> kept;
+        std::ostringstream out, err;
+        const int status = cli::runDriveTests(options, tester, c.language, ',', out, err, cli::StatusLine::None, {},
+                                              [&](core::StoredResult& result) {
+                                                  kept.push_back(result);
+                                                  return core::KeepOutcome{};
+                                              });
+        EXPECT_EQ(status, cli::ExitReadErrorPartial);
+        ASSERT_EQ(kept.size(), c.keptScans);
+        for (const core::StoredResult& result : kept)
+            EXPECT_EQ(result.kind, core::StoredKind::DriveScan);
+        const std::string said = c.json || std::string(c.curve) == "-" ? err.str() : out.str();
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos);
+        if (std::string(c.curve) == "-") {
+            // The header, then the 21 zones read before the failure.
+            const std::string csv = out.str();
+            EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 22) << csv;
+            continue;
+        }
+        if (!c.json) {
+            EXPECT_EQ(said.find("Interrompu"), std::string::npos) << "told once, as the read error";
+            continue;
+        }
+        const bool scanFailed = c.keptScans == 0;
+        // The schema's check takes a third of a second: the partial scan's document has it.
+        const QJsonObject doc = scanFailed ? parseDocument(out.str()) : parseJson(out.str());
+        const QJsonObject scan = doc["scan"].toObject();
+        const QJsonObject access = doc["access"].toObject();
+        EXPECT_EQ(scan["cut"].toBool(), scanFailed);
+        EXPECT_EQ(access["cut"].toBool(), true);
+        const QJsonObject failure = (scanFailed ? scan : access)["read_error"].toObject();
+        EXPECT_TRUE((scanFailed ? access : scan)["read_error"].isNull());
+        EXPECT_EQ(failure["message"].toString().toStdString(), "Input/output error");
+        EXPECT_EQ(failure["path"].toString().toStdString(), "/dev/sr\x1b"
+                                                             "0");
+        if (scanFailed) {
+            EXPECT_EQ(failure["position_bytes"].toInteger(), static_cast<qint64>(failedAt));
+            EXPECT_EQ(scan["points"].toArray().size(), 21);
+            EXPECT_NEAR(scan["average"].toObject()["ko_s"].toDouble(), 6000, 1);
+            EXPECT_EQ(access["random"].toObject()["reads"].toInt(), 0);
+        } else {
+            EXPECT_EQ(access["random"].toObject()["reads"].toInt(), 4);
+        }
+    }
+
+    // The first read fails: no result, the error itself, which main gives with status 1.
+    FailingDriveTester tester;
+    tester.failAtRead = 1;
+    cli::Options options;
+    options.drivePath = "/media/disc";
+    options.scan = true;
+    options.json = true;
+    std::ostringstream out, err;
+    EXPECT_THROW(cli::runDriveTests(options, tester, core::English, '.', out, err, cli::StatusLine::None, {}),
+                 core::IoError);
+    EXPECT_TRUE(out.str().empty());
 }
