@@ -1,7 +1,8 @@
 // The drive-test window: its menu after "Courbe", a run on its worker thread against a fake
 // drive (figures, curve, drive's name as plain text, accessible description, both
-// languages), Stop marking the result cut, a failure shown as plain text, and what it
-// saves. Offscreen; renderings of both languages go to the shots folder.
+// languages), Stop marking the result cut, a failure shown as plain text, a read error
+// that keeps the partial curve, and what it saves. Offscreen; renderings of both
+// languages go to the shots folder.
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakemedium.h"
@@ -62,6 +63,9 @@ public:
         fakes::FakeMedium medium(clock, 700 * MiB,
                                  [bytes](double at) { return 3.0e6 * std::sqrt(1.0 + 4.38 * at / bytes); });
         medium.spinUpSeconds = 1.8;
+        medium.failAtRead = failAtRead;
+        medium.failurePath = "/dev/sr\x1b"
+                             "0";
         struct Slow : core::DriveTestListener {
             core::DriveTestListener& inner;
             std::atomic<bool>& hold;
@@ -75,15 +79,13 @@ public:
             }
             void progress(int percent) override { inner.progress(percent); }
             void accessRead(const core::AccessSample& s) override { inner.accessRead(s); }
+            void accessStarted() override { inner.accessStarted(); }
         } slow(listener, holdEachZone);
-        report.scan = core::runScan(medium, clock, {request.mode}, stop, &slow);
-        if (request.access) {
-            listener.accessStarted();
-            report.access = core::runAccess(medium, clock, {}, stop, &slow);
-        }
+        core::runDriveTests(medium, clock, request, slow, stop, report);
         return report;
     }
     std::string failure;
+    std::size_t failAtRead = 0; // a read of the medium that fails, 1 the first; 0 none
     std::atomic<bool> holdEachZone = false;
 };
 
@@ -126,6 +128,7 @@ private slots:
         m_volumes.add("/media/cdrom", "DISQUE", platform::VolumeKind::Optical);
         m_tester.failure.clear();
         m_tester.holdEachZone = false;
+        m_tester.failAtRead = 0;
         m_written.clear();
         m_window = std::make_unique<ui::DriveTestWindow>(m_volumes, m_tester, ',', writer());
         m_window->VolumeBox->setDrive("/media/cdrom");
@@ -327,6 +330,9 @@ private slots:
         }
     }
 
+    // Stop waits for the read under way: until the worker ends, the button says it is
+    // stopping and takes no click, in either language; the window and quitting still
+    // answer at once.
     void stopMarksTheResultCut()
     {
         m_tester.holdEachZone = true;
@@ -336,9 +342,25 @@ private slots:
         QVERIFY(m_window->running());
         QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêter"));
         QTRY_VERIFY(m_window->FiguresTable->rowCount() > 0); // the live curve's first figures
-        m_window->StartButton->click();                          // Stop
+        m_window->StartButton->click();                          // Stop, while a read is held
+        QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêt…"));
+        QVERIFY(!m_window->StartButton->isEnabled());
+        QVERIFY(m_window->running());
+        QTest::qWait(0);
+        QCOMPARE(ended.count(), 0);
+        m_window->setLanguage(core::English);
+        QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Stopping…"));
+        if (const QString shots = qEnvironmentVariable("KALDERYN_SHOTS"); !shots.isEmpty())
+            QVERIFY(QDir().mkpath(shots) && m_window->grab().save(shots + "/drivetest-stopping-en.png"));
+        m_window->setLanguage(core::French);
+        QVERIFY(!m_window->stopTests(std::chrono::milliseconds(0))); // how quitting asks: no wait
+        m_window->close();
+        QVERIFY(!m_window->isVisible());
+        m_window->show();
+        QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêt…"));
         m_tester.holdEachZone = false;
         QVERIFY(ended.wait(10000));
+        QVERIFY(m_window->StartButton->isEnabled());
         QVERIFY(m_window->report()->scan->cut);
         QVERIFY(m_window->report()->scan->points.size() < 100);
         QVERIFY(m_window->StatusLabel->text().startsWith("Interrompu"));
@@ -354,6 +376,61 @@ private slots:
         QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé : /dev/sr")));
         QVERIFY(!m_window->StatusLabel->text().contains(QChar(0x1b)));
         QVERIFY(!m_window->SaveButton->isEnabled());
+    }
+
+    // A read error after 60 zones: the curve and the figures of those zones stay, the
+    // result is marked cut, and one line of plain text says where and why; the access test
+    // does not begin, and nothing is a finished result to keep.
+    void readErrorKeepsThePartialCurve_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("French") << 1
+                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (423,7 Mo) : Erreur "
+                                                     "d'entrée/sortie : /dev/sr\uFFFD0. Résultat partiel : ce qui a "
+                                                     "été lu avant.")
+                                << QString::fromUtf8("Début");
+        QTest::newRow("English") << 2
+                                 << QString::fromUtf8("Read error at byte 444278784 (423,7 Mo): Erreur d'entrée/sortie "
+                                                      ": /dev/sr\uFFFD0. A partial result: what was read before it.")
+                                 << QStringLiteral("Start");
+    }
+    void readErrorKeepsThePartialCurve()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, line);
+        QFETCH(QString, start);
+        m_window->setLanguage(language);
+        // The two spin-up reads, then three reads a zone: a lead-in and the timed rest.
+        m_tester.failAtRead = 2 + 60 * 3 + 2;
+        m_window->resize(900, 560);
+        m_window->show();
+        QVERIFY(runToEnd());
+        QVERIFY(m_window->report());
+        const core::DriveTestReport& report = *m_window->report();
+        QVERIFY(report.scan->cut);
+        QVERIFY(report.scan->readError);
+        QCOMPARE(report.scan->points.size(), std::size_t{60});
+        QVERIFY(report.access->cut);
+        QCOMPARE(report.access->randomFigures.reads, std::size_t{0});
+        QVERIFY(!core::storedScanOf(report) && !core::storedAccessOf(report));
+
+        QCOMPARE(m_window->StatusLabel->text(), line);
+        QCOMPARE(m_window->StatusLabel->textFormat(), Qt::PlainText);
+        QVERIFY(m_window->accessibleDescription().contains(line));
+        QVERIFY(figure(start).contains(" Ko/s  X "));
+        QCOMPARE(m_window->Plot->curves().size(), 1);
+        QVERIFY(m_window->SaveButton->isEnabled());
+        QCOMPARE(m_window->saveTo("/tmp/partial.csv"), QString());
+        QCOMPARE(std::count(m_written["/tmp/partial.csv"].begin(), m_written["/tmp/partial.csv"].end(), '\n'), 61);
+        QCOMPARE(m_window->StartButton->text(), language == 1 ? QString::fromUtf8("Démarrer") : QString("Start"));
+        const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(m_window->grab().save(shots + (language == 1 ? "/drivetest-readerror-fr.png"
+                                                                  : "/drivetest-readerror-en.png")));
+        }
     }
 
     void savesPngSvgAndCsv()

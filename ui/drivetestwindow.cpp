@@ -206,7 +206,11 @@ void DriveTestWindow::updateTexts()
     QuickButton->setText(text("Rapide", "Quick"));
     FullButton->setText(text("Complet", "Full"));
     AccessBox->setText(text("Temps d'accès", "Access time"));
-    StartButton->setText(m_running ? text("Arrêter", "Stop") : text("Démarrer", "Start"));
+    // Stopping waits for the read under way, which a drive that does not answer can hold:
+    // the button says so until the worker ends.
+    StartButton->setText(m_stopping  ? text("Arrêt…", "Stopping…")
+                         : m_running ? text("Arrêter", "Stop")
+                                     : text("Démarrer", "Start"));
     SaveButton->setText(text("Enregistrer…", "Save…"));
     VolumeBox->setAccessibleName(text("Volume à tester", "Volume to test"));
     FiguresTable->setAccessibleName(text("Résultats", "Results"));
@@ -246,6 +250,8 @@ void DriveTestWindow::updateTexts()
                  QString::number(m_percent) + " %";
     else if (!m_error.isEmpty())
         status = m_error;
+    else if (const core::ReadFailure* failure = m_report ? core::readErrorOf(*m_report) : nullptr)
+        status = readErrorLine(*failure);
     else if (m_report && ((m_report->scan && m_report->scan->cut) || (m_report->access && m_report->access->cut)))
         status = text("Interrompu : résultat partiel, le support n'a pas été lu jusqu'au bout.",
                       "Stopped: a partial result, the medium was not read to its end.");
@@ -253,6 +259,15 @@ void DriveTestWindow::updateTexts()
         status = text("Terminé.", "Done.");
     StatusLabel->setText(status);
     showNotKept(m_notKept);
+}
+
+QString DriveTestWindow::readErrorLine(const core::ReadFailure& failure) const
+{
+    // The system's message as the system gives it, French in both languages.
+    return text("Erreur de lecture à l'octet ", "Read error at byte ") + QString::number(failure.position) + " (" +
+           number(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1) + text(" Mo) : ", " Mo): ") +
+           plain(failure.text) + " : " + plain(failure.path) +
+           text(". Résultat partiel : ce qui a été lu avant.", ". A partial result: what was read before it.");
 }
 
 void DriveTestWindow::showNotKept(core::StoreProblem problem)
@@ -363,6 +378,7 @@ void DriveTestWindow::StartButtonClick()
         m_stopping = true;
         m_worker.request_stop();
         StartButton->setEnabled(false); // until the test stops at its next zone or read
+        updateTexts();
         return;
     }
     const std::string path = VolumeBox->drive();

@@ -103,6 +103,8 @@ private:
     void updateFigures();
     QString text(const char* french, const char* english) const;
     QString number(double value, int decimals) const;
+    // Where a read failed and why, in one line of plain text.
+    QString readErrorLine(const core::ReadFailure& failure) const;
 
     platform::VolumeSource& m_volumes;
     core::DriveTester& m_tester;
