@@ -777,6 +777,66 @@ TEST_F(CliOverFaultFs, EndlessAndShrinkingFilesCountWhatWasReadUpToTheListedSize
     EXPECT_EQ(shrinking["listed_bytes"].toInteger(), 2097152);
 }
 
+// A drive whose medium fails to read from 4 MiB on: a loop device over faultfs's eio
+// file. The scan keeps the four zones read before the error and says where and why,
+// with exit status 5, nothing kept; a device whose first read fails gives the error
+// alone, with exit status 1, as before. Root only (loop devices).
+TEST_F(CliOverFaultFs, ADriveTestCutByAReadErrorGivesWhatWasReadBefore)
+{
+    if (::geteuid() != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=eio,eio_size=8388608,eio_offset=4194304");
+    // The same file from its start, and from the first byte that fails.
+    std::vector<std::string> loops;
+    for (const char* from : {"0", "4194304"}) {
+        QProcess losetup;
+        losetup.start("losetup", {"--direct-io=on", "--read-only", "--offset", from, "--find", "--show",
+                                  q(faultFs.path("eio"))});
+        if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
+            break;
+        loops.push_back(QString::fromUtf8(losetup.readAllStandardOutput()).trimmed().toStdString());
+    }
+    const auto detach = [&] {
+        for (const std::string& loop : loops)
+            QProcess::execute("losetup", {"-d", q(loop)});
+    };
+    if (loops.size() != 2) {
+        detach();
+        GTEST_SKIP() << "losetup over the FUSE file failed";
+    }
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QString drive = q(loops[0]);
+    const Outcome partial = runCli({"--json", "--lang", "en", "--scan", drive, "--access", drive}, config.path());
+    const Outcome none = runCli({"--json", "--lang", "en", "--scan", q(loops[1])}, config.path());
+    detach();
+
+    EXPECT_EQ(partial.status, 5) << partial.err.toStdString();
+    // Checked against the schema where the fakes make the same document (cli_session.cpp).
+    const QJsonObject doc = QJsonDocument::fromJson(partial.out).object();
+    const QJsonObject scan = doc["scan"].toObject();
+    EXPECT_TRUE(scan["cut"].toBool());
+    EXPECT_EQ(scan["points"].toArray().size(), 4);
+    EXPECT_FALSE(scan["average"].isNull());
+    const QJsonObject failure = scan["read_error"].toObject();
+    EXPECT_EQ(failure["position_bytes"].toInteger(), 4194304);
+    EXPECT_EQ(failure["path"].toString(), drive);
+    EXPECT_EQ(failure["message"].toString(), "Input/output error");
+    EXPECT_TRUE(doc["access"]["cut"].toBool());
+    EXPECT_EQ(doc["access"]["random"]["reads"].toInt(), 0);
+    const QString said = QString::fromUtf8(partial.err);
+    EXPECT_TRUE(said.contains("Read error at byte 4194304 (4.0 Mo): Input/output error: " + drive))
+        << said.toStdString();
+
+    // A cut result is not kept: no results file was even made.
+    EXPECT_FALSE(QFile::exists(config.path() + "/data/kalderyn/results.sqlite3"));
+
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.out.isEmpty()) << none.out.toStdString();
+    const QString error = QString::fromUtf8(none.err);
+    EXPECT_TRUE(error.contains("Input/output error: " + q(loops[1]))) << error.toStdString();
+}
+
 } // namespace
 
 // A signal that lands while a large JSON document is written: the document is
