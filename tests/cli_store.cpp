@@ -152,7 +152,7 @@ namespace {
 std::string schemaProblems(const QByteArray& document)
 {
     QProcess check;
-    check.start("python3", {KALDERYN_JSON_SCHEMA_CHECK, KALDERYN_RESULTS_SCHEMA});
+    check.start(KALDERYN_PYTHON, {KALDERYN_JSON_SCHEMA_CHECK, KALDERYN_RESULTS_SCHEMA});
     check.write(document);
     check.closeWriteChannel();
     if (!check.waitForFinished(60000))

@@ -110,7 +110,7 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
 inline QString jsonSchemaProblems(const QByteArray& document)
 {
     QProcess check;
-    check.start("python3", {KALDERYN_JSON_SCHEMA_CHECK, KALDERYN_JSON_SCHEMA});
+    check.start(KALDERYN_PYTHON, {KALDERYN_JSON_SCHEMA_CHECK, KALDERYN_JSON_SCHEMA});
     if (!check.waitForStarted(30000))
         return "python3 could not be started to check the document";
     check.write(document);

@@ -378,7 +378,7 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
     const std::string document((std::istreambuf_iterator<char>(outIn)), {});
     EXPECT_NE(document.find("\"read_path\": \"files\""), std::string::npos);
     EXPECT_NE(document.find("\"third_stroke\""), std::string::npos);
-    EXPECT_EQ(std::system(("python3 " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_JSON_SCHEMA " <'" + out + "'").c_str()), 0)
+    EXPECT_EQ(std::system((KALDERYN_PYTHON " " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_JSON_SCHEMA " <'" + out + "'").c_str()), 0)
         << document;
 }
 
