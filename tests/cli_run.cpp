@@ -888,10 +888,10 @@ TEST(CliSignals, ADocumentIsWrittenWholeThenTheSignalEndsTheProgram)
         const ssize_t first = ::read(out[0], buffer, 1);
         ASSERT_EQ(first, 1);
         document.append(buffer, 1);
-        kalderyn::test::sleepMs(100);
+        kalderyn::test::sleepMs(50);
         for (const int signal : c.sent) {
             ::kill(pid, signal);
-            kalderyn::test::sleepMs(100);
+            kalderyn::test::sleepMs(50);
         }
         int status = 0;
         if (c.whole) {

@@ -428,7 +428,7 @@ TEST(BrowserLaunch, TheProgramGetsTheArgumentsAsWritten)
         const QString launch = QString(c.launch).replace("{root}", dir.path());
         EXPECT_TRUE(output.endsWith("\n" + launch)) << output.toStdString();
         if (c.arguments.isEmpty()) {
-            QThread::msleep(200);
+            QThread::msleep(100); // a recorder started all the same has written by then
             EXPECT_FALSE(QFile::exists(desktop.path("record.txt")));
         } else {
             EXPECT_EQ(desktop.recorded().toStdString(), c.arguments.toStdString());

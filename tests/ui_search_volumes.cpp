@@ -233,105 +233,118 @@ TEST(MountedInside, AnotherVolumeIsPassedOverABindOfTheSameIsNot)
         ::rmdir((folder + sub).c_str());
 }
 
-// A FUSE volume whose daemon is stopped (kill -STOP), as a stale network mount: the
-// search window opens at once, answers events throughout, lists the volume as not
+// FUSE volumes whose daemons are stopped (kill -STOP), as stale network mounts: the
+// search window opens at once, answers events throughout, lists each volume as not
 // answering, never asks it twice, and closes; kalderyn-cli searching the folder that
-// holds it never touches it. Each kind of volume the drive list would ask.
+// holds one never touches it. One volume of each kind the drive list would ask, both
+// stopped at once.
 TEST(StoppedVolume, NeitherTheWindowNorTheCliWaitsOnIt)
 {
     if (!privateMounts)
         GTEST_SKIP() << "no mount namespace of the test's own here: a stopped mount would be seen by the whole machine";
-    const struct Case {
+    struct Case {
         const char* name;
         const char* options;
+        kalderyn::test::FaultFs fs{};
     } cases[] = {
         {"a volume named by a device", "files=plain,fsname=/dev/kalderyn-stopped"},
         {"an sshfs volume", "files=plain,subtype=sshfs"},
     };
+    // Not answering after 600 ms rather than the window's second: the test waits less.
+    kalderyn::platform::MountedVolumes source(std::chrono::milliseconds(100), std::chrono::milliseconds(600));
+    for (Case& c : cases) {
+        if (const std::string why = c.fs.mount(c.options); !why.empty())
+            GTEST_SKIP() << "FUSE not usable here: " << why;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kalderyn::test::FaultFs fs;
-        if (const std::string why = fs.mount(c.options); !why.empty())
-            GTEST_SKIP() << "FUSE not usable here: " << why;
-        // Not answering after 600 ms rather than the window's second: the test waits less.
-        kalderyn::platform::MountedVolumes source(std::chrono::milliseconds(100), std::chrono::milliseconds(600));
-        const auto lineOf = [&](const kalderyn::ui::DriveComboBox& combo) {
-            const int index = combo.findData(QByteArray::fromStdString(fs.root()));
-            return index < 0 ? QString() : combo.itemText(index);
-        };
+        bool listed = false;
+        for (const auto& volume : source.volumes())
+            listed = listed || (volume.mountPoint == c.fs.root() &&
+                                volume.answer == kalderyn::platform::VolumeAnswer::Answered);
+        ASSERT_TRUE(listed) << "the running volume is offered";
+    }
+    // A file beside each mount point, for kalderyn-cli's walk of the folder above it.
+    const auto above = [](const Case& c) { return c.fs.root().substr(0, c.fs.root().rfind('/')); };
+    struct Resume {
+        std::vector<std::pair<pid_t, std::string>> stopped;
+        ~Resume()
         {
-            bool listed = false;
-            for (const auto& volume : source.volumes())
-                listed = listed || (volume.mountPoint == fs.root() &&
-                                    volume.answer == kalderyn::platform::VolumeAnswer::Answered);
-            ASSERT_TRUE(listed) << "the running volume is offered";
-        }
-        // A file beside the mount point, for kalderyn-cli's walk of the folder above it.
-        const std::string above = fs.root().substr(0, fs.root().rfind('/'));
-        {
-            std::ofstream file(above + "/a.bin", std::ios::binary);
-            file << std::string(300 * 1024, 'k');
-        }
-
-        ::kill(fs.pid(), SIGSTOP);
-        struct Resume {
-            pid_t pid;
-            std::string file;
-            ~Resume()
-            {
+            for (const auto& [pid, file] : stopped) {
                 ::kill(pid, SIGCONT);
                 ::unlink(file.c_str());
             }
-        } resume{fs.pid(), above + "/a.bin"};
+        }
+    } resume;
+    for (const Case& c : cases) {
+        std::ofstream file(above(c) + "/a.bin", std::ios::binary);
+        file << std::string(300 * 1024, 'k');
+        ::kill(c.fs.pid(), SIGSTOP);
+        resume.stopped.emplace_back(c.fs.pid(), above(c) + "/a.bin");
+    }
 
-        kalderyn::core::Commun commun;
-        commun.CurrentLanguage = 1;
-        kalderyn::platform::PosixDirectoryLister lister;
-        kalderyn::ui::TForm2 form(commun, lister, source);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        form.show();
-        EXPECT_LT(elapsed.elapsed(), 500) << "opening waited on the volume";
-        EXPECT_TRUE(lineOf(*form.DriveComboBox1).endsWith(QString::fromUtf8(" …"))) << lineOf(*form.DriveComboBox1).toStdString();
+    kalderyn::core::Commun commun;
+    commun.CurrentLanguage = 1;
+    kalderyn::platform::PosixDirectoryLister lister;
+    kalderyn::ui::TForm2 form(commun, lister, source);
+    const auto lineOf = [&](const Case& c) {
+        const int index = form.DriveComboBox1->findData(QByteArray::fromStdString(c.fs.root()));
+        return index < 0 ? QString() : form.DriveComboBox1->itemText(index);
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form.show();
+    EXPECT_LT(elapsed.elapsed(), 500) << "opening waited on the volumes";
+    for (const Case& c : cases)
+        EXPECT_TRUE(lineOf(c).endsWith(QString::fromUtf8(" …"))) << c.name << ": " << lineOf(c).toStdString();
 
-        // Events answered throughout: a 10 ms timer never waits half a second.
-        QElapsedTimer gap;
-        gap.start();
-        qint64 longest = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.restart());
-        });
-        ticker.start(10);
-        const auto notAnswering = [&] { return lineOf(*form.DriveComboBox1).endsWith(QString::fromUtf8(" (ne répond pas)")); };
-        EXPECT_TRUE(QTest::qWaitFor(notAnswering, 3000));
-        QTest::qWait(100);
-        ticker.stop();
-        EXPECT_LT(longest, 500);
-        const QString line = lineOf(*form.DriveComboBox1);
-        EXPECT_TRUE(line.startsWith(QString::fromStdString(fs.root()) + " [") &&
+    // Events answered throughout: a 10 ms timer never waits half a second.
+    QElapsedTimer gap;
+    gap.start();
+    qint64 longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    ticker.start(10);
+    const auto notAnswering = [&] {
+        bool all = true;
+        for (const Case& c : cases)
+            all = all && lineOf(c).endsWith(QString::fromUtf8(" (ne répond pas)"));
+        return all;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(notAnswering, 3000));
+    QTest::qWait(100);
+    ticker.stop();
+    EXPECT_LT(longest, 500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString line = lineOf(c);
+        EXPECT_TRUE(line.startsWith(QString::fromStdString(c.fs.root()) + " [") &&
                     line.endsWith(QString::fromUtf8("] (ne répond pas)")))
             << line.toStdString();
-        commun.CurrentLanguage = 2;
-        QEvent change(QEvent::LanguageChange);
-        QApplication::sendEvent(form.DriveComboBox1, &change);
-        EXPECT_TRUE(lineOf(*form.DriveComboBox1).endsWith(QStringLiteral(" (not answering)")));
+    }
+    commun.CurrentLanguage = 2;
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(form.DriveComboBox1, &change);
+    for (const Case& c : cases)
+        EXPECT_TRUE(lineOf(c).endsWith(QStringLiteral(" (not answering)"))) << c.name;
 
-        // Looking again never asks it again: no more threads wait on it.
-        const int threads = threadCount();
-        for (int i = 0; i < 5; ++i)
-            form.DriveComboBox1->refresh();
-        QTest::qWait(100);
-        EXPECT_LE(threadCount(), threads);
+    // Looking again never asks them again: no more threads wait on them.
+    const int threads = threadCount();
+    for (int i = 0; i < 5; ++i)
+        form.DriveComboBox1->refresh();
+    QTest::qWait(100);
+    EXPECT_LE(threadCount(), threads);
 
-        elapsed.restart();
-        form.close();
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_LT(elapsed.elapsed(), 500);
+    elapsed.restart();
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_LT(elapsed.elapsed(), 500);
 
-        // kalderyn-cli walks the folder that holds the mount point without entering it.
+    // kalderyn-cli walks the folder that holds a mount point without entering it.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string output;
-        EXPECT_EQ(runWithin({KALDERYN_CLI_PATH, "--search", above, "--tests", "0", "--lang", "en"}, 10000, output), 0)
+        EXPECT_EQ(runWithin({KALDERYN_CLI_PATH, "--search", above(c), "--tests", "0", "--lang", "en"}, 10000, output), 0)
             << output;
         EXPECT_NE(output.find("a.bin"), std::string::npos) << output;
     }
