@@ -822,7 +822,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--startup-pairs", type=int, default=15)
     parser.add_argument("--throttle-mib", type=int, default=16)
-    parser.add_argument("--only", default="", help="comma-separated sections: read,walk,memory,throttle,startup")
+    parser.add_argument("--only", default="",
+                        help="comma-separated sections: read,walk,memory,throttle,startup (drive: bench/drive.py)")
     parser.add_argument("--results", required=True)
     args = parser.parse_args()
 
@@ -852,16 +853,17 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     text = "\n".join(out) + "\n"
     print(text)
-    # The section bench/window_figure.sh writes is kept.
+    # The sections bench/window_figure.sh and bench/drive.py write are kept, the drive's
+    # last: drive.py replaces everything from its heading on.
     kept = ""
-    heading = "## The window's figure against kalderyn-cli"
     if os.path.exists(args.results):
         with open(args.results) as f:
             old = f.read()
-        if heading in old:
-            start = old.index(heading)
-            end = old.find("\n## ", start + len(heading))
-            kept = "\n" + (old[start:end + 1] if end != -1 else old[start:])
+        for heading in ("## The window's figure against kalderyn-cli", "## The drive's own tests against reference tools"):
+            if heading in old:
+                start = old.index(heading)
+                end = old.find("\n## ", start + len(heading))
+                kept += "\n" + (old[start:end + 1] if end != -1 else old[start:])
     with open(args.results, "w") as f:
         f.write(text + kept)
     print(f"Written to {args.results}", file=sys.stderr)
