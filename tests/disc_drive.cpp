@@ -36,7 +36,7 @@ using test::runQuietly;
 
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius
 constexpr unsigned long spinUpMs = 500;
-constexpr unsigned long idleMs = 1000;
+constexpr unsigned long idleMs = 400;
 // The drive plays half the model's times: within 2.5 % of the model in every tenth with
 // both cores busy, where a quarter strays by 4 % and its spin-up by 13 %.
 constexpr double timeScale = 0.5;

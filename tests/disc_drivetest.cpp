@@ -81,7 +81,7 @@ public:
     std::string mount(const std::string& base, const std::string& image, DiscKind kind, double timeScale, bool volume)
     {
         m_timeScale = timeScale;
-        m_root = base + "/disc-" + kindName(kind);
+        m_root = base + "/disc-" + kindName(kind) + (volume ? "-volume" : "");
         ::mkdir(m_root.c_str(), 0755);
         if (std::string why = m_fuse.mount("image=" + image + ",kind=" + kindName(kind) +
                                            ",inner_rate=" + std::to_string(innerRate) +
@@ -195,11 +195,22 @@ protected:
     // A quick scan as the programs make it: on this small disc, zones of 1 MiB back to back.
     static core::ScanOptions fewZones() { return {}; }
 
-    // Each tenth of the medium and the first and last points against the model's rate over
-    // the same bytes.
-    static void expectCurveFollowsModel(const core::ScanResult& result, const test::DiscModel& model)
+    // Each tenth of the medium within 5 % of the model's rate over the same bytes, and the
+    // start and the end (each over a twentieth of the points) within 3 %: what strays, one
+    // line each.
+    static std::vector<std::string> straysFromModel(const core::ScanResult& result, const test::DiscModel& model)
     {
-        ASSERT_GE(result.points.size(), 19u);
+        std::vector<std::string> strays;
+        if (result.points.size() < 19)
+            return {"only " + std::to_string(result.points.size()) + " points"};
+        const auto compare = [&](const std::string& name, double measured, double expected, double tolerance) {
+            if (std::fabs(measured - expected) > expected * tolerance) {
+                char line[160];
+                std::snprintf(line, sizeof line, "%s: %.0f bytes/s against the model's %.0f (%+.1f %%)", name.c_str(),
+                              measured, expected, (measured / expected - 1) * 100);
+                strays.emplace_back(line);
+            }
+        };
         for (int tenth = 0; tenth < 10; ++tenth) {
             double bytes = 0, measured = 0, expected = 0;
             for (const core::ScanPoint& point : result.points) {
@@ -210,11 +221,9 @@ protected:
                 measured += static_cast<double>(point.ns) * 1e-9;
                 expected += model.transferSeconds(at, at + static_cast<double>(point.bytes));
             }
-            if (bytes == 0)
-                continue; // no file there, on the file path
-            EXPECT_NEAR(bytes / measured, bytes / expected, bytes / expected * 0.05) << "tenth " << tenth;
+            if (bytes > 0) // else no file there, on the file path
+                compare("tenth " + std::to_string(tenth), bytes / measured, bytes / expected, 0.05);
         }
-        // The start and the end, each over a twentieth of the points.
         const std::size_t band = result.points.size() / 20;
         const struct {
             const char* name;
@@ -228,8 +237,9 @@ protected:
                 bytes += static_cast<double>(result.points[i].bytes);
                 seconds += model.transferSeconds(at, at + static_cast<double>(result.points[i].bytes));
             }
-            EXPECT_NEAR(end.figure, bytes / seconds / 1000.0, bytes / seconds / 1000.0 * 0.03) << end.name;
+            compare(end.name, end.figure * 1000.0, bytes / seconds, 0.03);
         }
+        return strays;
     }
 
     static std::string s_why, s_base, s_image;
@@ -247,6 +257,8 @@ std::string EmulatedDrives::s_image;
 // 4 % at this scale, by more than 5 % at a quarter. The access averages stay within 3 %.
 constexpr double scanScale = 0.5;
 constexpr double accessScale = 0.5;
+// Wake-ups later than this, and a 1 MiB zone timed across one strays by 2 % or more.
+constexpr double calmMs = 1.5;
 // Where only what is said counts, not the figures: a drive ten times faster.
 constexpr double unmeasuredScale = 0.1;
 
@@ -254,51 +266,79 @@ constexpr double unmeasuredScale = 0.1;
     if (!mount(kind, scale, volume))                                                                                         \
     GTEST_SKIP() << m_skip
 
-TEST_F(EmulatedDrives, ScanFollowsEachModelAndRecognisesIt)
+// Each model read on the device, and the CAV one through its volume's files too: the
+// curve follows the model where files lie.
+TEST_F(EmulatedDrives, ScanFollowsEachModelOnTheDeviceAndThroughTheFiles)
 {
     struct Case {
         DiscKind kind;
+        core::ReadPath path;
         core::RatePattern pattern;
-        Drive drive;
-        core::ScanResult result;
-        std::string failure;
-    };
-    Case cases[] = {{DiscKind::cav, core::RatePattern::cav, {}, {}, {}},
-                    {DiscKind::clv, core::RatePattern::clv, {}, {}, {}},
-                    {DiscKind::zoned, core::RatePattern::zoned, {}, {}, {}}};
+        Drive drive{};
+        core::ScanResult result{};
+        std::string failure{};
+    } cases[] = {{DiscKind::cav, core::ReadPath::device, core::RatePattern::cav},
+                 {DiscKind::clv, core::ReadPath::device, core::RatePattern::clv},
+                 {DiscKind::zoned, core::ReadPath::device, core::RatePattern::zoned},
+                 {DiscKind::cav, core::ReadPath::files, core::RatePattern::cav}};
     struct Unmount {
-        Case* cases;
+        Case* from;
+        Case* to;
         ~Unmount()
         {
-            for (Case* c = cases; c != cases + 3; ++c)
+            for (Case* c = from; c != to; ++c)
                 c->drive.unmount();
         }
-    } unmount{cases};
+    } unmount{std::begin(cases), std::end(cases)};
     for (Case& c : cases) {
-        if (const std::string why = c.drive.mount(s_base, s_image, c.kind, scanScale, false); !why.empty())
+        const bool volume = c.path == core::ReadPath::files;
+        if (const std::string why = c.drive.mount(s_base, s_image, c.kind, scanScale, volume); !why.empty())
             GTEST_SKIP() << why;
     }
-    // The three drives turn at once, each scanned on a thread of its own: they mostly wait.
-    {
+    // The drives turn at once, each scanned on a thread of its own: they mostly wait. Where
+    // a curve strays while the machine was too busy to carry the reads on time (late
+    // wake-ups), the scans are made again, twice at most.
+    const auto strays = [&] {
+        bool any = false;
+        for (const Case& c : cases)
+            any = any || !c.failure.empty() || !straysFromModel(c.result, c.drive.model).empty();
+        return any;
+    };
+    double lateMs = 0;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || (lateMs > calmMs && strays())); ++attempt) {
+        const test::LateWakeups wakeups;
         std::vector<std::jthread> scans;
         for (Case& c : cases) {
             scans.emplace_back([&c] {
+                c.failure.clear();
                 platform::MonotonicTickClock clock;
                 try {
-                    const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(c.drive.loop));
-                    if (medium.reader->path() != core::ReadPath::device || medium.reader->blockBytes() != 2048)
-                        c.failure = "not the device's 2048-byte blocks";
+                    const bool device = c.path == core::ReadPath::device;
+                    const platform::MediumSource source = platform::mediumOf(device ? c.drive.loop : c.drive.root());
+                    if (source.device != c.drive.loop)
+                        c.failure = "the medium found is " + source.device;
+                    const platform::OpenedMedium medium = platform::openMedium(source, device);
+                    if (medium.reader->path() != c.path || (device && medium.reader->blockBytes() != 2048))
+                        c.failure = "not read as asked";
                     c.result = core::runScan(*medium.reader, clock, fewZones());
                 } catch (const std::exception& e) {
                     c.failure = e.what();
                 }
             });
         }
-    } // the media closed, so that the loop devices can go
+        scans.clear(); // joined: the media are closed, so that the loop devices can go
+        lateMs = wakeups.latestMs();
+    }
+    SCOPED_TRACE("wake-ups late by up to " + std::to_string(lateMs) + " ms during the scans");
     for (const Case& c : cases) {
-        SCOPED_TRACE(kindName(c.kind));
+        SCOPED_TRACE(std::string(kindName(c.kind)) + (c.path == core::ReadPath::files ? " through the files" : ""));
         EXPECT_EQ(c.failure, "");
-        expectCurveFollowsModel(c.result, c.drive.model);
+        EXPECT_EQ(c.result.path, c.path);
+        if (c.path == core::ReadPath::files) {
+            EXPECT_GT(c.result.coveredBytes, files * fileBytes * 99 / 100);
+            EXPECT_LE(c.result.coveredBytes, files * fileBytes);
+        }
+        EXPECT_EQ(straysFromModel(c.result, c.drive.model), std::vector<std::string>{});
         EXPECT_EQ(c.result.pattern, c.pattern) << "fit " << c.result.fit;
     }
 }
@@ -338,21 +378,6 @@ TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
         expected /= static_cast<double>(series.samples.size());
         EXPECT_NEAR(static_cast<double>(series.figures.average) * 1e-9, expected, expected * 0.1);
     }
-}
-
-TEST_F(EmulatedDrives, FilePathGivesTheSameCurveWhereFilesLie)
-{
-    MOUNT_OR_SKIP(DiscKind::cav, scanScale, true);
-    const platform::MediumSource source = platform::mediumOf(m_drive.root());
-    EXPECT_EQ(source.device, m_drive.loop);
-    const platform::OpenedMedium medium = platform::openMedium(source, false);
-    ASSERT_EQ(medium.reader->path(), core::ReadPath::files);
-    const core::ScanResult result = core::runScan(*medium.reader, m_clock, fewZones());
-    EXPECT_EQ(result.path, core::ReadPath::files);
-    EXPECT_GT(result.coveredBytes, files * fileBytes * 99 / 100);
-    EXPECT_LE(result.coveredBytes, files * fileBytes);
-    expectCurveFollowsModel(result, m_drive.model);
-    EXPECT_EQ(result.pattern, core::RatePattern::cav);
 }
 
 TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)

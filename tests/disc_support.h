@@ -2,11 +2,16 @@
 // whether the kernel offers a filesystem, and running ahead of the machine's other work.
 #pragma once
 
+#include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace kalderyn::test {
 
@@ -49,5 +54,32 @@ inline void runAheadOfOtherWork()
     priority.sched_priority = 1;
     ::sched_setscheduler(0, SCHED_RR, &priority);
 }
+
+// Watches, while it lives, how late an ordinary thread wakes up from a 1 ms sleep: the
+// kernel's own threads that carry a read to the emulated drive wait as long when the
+// machine is busy, and a zone timed across such a wait strays from the model by its length.
+class LateWakeups {
+public:
+    LateWakeups()
+        : m_watch([this](std::stop_token stop) {
+              sched_param ordinary{};
+              ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &ordinary);
+              using Clock = std::chrono::steady_clock;
+              while (!stop.stop_requested()) {
+                  const Clock::time_point asked = Clock::now() + std::chrono::milliseconds(1);
+                  std::this_thread::sleep_until(asked);
+                  const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
+                  m_latestUs = std::max<long long>(m_latestUs, late);
+              }
+          })
+    {
+    }
+    // The latest wake-up so far, ms.
+    double latestMs() const { return static_cast<double>(m_latestUs.load()) / 1000.0; }
+
+private:
+    std::atomic<long long> m_latestUs{0};
+    std::jthread m_watch;
+};
 
 } // namespace kalderyn::test

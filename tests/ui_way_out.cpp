@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     Form1.show();
 
     QTimer::singleShot(0, &Form1, [&] { Form1.SpeedButton1Click(); });
-    QTimer::singleShot(400, &Form1, [&] {
+    QTimer::singleShot(250, &Form1, [&] {
         std::printf("reading %d\n", Form1.testRunning() ? 1 : 0);
         std::fflush(stdout);
         if (way == "door")
