@@ -4,7 +4,9 @@ add_executable(disc_tests disc_drive.cpp disc_support.h fuse_support.h fuse/disc
 target_include_directories(disc_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(disc_tests PRIVATE platform_posix GTest::gtest_main)
 kalderyn_use_discfs(disc_tests)
-gtest_discover_tests(disc_tests TEST_PREFIX "disc." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# One process, so that the disc is made and mounted once for its three tests.
+add_test(NAME disc.DiscDrive COMMAND disc_tests)
+set_tests_properties(disc.DiscDrive PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 
 # The drive's own tests on emulated CAV, CLV and zoned drives.
 add_executable(drive_tests disc_drivetest.cpp disc_support.h fuse_support.h fuse/discmodel.h)
@@ -14,4 +16,6 @@ kalderyn_use_discfs(drive_tests)
 kalderyn_check_json_schema(drive_tests)
 target_compile_definitions(drive_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
 add_dependencies(drive_tests kalderyn-cli)
-gtest_discover_tests(drive_tests TEST_PREFIX "disc." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# One process, so that the image is made once for every drive.
+add_test(NAME disc.EmulatedDrives COMMAND drive_tests)
+set_tests_properties(disc.EmulatedDrives PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
