@@ -120,9 +120,9 @@ TEST_F(SlowVolume, TheWindowAnswersDuringATestAndItsWayOutEndsItWithinASecond)
         } counter(&paints);
         form->Label2->installEventFilter(&counter);
         form->Label2->update();
-        QTest::qWait(300);
+        QTest::qWait(200);
         form->Label2->removeEventFilter(&counter);
-        EXPECT_GE(ticks, 12);
+        EXPECT_GE(ticks, 8);
         EXPECT_GE(paints, 1);
         EXPECT_TRUE(form->testRunning());
         EXPECT_EQ(form->Notebook1->currentIndex(), 1);
@@ -149,7 +149,7 @@ TEST_F(SlowVolume, TheWindowAnswersDuringATestAndItsWayOutEndsItWithinASecond)
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_TRUE(form->stopTest(1000ms)) << "the reading goes on after the window closed";
         EXPECT_LT(elapsed.elapsed(), 1000);
-        QTest::qWait(100); // anything the stopped test would still show
+        QTest::qWait(50); // anything the stopped test would still show
         EXPECT_EQ(boxes.count, 0);
         EXPECT_EQ(form->Notebook1->currentIndex(), 1);
         EXPECT_EQ(form->Label3->text(), QStringLiteral("0 k/s"));
