@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -74,14 +75,12 @@ std::string makeImage(const std::string& base)
 // One drive of a kind: discfs over the image, a loop device of 2048-byte sectors, the volume.
 class Drive {
 public:
-    // volume: mount the EROFS volume too. The device path's tests leave it out: while a
-    // filesystem is mounted on the loop device, its direct reads reach discfs less
-    // regularly (zones off by up to 14 %, against 0.2 % without), which is the loop
-    // device's doing, not the drive's.
+    // volume: mount the EROFS volume too, as a disc in a drive is.
     std::string mount(const std::string& base, const std::string& image, DiscKind kind, double timeScale, bool volume)
     {
+        static std::atomic<int> drives{0};
         m_timeScale = timeScale;
-        m_root = base + "/disc-" + kindName(kind) + (volume ? "-volume" : "");
+        m_root = base + "/disc-" + kindName(kind) + "-" + std::to_string(++drives);
         ::mkdir(m_root.c_str(), 0755);
         if (std::string why = m_fuse.mount("image=" + image + ",kind=" + kindName(kind) +
                                            ",inner_rate=" + std::to_string(innerRate) +
@@ -290,11 +289,16 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelOnTheDeviceAndThroughTheFiles)
                 c->drive.unmount();
         }
     } unmount{std::begin(cases), std::end(cases)};
-    for (Case& c : cases) {
-        const bool volume = c.path == core::ReadPath::files;
-        if (const std::string why = c.drive.mount(s_base, s_image, c.kind, scanScale, volume); !why.empty())
-            GTEST_SKIP() << why;
+    // Each disc in its drive, its volume mounted; the drives start at once.
+    std::string why[std::size(cases)];
+    {
+        std::vector<std::jthread> mounts;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            mounts.emplace_back([&, i] { why[i] = cases[i].drive.mount(s_base, s_image, cases[i].kind, scanScale, true); });
     }
+    for (const std::string& reason : why)
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
     // The drives turn at once, each scanned on a thread of its own: they mostly wait. Where
     // a curve strays while the machine was too busy to carry the reads on time (late
     // wake-ups), the scans are made again, twice at most.
