@@ -887,8 +887,8 @@ Exit status:
   1  input/output error (the text is on standard error; no JSON is printed)
   2  bad arguments
   3  too fast to time, or nothing to read (no file, or no byte in them): no
-     speed could be computed. With
-     --json the document is still printed, the last test with "timed": false
+     speed could be computed. With --json the document is still printed, the
+     last test with "timed": false
   4  --history, --show, --compare, --export, --forget: the results file
      could not be read or written, or a number asked for is not in it
   5  --scan, --access: a read error ended the tests after something was
