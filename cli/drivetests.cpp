@@ -162,6 +162,8 @@ std::string driveText(const DriveReport& report, int language, char separator)
                 terminalText(report.volume) +
                 (fr ? ", à leur place sur le support ; la courbe ne couvre que ces places\n"
                     : ", where they lie on the medium; the curve covers those places only\n");
+    if (report.memory)
+        text += terminalText(core::memoryMediumSentence(*report.memory, language)) + "\n";
 
     if (report.scan) {
         const core::ScanResult& scan = *report.scan;
@@ -275,6 +277,19 @@ std::string driveJson(const DriveReport& report, int language)
         json.null();
     else
         json.value(report.deviceRefused);
+    if (report.memory) {
+        json.key("memory_medium");
+        json.beginObject();
+        json.key("kind");
+        json.value(core::memoryBackingWord(report.memory->backing));
+        if (report.memory->file.empty()) {
+            json.key("backing_file");
+            json.null();
+        } else {
+            json.path("backing_file", report.memory->file);
+        }
+        json.endObject();
+    }
 
     if (report.scan) {
         const core::ScanResult& scan = *report.scan;

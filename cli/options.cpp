@@ -322,7 +322,9 @@ const OptionRow optionRows[] = {
       "Un périphérique illisible pour l'utilisateur : les fichiers\n"
       "du volume sont lus à leur place sur le support. Une erreur\n"
       "de lecture arrête les tests : ce qui a été lu avant est donné,\n"
-      "marqué interrompu (code de sortie 5)",
+      "marqué interrompu (code de sortie 5). Un support que le noyau\n"
+      "sert depuis la mémoire (loop, disque en mémoire, zram) : une\n"
+      "ligne dit que les vitesses sont celles de la mémoire",
       "instead of the measurement, read the medium under PATH (a\n"
       "mounted volume or a device node) from its first block to its\n"
       "last: quick (the default) reads zones spread over it, full\n"
@@ -330,7 +332,9 @@ const OptionRow optionRows[] = {
       "highest speed, the spin-up and the pattern (CAV, CLV, zoned).\n"
       "A device the user may not read: the volume's files are read\n"
       "where they lie on the medium. A read error ends the tests:\n"
-      "what was read before it is given, marked cut (exit status 5)"},
+      "what was read before it is given, marked cut (exit status 5).\n"
+      "A medium the kernel serves from memory (loop, RAM disk, zram):\n"
+      "one line says its speeds are the memory's"},
      [](Options& options, OptionReader& reader) {
          static constexpr const char* modes[] = {"quick", "full"};
          options.scanFull = reader.optionalWord(modes) == "full";
@@ -694,6 +698,11 @@ hexadécimal, dans un "path_bytes" en plus.
   "read_path"     device, ou files quand le périphérique n'a pu être lu et que
                   les fichiers du volume l'ont été à leur place ;
                   "device_refused" dit pourquoi (sinon null)
+  "memory_medium" seulement quand le noyau sert le support depuis la mémoire
+                  (les vitesses sont alors celles de la mémoire) : "kind"
+                  (loop_cached : loop sans E/S directes, loop_on_tmpfs,
+                  loop_on_ramfs, ram_disk ou zram) et "backing_file" (le
+                  fichier du loop, ou null)
   "scan"          "mode" (quick ou full), "medium_bytes", "covered_bytes",
                   "block_bytes", "spin_up_ms" (null si le support tournait),
                   "start", "end", "average", "lowest" et "highest" (chacun
@@ -838,6 +847,11 @@ hexadecimal, in an extra "path_bytes".
   "read_path"     device, or files when the device could not be read and the
                   volume's files were read where they lie; "device_refused"
                   says why (else null)
+  "memory_medium" only when the kernel serves the medium from memory (the
+                  speeds are then the memory's): "kind" (loop_cached: a loop
+                  device without direct I/O, loop_on_tmpfs, loop_on_ramfs,
+                  ram_disk or zram) and "backing_file" (the loop device's
+                  file, or null)
   "scan"          "mode" (quick or full), "medium_bytes", "covered_bytes",
                   "block_bytes", "spin_up_ms" (null when the medium was
                   turning), "start", "end", "average", "lowest" and "highest"

@@ -113,6 +113,8 @@ const char* caveatWord(core::Caveat::Kind kind)
         return "device_share";
     case core::Caveat::CacheKept:
         return "cache_kept";
+    case core::Caveat::MemoryMedium: // a drive test's; a test of files never has it
+        return "memory_medium";
     }
     return "uncertainty";
 }

@@ -2,6 +2,7 @@
 
 #include "commun.h"
 #include "curve.h"
+#include "drivescan.h"
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@ constexpr std::uint64_t holeCheckMinBytes = 4096;
 int rank(Caveat::Kind kind)
 {
     switch (kind) {
+    case Caveat::MemoryMedium:
     case Caveat::Holes:
     case Caveat::DeviceShare:
         return 0;
@@ -139,6 +141,8 @@ std::string caveatSentence(const Caveat& caveat, int language, char decimalSepar
                        : "Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que " + percent +
                              " % des octets lus ; le reste venait d'un cache ou de données compressées.";
     }
+    case Caveat::MemoryMedium:
+        return memoryMediumSentence({caveat.backing, caveat.path}, language);
     case Caveat::CacheKept:
         break;
     }
@@ -164,6 +168,8 @@ std::string caveatLine(const Caveat& caveat, int language, char decimalSeparator
         const std::string percent = decimalText(caveat.percent, 0, decimalSeparator);
         return english ? "Only " + percent + " % read from the drive" : "Lu à " + percent + " % sur le lecteur";
     }
+    case Caveat::MemoryMedium:
+        return english ? "Served from memory: not a drive" : "Servi par la mémoire : pas un lecteur";
     case Caveat::CacheKept:
         break;
     }

@@ -2,6 +2,7 @@
 // window and kalderyn-cli show these, from the same facts.
 #pragma once
 
+#include "drivetest.h"
 #include "measure.h"
 
 #include <cstddef>
@@ -46,6 +47,7 @@ struct Caveat {
         Holes,          // path is mostly holes: allocated bytes of read
         DeviceShare,    // the device delivered only percent of the bytes read
         CacheKept,      // the cache of some file could not be dropped
+        MemoryMedium,   // a drive test's medium is served from memory: backing, and path its file
     };
     Kind kind = Uncertainty;
     double percent = 0;
@@ -54,6 +56,7 @@ struct Caveat {
     std::string path; // exact bytes
     std::uint64_t allocated = 0;
     std::uint64_t read = 0;
+    MemoryBacking backing = MemoryBacking::loopCached;
 };
 
 // The caveats of a timed test, in the order they are told: the uncertainty, the
@@ -62,7 +65,7 @@ struct Caveat {
 std::vector<Caveat> caveatsOf(const RunReport& report);
 
 // The caveat told most urgently when there is room for one only: a figure that is not
-// the drive's (holes, the device's share), then the cache, the processor, the tick.
+// the drive's (a medium served from memory, holes, the device's share), then the cache, the processor, the tick.
 const Caveat& mostSerious(const std::vector<Caveat>& caveats);
 
 // The whole sentence, with its final full stop, in language (French or English). A

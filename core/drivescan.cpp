@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace kalderyn::core {
 
@@ -118,6 +119,61 @@ std::string mediumName(MediumKind medium)
     case MediumKind::unknown: break;
     }
     return {};
+}
+
+namespace {
+
+constexpr std::pair<MemoryBacking, std::string_view> memoryWords[] = {
+    {MemoryBacking::loopCached, "loop_cached"}, {MemoryBacking::loopOnTmpfs, "loop_on_tmpfs"},
+    {MemoryBacking::loopOnRamfs, "loop_on_ramfs"}, {MemoryBacking::ramDisk, "ram_disk"},
+    {MemoryBacking::zram, "zram"},
+};
+
+} // namespace
+
+std::string_view memoryBackingWord(MemoryBacking backing)
+{
+    for (const auto& [known, word] : memoryWords)
+        if (known == backing)
+            return word;
+    return "loop_cached";
+}
+
+std::optional<MemoryBacking> memoryBackingFromWord(std::string_view word)
+{
+    for (const auto& [backing, known] : memoryWords)
+        if (known == word)
+            return backing;
+    return std::nullopt;
+}
+
+std::string memoryMediumSentence(const MemoryMedium& memory, int language)
+{
+    const bool fr = language != 2;
+    std::string what;
+    switch (memory.backing) {
+    case MemoryBacking::loopCached:
+        what = fr ? "périphérique loop sans E/S directes sur le fichier " + memory.file
+                  : "a loop device without direct I/O over the file " + memory.file;
+        break;
+    case MemoryBacking::loopOnTmpfs:
+    case MemoryBacking::loopOnRamfs: {
+        const std::string fs = memory.backing == MemoryBacking::loopOnTmpfs ? "tmpfs" : "ramfs";
+        what = fr ? "périphérique loop sur le fichier " + memory.file + ", en mémoire sur " + fs
+                  : "a loop device over the file " + memory.file + ", which lies in memory on " + fs;
+        break;
+    }
+    case MemoryBacking::ramDisk:
+        what = fr ? "disque en mémoire" : "a RAM disk";
+        break;
+    case MemoryBacking::zram:
+        what = fr ? "disque compressé en mémoire, zram" : "a compressed RAM disk, zram";
+        break;
+    }
+    return fr ? "Le noyau sert ce support depuis la mémoire (" + what +
+                    ") : les vitesses sont celles de la mémoire, pas d'un lecteur."
+              : "The kernel serves this medium from memory (" + what +
+                    "): the speeds are those of memory, not of a drive.";
 }
 
 ScanFigures scanFigures(const std::vector<ScanPoint>& points)

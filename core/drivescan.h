@@ -7,7 +7,10 @@
 #include "interfaces.h"
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalderyn::core {
@@ -136,5 +139,14 @@ PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t 
 std::string patternText(RatePattern pattern, int language);
 // "CD", "DVD", "BD", or empty.
 std::string mediumName(MediumKind medium);
+
+// The stable word of what serves a medium from memory, for the JSON document and the
+// results store: "loop_cached", "loop_on_tmpfs", "loop_on_ramfs", "ram_disk", "zram".
+std::string_view memoryBackingWord(MemoryBacking backing);
+std::optional<MemoryBacking> memoryBackingFromWord(std::string_view word);
+// The whole sentence in language (1 French, 2 English), with its full stop: what serves
+// the medium from memory, and that the speeds are the memory's, not a drive's. The file in
+// it is as it stands: the caller makes it safe for where it is shown.
+std::string memoryMediumSentence(const MemoryMedium& memory, int language);
 
 } // namespace kalderyn::core

@@ -115,12 +115,28 @@ struct AccessResult {
     std::optional<ReadFailure> readError;
 };
 
+// What makes the kernel serve a medium's reads from memory instead of from a drive: the
+// figures of such a medium are the memory's.
+enum class MemoryBacking {
+    loopCached,  // a loop device over a file without direct I/O: its reads go through the file's page cache
+    loopOnTmpfs, // a loop device over a file that lies on tmpfs
+    loopOnRamfs, // a loop device over a file that lies on ramfs
+    ramDisk,     // a RAM disk (brd, /dev/ramN)
+    zram,        // a compressed RAM disk (zram)
+};
+
+struct MemoryMedium {
+    MemoryBacking backing = MemoryBacking::loopCached;
+    std::string file; // a loop device's backing file as the kernel names it; empty for the others
+};
+
 // One run of the drive's tests: what was asked, the drive found and what was measured.
 struct DriveTestReport {
     std::string path;          // as given: a mounted volume or a device node
     std::string device;        // the node read, or whose volume's files were read
     std::string volume;        // its mount point; empty when none
     std::string deviceRefused; // the system's message when the files were read instead
+    std::optional<MemoryMedium> memory; // set when the kernel serves the medium from memory
     DriveIdentity drive;
     std::optional<ScanResult> scan;
     std::optional<AccessResult> access;

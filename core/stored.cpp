@@ -143,6 +143,22 @@ StoredResult storedResultOf(const RunReport& report, StoredKind kind, int testNu
     return stored;
 }
 
+namespace {
+
+// The caveats of a drive test kept: that its medium is served from memory.
+std::vector<Caveat> driveCaveatsOf(const DriveTestReport& report)
+{
+    if (!report.memory)
+        return {};
+    Caveat caveat;
+    caveat.kind = Caveat::MemoryMedium;
+    caveat.backing = report.memory->backing;
+    caveat.path = report.memory->file;
+    return {caveat};
+}
+
+} // namespace
+
 std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
 {
     if (!report.scan || report.scan->cut || report.scan->points.empty() || report.scan->figures.average <= 0)
@@ -164,6 +180,7 @@ std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
     stored.speed = std::llround(scan.figures.average);
     stored.factor = factorText(factorOf(stored.speed), '.');
     stored.speedExact = scan.figures.average;
+    stored.caveats = driveCaveatsOf(report);
     FileCurve curve = scanCurve(scan, report.device);
     stored.files.push_back(StoredFile{report.device, scan.mediumBytes, stored.bytes,
                                       static_cast<std::uint32_t>(stored.ms), stored.ns, true, std::move(curve.samples)});
@@ -201,6 +218,7 @@ std::optional<StoredResult> storedAccessOf(const DriveTestReport& report)
     stored.access = StoredAccess{ms(access.randomFigures.average), ms(access.randomFigures.lowest),
                                  ms(access.randomFigures.highest), ms(access.thirdStrokeFigures.average),
                                  ms(access.fullStrokeFigures.average)};
+    stored.caveats = driveCaveatsOf(report);
     return stored;
 }
 

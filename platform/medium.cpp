@@ -11,6 +11,8 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -335,6 +337,7 @@ MediumSource mediumOf(const std::string& path)
 OpenedMedium openMedium(const MediumSource& source, bool allowDevice)
 {
     OpenedMedium opened;
+    opened.memory = memoryMediumOf(source.id);
     if (allowDevice) {
         // Read-only, always: the medium is never written.
         const int fd = ::open(source.device.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -376,6 +379,53 @@ OpenedMedium openMedium(const MediumSource& source, bool allowDevice)
         throw core::IoError("Aucun fichier dont la place sur le périphérique soit connue", source.volume);
     opened.reader = std::move(files);
     return opened;
+}
+
+namespace {
+
+std::string realPath(const std::string& path);
+
+// "ram0" / "zram12": prefix followed by digits only.
+bool namedAs(const std::string& name, std::string_view prefix)
+{
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+} // namespace
+
+std::optional<core::MemoryMedium> memoryMediumOf(const BlockDeviceId& id, const std::string& sysfsRoot)
+{
+    std::string folder = realPath(sysBlockFolder(id, sysfsRoot));
+    if (folder.empty())
+        return std::nullopt;
+    struct stat st {};
+    if (::stat((folder + "/partition").c_str(), &st) == 0)
+        folder = folder.substr(0, folder.rfind('/'));
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    if (namedAs(name, "ram"))
+        return core::MemoryMedium{core::MemoryBacking::ramDisk, {}};
+    if (namedAs(name, "zram"))
+        return core::MemoryMedium{core::MemoryBacking::zram, {}};
+    // A loop device: its file as the kernel names it, and whether it reads the file with
+    // direct I/O; without it, every read goes through the file's page cache.
+    if (::stat((folder + "/loop/backing_file").c_str(), &st) != 0)
+        return std::nullopt;
+    std::string file;
+    {
+        std::ifstream in(folder + "/loop/backing_file");
+        std::getline(in, file);
+    }
+    struct statfs fs {};
+    if (!file.empty() && ::statfs(file.c_str(), &fs) == 0) {
+        if (fs.f_type == TMPFS_MAGIC)
+            return core::MemoryMedium{core::MemoryBacking::loopOnTmpfs, file};
+        if (fs.f_type == RAMFS_MAGIC)
+            return core::MemoryMedium{core::MemoryBacking::loopOnRamfs, file};
+    }
+    if (readText(folder + "/loop/dio") == "0")
+        return core::MemoryMedium{core::MemoryBacking::loopCached, file};
+    return std::nullopt;
 }
 
 namespace {
@@ -481,6 +531,7 @@ core::DriveTestReport MediumDriveTester::run(const core::DriveTestRequest& reque
     report.drive = identifyDrive(source.id);
     OpenedMedium medium = openMedium(source);
     report.deviceRefused = medium.deviceRefused;
+    report.memory = medium.memory;
     listener.opened(report);
 
     MonotonicTickClock clock;

@@ -8,6 +8,7 @@
 #include "core/drivetest.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kalderyn::platform {
@@ -28,11 +29,19 @@ struct OpenedMedium {
     // Why the device itself could not be read when the volume's files are read instead
     // (the system's message); empty on the device path.
     std::string deviceRefused;
+    // What serves the medium from memory, when the kernel does (memoryMediumOf).
+    std::optional<core::MemoryMedium> memory;
 };
 
 // Reads the device where it may be opened, else the files of its volume. Throws
 // core::IoError when neither can be read. With allowDevice false the files are read.
 OpenedMedium openMedium(const MediumSource& source, bool allowDevice = true);
+
+// What serves the block device id (the disk that holds it, for a partition) from memory,
+// from sysfs (sysfsRoot/dev/block/MAJ:MIN): a loop device over a file without direct I/O
+// (loop/backing_file there and loop/dio 0), or over a file on tmpfs or ramfs (statfs on
+// the file); a RAM disk (ramN); zram (zramN). Empty for a medium read from a drive.
+std::optional<core::MemoryMedium> memoryMediumOf(const BlockDeviceId& id, const std::string& sysfsRoot = "/sys");
 
 // The drive of a block device (of the disk that holds it, for a partition): from the
 // udev database where the program was built with it and sysfsRoot is "/sys", completed

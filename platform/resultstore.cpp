@@ -2,6 +2,8 @@
 
 #include "volumeidentity.h"
 
+#include "core/drivescan.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -329,19 +331,38 @@ constexpr std::array<std::pair<core::Caveat::Kind, std::string_view>, 5> caveatN
     {core::Caveat::CacheKept, "cache_kept"},
 }};
 
-std::string_view caveatName(core::Caveat::Kind kind)
+// A medium served from memory is kept as "memory_" and the word of what serves it, its
+// backing file in the path.
+constexpr std::string_view memoryCaveatPrefix = "memory_";
+
+std::string caveatName(const core::Caveat& caveat)
 {
+    if (caveat.kind == core::Caveat::MemoryMedium)
+        return std::string(memoryCaveatPrefix) + std::string(core::memoryBackingWord(caveat.backing));
     for (const auto& [k, name] : caveatNames)
-        if (k == kind)
-            return name;
+        if (k == caveat.kind)
+            return std::string(name);
     return "uncertainty";
 }
 
-std::optional<core::Caveat::Kind> caveatKind(std::string_view name)
+// The caveat of a kept name, its kind and backing; empty for a name a newer version knows.
+std::optional<core::Caveat> caveatOfName(std::string_view name)
 {
+    core::Caveat caveat;
+    if (name.substr(0, memoryCaveatPrefix.size()) == memoryCaveatPrefix) {
+        const std::optional<core::MemoryBacking> backing =
+            core::memoryBackingFromWord(name.substr(memoryCaveatPrefix.size()));
+        if (!backing)
+            return std::nullopt;
+        caveat.kind = core::Caveat::MemoryMedium;
+        caveat.backing = *backing;
+        return caveat;
+    }
     for (const auto& [k, known] : caveatNames)
-        if (known == name)
-            return k;
+        if (known == name) {
+            caveat.kind = k;
+            return caveat;
+        }
     return std::nullopt;
 }
 
@@ -577,7 +598,7 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
         const core::Caveat& c = result.caveats[i];
         caveat.bind(1, id)
             .bind(2, static_cast<std::int64_t>(i))
-            .bindText(3, caveatName(c.kind))
+            .bindText(3, caveatName(c))
             .bind(4, c.percent)
             .bind(5, c.cpuMs)
             .bind(6, c.timedMs)
@@ -673,11 +694,10 @@ std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
                             "WHERE result_id = ? ORDER BY position");
     caveats.bind(1, id);
     while (caveats.step()) {
-        const auto kind = caveatKind(caveats.bytes(0));
-        if (!kind)
+        std::optional<core::Caveat> known = caveatOfName(caveats.bytes(0));
+        if (!known)
             continue; // one a newer version knows of
-        core::Caveat caveat;
-        caveat.kind = *kind;
+        core::Caveat caveat = *known;
         caveat.percent = caveats.real(1);
         caveat.cpuMs = caveats.real(2);
         caveat.timedMs = caveats.real(3);

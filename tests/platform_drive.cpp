@@ -1,5 +1,5 @@
-// The drive named from a sysfs tree laid out in a temporary folder, as the kernel lays
-// out /sys: /sys/dev/block/MAJ:MIN links into /sys/devices, a partition's folder inside
+// The drive named, and a medium served from memory found, from a sysfs tree laid out in a
+// temporary folder, as the kernel lays out /sys: /sys/dev/block/MAJ:MIN links into /sys/devices, a partition's folder inside
 // its disk's, the disk's device/ folder a link to the bus device.
 #include "core/errors.h"
 #include "platform/medium.h"
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kalderyn {
@@ -92,6 +94,83 @@ TEST_F(SysfsTree, DriveNamedFromSysfs)
         EXPECT_EQ(drive.optical, c.optical);
         EXPECT_EQ(drive.medium, core::MediumKind::unknown) << "sysfs does not say what disc is in";
     }
+}
+
+// A medium the kernel serves from memory, from the tree: a loop device whose backing_file
+// is read without direct I/O (dio 0) or lies on tmpfs, a RAM disk, zram; an ordinary disk
+// and a loop device with direct I/O over a file on disk are drives.
+TEST_F(SysfsTree, MemoryMediaFoundFromSysfs)
+{
+    const std::string onDisk = fs::read_symlink("/proc/self/exe").string();
+    struct statfs where {};
+    ASSERT_EQ(::statfs(onDisk.c_str(), &where), 0);
+    if (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC)
+        GTEST_SKIP() << "the test program lies in memory: no file on a disk to back a loop device";
+    const fs::path virt = root / "devices/virtual/block";
+    const auto loop = [&](const std::string& name, const std::string& file, const char* dio) {
+        write(virt / name / "loop/backing_file", file);
+        write(virt / name / "loop/dio", dio);
+    };
+    loop("loop0", onDisk, "1");
+    loop("loop1", onDisk, "0");
+    write(virt / "loop1/loop1p1/partition", "1");
+    fs::create_directories(virt / "loop7"); // no file attached: no loop/ folder
+    fs::create_directories(virt / "ram0");
+    fs::create_directories(virt / "zram0");
+    fs::create_directories(virt / "ramdisk"); // not ram followed by its number
+    const std::pair<const char*, fs::path> links[] = {{"7:0", virt / "loop0"}, {"7:1", virt / "loop1"},
+                                                      {"259:5", virt / "loop1/loop1p1"}, {"7:7", virt / "loop7"},
+                                                      {"1:0", virt / "ram0"}, {"252:0", virt / "zram0"},
+                                                      {"250:0", virt / "ramdisk"}};
+    for (const auto& [number, folder] : links)
+        fs::create_directory_symlink(fs::relative(folder, root / "dev/block"), root / "dev/block" / number);
+
+    struct Case {
+        const char* name;
+        platform::BlockDeviceId id;
+        std::optional<core::MemoryBacking> backing;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"ordinary disk", {259, 0}, std::nullopt, ""},
+        {"partition of a USB stick", {8, 17}, std::nullopt, ""},
+        {"loop with direct I/O over a file on disk", {7, 0}, std::nullopt, ""},
+        {"loop without direct I/O", {7, 1}, core::MemoryBacking::loopCached, onDisk},
+        {"partition of a loop without direct I/O", {259, 5}, core::MemoryBacking::loopCached, onDisk},
+        {"loop with no file", {7, 7}, std::nullopt, ""},
+        {"RAM disk", {1, 0}, core::MemoryBacking::ramDisk, ""},
+        {"zram", {252, 0}, core::MemoryBacking::zram, ""},
+        {"a name that only starts with ram", {250, 0}, std::nullopt, ""},
+        {"no such device", {8, 99}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<core::MemoryMedium> memory = platform::memoryMediumOf(c.id, root.string());
+        ASSERT_EQ(memory.has_value(), c.backing.has_value());
+        if (!memory)
+            continue;
+        EXPECT_EQ(memory->backing, *c.backing);
+        EXPECT_EQ(memory->file, c.file);
+    }
+}
+
+// A loop device, even with direct I/O, over a file that lies on tmpfs reads memory.
+TEST_F(SysfsTree, LoopOverATmpfsFileIsMemory)
+{
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "/dev/shm is not tmpfs here: no file in memory to back a loop device";
+    const fs::path file = "/dev/shm/kalderyn-loop-" + std::to_string(::getpid());
+    std::ofstream(file) << "disc";
+    const fs::path folder = root / "devices/virtual/block/loop3";
+    write(folder / "loop/backing_file", file.string());
+    write(folder / "loop/dio", "1");
+    fs::create_directory_symlink(fs::relative(folder, root / "dev/block"), root / "dev/block/7:3");
+    const std::optional<core::MemoryMedium> memory = platform::memoryMediumOf({7, 3}, root.string());
+    fs::remove(file);
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->backing, core::MemoryBacking::loopOnTmpfs);
+    EXPECT_EQ(memory->file, file.string());
 }
 
 TEST(Medium, PathsWithoutABlockDeviceAreRefused)

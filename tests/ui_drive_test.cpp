@@ -57,6 +57,7 @@ public:
         report.device = "/dev/sr0";
         report.volume = request.path;
         report.drive = {"/dev/sr0", "PLEXTOR\x07", "DVDR PX-891SA", "1.06", "ata", true, true, core::MediumKind::dvd};
+        report.memory = memory;
         listener.opened(report);
         fakes::FakeClock clock;
         const double bytes = 700.0 * MiB;
@@ -87,6 +88,7 @@ public:
     std::string failure;
     std::size_t failAtRead = 0; // a read of the medium that fails, 1 the first; 0 none
     std::atomic<bool> holdEachZone = false;
+    std::optional<core::MemoryMedium> memory; // what serves the medium from memory, if anything
 };
 
 } // namespace
@@ -129,6 +131,7 @@ private slots:
         m_tester.failure.clear();
         m_tester.holdEachZone = false;
         m_tester.failAtRead = 0;
+        m_tester.memory.reset();
         m_written.clear();
         m_window = std::make_unique<ui::DriveTestWindow>(m_volumes, m_tester, ',', writer());
         m_window->VolumeBox->setDrive("/media/cdrom");
@@ -321,12 +324,43 @@ private slots:
         QVERIFY(m_window->accessibleDescription().contains(figure(start)));
         QVERIFY(m_window->Plot->curves().size() == 1);
         QVERIFY(m_window->SaveButton->isEnabled());
+        QVERIFY(m_window->MemoryLabel->isHidden()); // a drive: nothing said of memory
 
         // What a person sees.
         const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
             QVERIFY(m_window->grab().save(shots + (language == 1 ? "/drivetest-fr.png" : "/drivetest-en.png")));
+        }
+    }
+
+    // A medium the kernel serves from memory: one line says so, as plain text, in the
+    // language in force and after a switch, and the accessible description says it; the
+    // figures are shown as measured.
+    void memoryMediumIsSaid()
+    {
+        m_tester.memory = core::MemoryMedium{core::MemoryBacking::loopCached, "/srv/disc\x1b.img"};
+        m_window->AccessBox->setChecked(false);
+        m_window->resize(900, 560);
+        m_window->show();
+        QVERIFY(m_window->MemoryLabel->isHidden());
+        QVERIFY(runToEnd());
+        QCOMPARE(m_window->MemoryLabel->textFormat(), Qt::PlainText);
+        QVERIFY(m_window->MemoryLabel->isVisible());
+        const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
+        for (const int language : {1, 2}) {
+            m_window->setLanguage(language);
+            const QString line = m_window->MemoryLabel->text();
+            QVERIFY2(line.contains(language == 1 ? QString::fromUtf8("les vitesses sont celles de la mémoire, pas d'un lecteur")
+                                                 : QString("the speeds are those of memory, not of a drive")),
+                     qPrintable(line));
+            QVERIFY(line.contains("/srv/disc"));
+            QVERIFY(!line.contains(QChar(0x1b)));
+            QVERIFY(m_window->accessibleDescription().contains(line));
+            QVERIFY(!figure(language == 1 ? QString::fromUtf8("Moyenne") : QString("Average")).isEmpty());
+            if (!shots.isEmpty())
+                QVERIFY(QDir().mkpath(shots) &&
+                        m_window->grab().save(shots + (language == 1 ? "/drivetest-memory-fr.png" : "/drivetest-memory-en.png")));
         }
     }
 

@@ -113,6 +113,11 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     ReadLabel->setObjectName("ReadLabel");
     ReadLabel->setTextFormat(Qt::PlainText);
     ReadLabel->setWordWrap(true);
+    MemoryLabel = new QLabel(this);
+    MemoryLabel->setObjectName("MemoryLabel");
+    MemoryLabel->setTextFormat(Qt::PlainText);
+    MemoryLabel->setWordWrap(true);
+    MemoryLabel->hide();
     Plot = new CurvePlot(this);
     Plot->setObjectName("Plot");
     Plot->setMinimumSize(360, 220);
@@ -153,6 +158,7 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     layout->addLayout(choices);
     layout->addWidget(DriveLabel);
     layout->addWidget(ReadLabel);
+    layout->addWidget(MemoryLabel);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
 
@@ -219,6 +225,8 @@ void DriveTestWindow::updateTexts()
     if (m_shown.device.empty()) {
         DriveLabel->setText(text("Lecteur : choisissez un volume et démarrez.", "Drive: choose a volume and start."));
         ReadLabel->clear();
+        MemoryLabel->clear();
+        MemoryLabel->hide();
     } else {
         std::string name = drive.vendor;
         if (!drive.model.empty())
@@ -242,6 +250,12 @@ void DriveTestWindow::updateTexts()
                                       "be read: ") +
                                      plain(m_shown.deviceRefused) +
                                      text(") ; la courbe ne couvre que ces places.", "); the curve covers those places only."));
+        // The figures stay as measured; the line says they are the memory's.
+        if (m_shown.memory)
+            MemoryLabel->setText(plain(core::memoryMediumSentence(*m_shown.memory, m_language)));
+        else
+            MemoryLabel->clear();
+        MemoryLabel->setVisible(m_shown.memory.has_value());
     }
 
     QString status;
@@ -365,7 +379,8 @@ void DriveTestWindow::updateFigures()
     }
     FiguresTable->resizeRowsToContents();
     // What a screen reader says of the window: the drive, then every figure.
-    const QString description = DriveLabel->text() + ". " + ReadLabel->text() + " " + said.join(". ") +
+    const QString memory = MemoryLabel->text().isEmpty() ? QString() : MemoryLabel->text() + " ";
+    const QString description = DriveLabel->text() + ". " + ReadLabel->text() + " " + memory + said.join(". ") +
                                 (StatusLabel->text().isEmpty() ? QString() : ". " + StatusLabel->text());
     setAccessibleDescription(description);
     Plot->setAccessibleDescription(description);

@@ -66,6 +66,7 @@ public:
     QPushButton* StartButton = nullptr;
     QLabel* DriveLabel = nullptr;
     QLabel* ReadLabel = nullptr;
+    QLabel* MemoryLabel = nullptr; // shown when the kernel serves the medium from memory
     CurvePlot* Plot = nullptr;
     QTableWidget* FiguresTable = nullptr;
     QLabel* StatusLabel = nullptr;
