@@ -5,6 +5,7 @@
 #include "cli/localetext.h"
 #include "cli/session.h"
 #include "cli/terminaltext.h"
+#include "core/caveats.h"
 #include "core/curve.h"
 #include "core/errors.h"
 #include "fakes/fakeclock.h"
@@ -12,6 +13,7 @@
 #include "fakes/fakemedium.h"
 #include "cli_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -879,10 +881,12 @@ class FixedDriveTester : public core::DriveTester {
 public:
     bool cut = false;
     bool scan = true;
+    std::optional<core::MemoryMedium> memory;
     core::DriveTestReport run(const core::DriveTestRequest&, core::DriveTestListener&, std::stop_token) override
     {
         core::DriveTestReport report;
         report.path = "/media/disc";
+        report.memory = memory;
         report.device = "/dev/sr0";
         report.volume = "/media/disc";
         report.drive.vendor = "PLEXTOR";
@@ -1100,4 +1104,122 @@ TEST(CliDriveReadError, PartialResultSaysWhereAndWhy)
     EXPECT_THROW(cli::runDriveTests(options, tester, core::English, '.', out, err, cli::StatusLine::None, {}),
                  core::IoError);
     EXPECT_TRUE(out.str().empty());
+}
+
+namespace {
+
+// The document's "memory_medium" against what the schema says of that key: listed among
+// the document's keys, each of its own keys one the schema lists, every required one
+// there, the kind one of its words, the file a string or null. Empty when it holds. (The
+// whole document's check runs Python, too slow to repeat here.)
+std::string memoryKeyProblems(const QJsonObject& doc)
+{
+    QFile file(QStringLiteral(KALDERYN_JSON_SCHEMA));
+    if (!file.open(QIODevice::ReadOnly))
+        return "the schema cannot be read";
+    const QJsonObject schema = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject listed = schema["properties"].toObject()["memory_medium"].toObject();
+    if (listed.isEmpty())
+        return "the schema does not list memory_medium";
+    const QJsonObject def = schema["$defs"].toObject()[listed["$ref"].toString().section('/', -1)].toObject();
+    const QJsonObject keys = def["properties"].toObject();
+    const QJsonObject memory = doc["memory_medium"].toObject();
+    if (def["additionalProperties"].toBool(true))
+        return "the schema allows any key in memory_medium";
+    for (const QString& key : memory.keys())
+        if (!keys.contains(key))
+            return "the schema does not list " + key.toStdString();
+    for (const QJsonValue& key : def["required"].toArray())
+        if (!memory.contains(key.toString()))
+            return "required " + key.toString().toStdString() + " is missing";
+    if (!keys["kind"].toObject()["enum"].toArray().contains(memory["kind"]))
+        return "kind " + memory["kind"].toString().toStdString() + " is not one of the schema's words";
+    if (!memory["backing_file"].isString() && !memory["backing_file"].isNull())
+        return "backing_file is neither a string nor null";
+    return {};
+}
+
+} // namespace
+
+// A medium the kernel serves from memory: one line in the language in force says so, its
+// control characters replaced, and the figures stay as measured; the JSON document names
+// it in "memory_medium" as the schema describes; a kept scan and access test carry it as a
+// caveat that says the same. A drive's result says nothing of memory.
+TEST(CliDriveMemory, MediumServedFromMemoryIsSaid)
+{
+    struct Case {
+        const char* name;
+        std::optional<core::MemoryMedium> memory;
+        int language;
+        std::string line;
+        const char* kind;
+        const char* file; // null: JSON null
+    };
+    const Case cases[] = {
+        {"loop without direct I/O, French",
+         core::MemoryMedium{core::MemoryBacking::loopCached, "/srv/disc\x1b.img"}, core::French,
+         "Le noyau sert ce support depuis la mémoire (périphérique loop sans E/S directes sur le fichier "
+         "/srv/disc?.img) : les vitesses sont celles de la mémoire, pas d'un lecteur.\n",
+         "loop_cached", "/srv/disc\x1b.img"},
+        {"loop over a tmpfs file, English", core::MemoryMedium{core::MemoryBacking::loopOnTmpfs, "/dev/shm/cd.iso"},
+         core::English,
+         "The kernel serves this medium from memory (a loop device over the file /dev/shm/cd.iso, which lies in "
+         "memory on tmpfs): the speeds are those of memory, not of a drive.\n",
+         "loop_on_tmpfs", "/dev/shm/cd.iso"},
+        {"zram, English", core::MemoryMedium{core::MemoryBacking::zram, ""}, core::English,
+         "The kernel serves this medium from memory (a compressed RAM disk, zram): the speeds are those of memory, "
+         "not of a drive.\n",
+         "zram", nullptr},
+        {"a drive", std::nullopt, core::English, "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedDriveTester tester;
+        tester.memory = c.memory;
+        cli::Options options;
+        options.drivePath = "/media/disc";
+        options.scan = true;
+        options.access = true;
+        std::vector<core::StoredResult> kept;
+        const auto keep = [&](core::StoredResult& result) {
+            kept.push_back(result);
+            return core::KeepOutcome{};
+        };
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::runDriveTests(options, tester, c.language, ',', out, err, cli::StatusLine::None, {}, keep),
+                  cli::ExitMeasured);
+        const std::string text = out.str();
+        EXPECT_NE(text.find(c.language == core::French ? "Moyenne : 8000 Ko/s" : "Average: 8000 Ko/s"),
+                  std::string::npos)
+            << text;
+        ASSERT_EQ(kept.size(), 2u);
+        if (!c.memory) {
+            EXPECT_EQ(text.find("memory"), std::string::npos) << text;
+            EXPECT_TRUE(kept[0].caveats.empty() && kept[1].caveats.empty());
+        } else {
+            // After the line that says how the medium was read.
+            const std::size_t read = text.find(c.language == core::French ? "Lecture : " : "Read: ");
+            EXPECT_EQ(text.find(c.line), text.find('\n', read) + 1) << text;
+            for (const core::StoredResult& result : kept) {
+                ASSERT_EQ(result.caveats.size(), 1u);
+                EXPECT_EQ(cli::terminalText(core::caveatSentence(result.caveats[0], c.language, ',')) + "\n", c.line);
+            }
+        }
+
+        options.json = true;
+        std::ostringstream json;
+        cli::runDriveTests(options, tester, c.language, ',', json, err, cli::StatusLine::None, {});
+        const QJsonObject doc = parseJson(json.str());
+        EXPECT_EQ(doc.contains("memory_medium"), c.memory.has_value());
+        if (!c.memory)
+            continue;
+        EXPECT_EQ(memoryKeyProblems(doc), "");
+        const QJsonObject memory = doc["memory_medium"].toObject();
+        EXPECT_EQ(memory["kind"].toString().toStdString(), c.kind);
+        if (c.file)
+            EXPECT_EQ(memory["backing_file"].toString().toStdString(), c.file);
+        else
+            EXPECT_TRUE(memory["backing_file"].isNull());
+        EXPECT_NEAR(doc["scan"].toObject()["average"].toObject()["ko_s"].toDouble(), 8000, 0.5);
+    }
 }

@@ -304,6 +304,54 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     EXPECT_TRUE(run({"--history"}).out.contains("No result kept."));
 }
 
+// A drive scan of a medium the kernel serves from memory keeps that as a caveat: read back
+// whole from the store, and told by --show in the language asked, controls replaced.
+TEST_F(CliStore, MemoryMediumKeptAsACaveat)
+{
+    core::DriveTestReport report;
+    report.device = "/dev/loop0";
+    report.volume = "/media/disc";
+    report.memory = core::MemoryMedium{core::MemoryBacking::loopCached, "/srv/disc\x1b.img"};
+    core::ScanResult scan;
+    scan.mediumBytes = 4'194'304;
+    scan.blockBytes = 512;
+    scan.points = {{0, 1'048'576, 1'000'000}, {2'097'152, 1'048'576, 1'000'000}};
+    scan.figures = {1'048'576, 1'048'576, 1'048'576, 1'048'576, 1'048'576};
+    report.scan = scan;
+    std::optional<core::StoredResult> result = core::storedScanOf(report);
+    ASSERT_TRUE(result);
+    result->takenUtc = core::utcText(1'797'341'732);
+    result->program = "kalderyn-cli";
+    result->version = "2.1.0";
+    std::int64_t id = 0;
+    {
+        auto store = platform::ResultStore::open(location(), true);
+        id = store->add(*result);
+        const std::optional<core::StoredResult> back = store->get(id);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->caveats.size(), 1u);
+        EXPECT_EQ(back->caveats[0].kind, core::Caveat::MemoryMedium);
+        EXPECT_EQ(back->caveats[0].backing, core::MemoryBacking::loopCached);
+        EXPECT_EQ(back->caveats[0].path, "/srv/disc\x1b.img");
+    }
+    const struct {
+        const char* lang;
+        QString said;
+    } cases[] = {
+        {"en", "The kernel serves this medium from memory (a loop device without direct I/O over the file "
+               "/srv/disc?.img): the speeds are those of memory, not of a drive."},
+        {"fr", QString::fromUtf8("Le noyau sert ce support depuis la mémoire (périphérique loop sans E/S directes sur "
+                                 "le fichier /srv/disc?.img) : les vitesses sont celles de la mémoire, pas d'un "
+                                 "lecteur.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const Outcome run = this->run({"--show", QString::number(id), "--lang", c.lang});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(run.out).contains(c.said)) << run.out.toStdString();
+    }
+}
+
 // A store from a newer version is read and never written.
 TEST_F(CliStore, NewerStoreIsReadNotWritten)
 {
