@@ -8,10 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fiemap.h>
+#include <linux/magic.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <linux/magic.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -383,7 +383,15 @@ OpenedMedium openMedium(const MediumSource& source, bool allowDevice)
 
 namespace {
 
-std::string realPath(const std::string& path);
+std::string realPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string text = real;
+    std::free(real);
+    return text;
+}
 
 // "ram0" / "zram12": prefix followed by digits only.
 bool namedAs(const std::string& name, std::string_view prefix)
@@ -429,16 +437,6 @@ std::optional<core::MemoryMedium> memoryMediumOf(const BlockDeviceId& id, const 
 }
 
 namespace {
-
-std::string realPath(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string text = real;
-    std::free(real);
-    return text;
-}
 
 std::string busOf(const std::string& devicePath)
 {
