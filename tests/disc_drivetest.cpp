@@ -38,6 +38,9 @@ using test::DiscKind;
 using test::runQuietly;
 
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius, before the scale
+// The CLV drive's one rate: what the CAV drive reaches a third of the way out, so that it
+// reads its disc in about the time the others take.
+constexpr unsigned long clvRate = 9'000'000;
 constexpr unsigned long spinUpMs = 400;
 constexpr unsigned long idleMs = 400;
 constexpr unsigned long rpm = 6000;
@@ -79,11 +82,12 @@ public:
     std::string mount(const std::string& base, const std::string& image, DiscKind kind, double timeScale, bool volume)
     {
         static std::atomic<int> drives{0};
+        const unsigned long rate = kind == DiscKind::clv ? clvRate : innerRate;
         m_timeScale = timeScale;
         m_root = base + "/disc-" + kindName(kind) + "-" + std::to_string(++drives);
         ::mkdir(m_root.c_str(), 0755);
         if (std::string why = m_fuse.mount("image=" + image + ",kind=" + kindName(kind) +
-                                           ",inner_rate=" + std::to_string(innerRate) +
+                                           ",inner_rate=" + std::to_string(rate) +
                                            ",spinup_ms=" + std::to_string(spinUpMs) +
                                            ",idle_ms=" + std::to_string(idleMs) + ",rpm=" + std::to_string(rpm) +
                                            ",time_scale=" + std::to_string(timeScale) + ",allow_other");
@@ -105,8 +109,8 @@ public:
         ::stat(image.c_str(), &st);
         model.kind = kind;
         model.imageBytes = static_cast<double>(st.st_size);
-        model.innerRate = innerRate;
-        model.revolutionBytes = innerRate * 60.0 / rpm;
+        model.innerRate = static_cast<double>(rate);
+        model.revolutionBytes = static_cast<double>(rate) * 60.0 / rpm;
         model.spinUpSeconds = spinUpMs / 1000.0;
         model.idleSeconds = idleMs / 1000.0;
         model.scaleTime(timeScale);
@@ -285,8 +289,9 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelOnTheDeviceAndThroughTheFiles)
         Case* to;
         ~Unmount()
         {
+            std::vector<std::jthread> unmounts;
             for (Case* c = from; c != to; ++c)
-                c->drive.unmount();
+                unmounts.emplace_back([c] { c->drive.unmount(); });
         }
     } unmount{std::begin(cases), std::end(cases)};
     // Each disc in its drive, its volume mounted; the drives start at once.
@@ -310,6 +315,12 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelOnTheDeviceAndThroughTheFiles)
     };
     double lateMs = 0;
     for (int attempt = 0; attempt < 3 && (attempt == 0 || (lateMs > calmMs && strays())); ++attempt) {
+        if (attempt > 0) {
+            std::printf("A curve strayed while wake-ups came up to %.1f ms late: the scans are made again.\n", lateMs);
+            for (const Case& c : cases)
+                for (const std::string& stray : straysFromModel(c.result, c.drive.model))
+                    std::printf("  %s: %s\n", kindName(c.kind), stray.c_str());
+        }
         const test::LateWakeups wakeups;
         std::vector<std::jthread> scans;
         for (Case& c : cases) {
