@@ -17,11 +17,14 @@
 
 #include <sys/mount.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 #ifndef KALDERYN_DISCFS
 #define KALDERYN_DISCFS ""
@@ -37,9 +40,11 @@ using test::runQuietly;
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius
 constexpr unsigned long spinUpMs = 500;
 constexpr unsigned long idleMs = 400;
-// The drive plays half the model's times: within 2.5 % of the model in every tenth with
-// both cores busy, where a quarter strays by 4 % and its spin-up by 13 %.
-constexpr double timeScale = 0.5;
+// The drive plays about a third of the model's times: within 1.2 % of the model in every
+// tenth, and its spin-up within 1.5 %, with both cores busy.
+constexpr double timeScale = 0.35;
+// Wake-ups later than this, and a tenth of the curve timed across one strays by 1 % or more.
+constexpr double calmMs = 1.5;
 
 struct DiscFile {
     const char* name;
@@ -204,32 +209,58 @@ protected:
 Disc* DiscDrive::s_disc = nullptr;
 std::string DiscDrive::s_why;
 
+// What of a test over big.bin strays from the model, one line each: the figure beyond 3 %
+// of the model's mean rate over the same bytes, a tenth of the curve beyond 5 %.
+std::vector<std::string> straysFromModel(const core::RunResult& result, const test::DiscModel& model, double start,
+                                         double bytes)
+{
+    std::vector<std::string> strays;
+    const auto compare = [&](const std::string& name, double measured, double expected, double tolerance) {
+        if (std::fabs(measured - expected) > expected * tolerance) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s: %.0f Ko/s against the model's %.0f (%+.1f %%)", name.c_str(), measured,
+                          expected, (measured / expected - 1) * 100);
+            strays.emplace_back(line);
+        }
+    };
+    compare("the figure", static_cast<double>(result.speed), model.meanRate(start, start + bytes) / 1000.0, 0.03);
+    const std::vector<double> tenths = core::speedProfile(result.curves, 10);
+    if (tenths.size() != 10)
+        return {"a curve of " + std::to_string(tenths.size()) + " tenths"};
+    for (std::size_t i = 0; i < 10; ++i) {
+        const double from = start + bytes * static_cast<double>(i) / 10.0;
+        compare("tenth " + std::to_string(i), tenths[i], model.meanRate(from, from + bytes / 10.0) / 1000.0, 0.05);
+    }
+    return strays;
+}
+
 TEST_F(DiscDrive, FigureAndCurveFollowTheModel)
 {
     constexpr std::size_t big = 2;
-    touch(big);
-    const core::RunResult result = measure(big);
-    ASSERT_TRUE(result.timed());
-    ASSERT_EQ(result.curves.size(), 1u);
-    const std::vector<core::CurveSample>& samples = result.curves[0].samples;
-    ASSERT_TRUE(core::curveOnDevice(result.curves)) << "EROFS gives the places of its files";
-    const auto start = static_cast<double>(*samples.front().device);
     const double bytes = static_cast<double>(discFiles[big].bytes);
+    // Measured again, twice at most, where it strays while the machine woke its threads late.
+    core::RunResult result;
+    double start = 0, lateMs = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        touch(big);
+        const test::LateWakeups wakeups;
+        result = measure(big);
+        lateMs = wakeups.latestMs();
+        ASSERT_TRUE(result.timed());
+        ASSERT_EQ(result.curves.size(), 1u);
+        ASSERT_TRUE(core::curveOnDevice(result.curves)) << "EROFS gives the places of its files";
+        start = static_cast<double>(*result.curves[0].samples.front().device);
+        if (lateMs <= calmMs || straysFromModel(result, s_disc->model, start, bytes).empty())
+            break;
+        std::printf("It strayed while wake-ups came up to %.1f ms late: measured again.\n", lateMs);
+    }
+    SCOPED_TRACE("wake-ups late by up to " + std::to_string(lateMs) + " ms");
+    const std::vector<core::CurveSample>& samples = result.curves[0].samples;
     EXPECT_EQ(*samples.back().device - *samples.front().device, discFiles[big].bytes) << "one extent";
-
-    // The figure: bytes per ms, against the model's mean rate over the same bytes.
-    const double modelSpeed = s_disc->model.meanRate(start, start + bytes) / 1000.0;
-    EXPECT_NEAR(static_cast<double>(result.speed), modelSpeed, modelSpeed * 0.03);
-
-    // Each tenth of the curve against the model's rate over that tenth.
+    EXPECT_EQ(straysFromModel(result, s_disc->model, start, bytes), std::vector<std::string>{});
+    // The rate grows outwards.
     const std::vector<double> tenths = core::speedProfile(result.curves, 10);
     ASSERT_EQ(tenths.size(), 10u);
-    for (std::size_t i = 0; i < 10; ++i) {
-        const double from = start + bytes * static_cast<double>(i) / 10.0;
-        const double expected = s_disc->model.meanRate(from, from + bytes / 10.0) / 1000.0;
-        EXPECT_NEAR(tenths[i], expected, expected * 0.05) << "tenth " << i;
-    }
-    // The rate grows outwards.
     EXPECT_GT(tenths[9], tenths[0] * 1.05);
 }
 
