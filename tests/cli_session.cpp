@@ -1108,37 +1108,6 @@ TEST(CliDriveReadError, PartialResultSaysWhereAndWhy)
 
 namespace {
 
-// The document's "memory_medium" against what the schema says of that key: listed among
-// the document's keys, each of its own keys one the schema lists, every required one
-// there, the kind one of its words, the file a string or null. Empty when it holds. (The
-// whole document's check runs Python, too slow to repeat here.)
-std::string memoryKeyProblems(const QJsonObject& doc)
-{
-    QFile file(QStringLiteral(KALDERYN_JSON_SCHEMA));
-    if (!file.open(QIODevice::ReadOnly))
-        return "the schema cannot be read";
-    const QJsonObject schema = QJsonDocument::fromJson(file.readAll()).object();
-    const QJsonObject listed = schema["properties"].toObject()["memory_medium"].toObject();
-    if (listed.isEmpty())
-        return "the schema does not list memory_medium";
-    const QJsonObject def = schema["$defs"].toObject()[listed["$ref"].toString().section('/', -1)].toObject();
-    const QJsonObject keys = def["properties"].toObject();
-    const QJsonObject memory = doc["memory_medium"].toObject();
-    if (def["additionalProperties"].toBool(true))
-        return "the schema allows any key in memory_medium";
-    for (const QString& key : memory.keys())
-        if (!keys.contains(key))
-            return "the schema does not list " + key.toStdString();
-    for (const QJsonValue& key : def["required"].toArray())
-        if (!memory.contains(key.toString()))
-            return "required " + key.toString().toStdString() + " is missing";
-    if (!keys["kind"].toObject()["enum"].toArray().contains(memory["kind"]))
-        return "kind " + memory["kind"].toString().toStdString() + " is not one of the schema's words";
-    if (!memory["backing_file"].isString() && !memory["backing_file"].isNull())
-        return "backing_file is neither a string nor null";
-    return {};
-}
-
 } // namespace
 
 // A medium the kernel serves from memory: one line in the language in force says so, its
@@ -1213,7 +1182,7 @@ TEST(CliDriveMemory, MediumServedFromMemoryIsSaid)
         EXPECT_EQ(doc.contains("memory_medium"), c.memory.has_value());
         if (!c.memory)
             continue;
-        EXPECT_EQ(memoryKeyProblems(doc), "");
+        EXPECT_EQ(kalderyn::testing::jsonSchemaProblems(QByteArray::fromStdString(json.str())).toStdString(), "");
         const QJsonObject memory = doc["memory_medium"].toObject();
         EXPECT_EQ(memory["kind"].toString().toStdString(), c.kind);
         if (c.file)
