@@ -434,10 +434,7 @@ int runDriveTests(const Options& options, core::DriveTester& tester, int languag
     line.clear();
 
     if (!options.curvePath.empty() && report.scan && scanTimed(*report.scan)) {
-        const bool csv = options.curveFormat == Options::CurveFormat::Csv ||
-                         (options.curveFormat == Options::CurveFormat::FromName && options.curvePath.size() >= 4 &&
-                          core::asciiLower(options.curvePath.substr(options.curvePath.size() - 4)) == ".csv");
-        const std::string plot = csv ? core::scanCsv(*report.scan)
+        const std::string plot = curveIsCsv(options) ? core::scanCsv(*report.scan)
                                      : curveSvg({{core::scanCurve(*report.scan, report.device)}}, language, separator);
         if (options.curvePath == "-") {
             out << plot;

@@ -375,10 +375,8 @@ private:
             for (const StoredResult& result : results)
                 curves.push_back(result.curves());
             const std::string& path = m_options.curvePath;
-            const bool csv = m_options.curveFormat == Options::CurveFormat::Csv ||
-                             (m_options.curveFormat == Options::CurveFormat::FromName && path.size() >= 4 &&
-                              core::asciiLower(path.substr(path.size() - 4)) == ".csv");
-            const std::string content = csv ? core::curveCsv(curves) : curveSvg(curves, m_options.language, m_separator);
+            const std::string content = curveIsCsv(m_options) ? core::curveCsv(curves)
+                                                              : curveSvg(curves, m_options.language, m_separator);
             if (path == "-")
                 m_out << content;
             else if (!writeUserFile(path, content))

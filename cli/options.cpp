@@ -919,4 +919,12 @@ does not change. To forget everything: --forget-all, or delete that file.
 )";
 }
 
+bool curveIsCsv(const Options& options)
+{
+    const std::string& path = options.curvePath;
+    return options.curveFormat == Options::CurveFormat::Csv ||
+           (options.curveFormat == Options::CurveFormat::FromName && path.size() >= 4 &&
+            core::asciiLower(path.substr(path.size() - 4)) == ".csv");
+}
+
 } // namespace kalderyn::cli

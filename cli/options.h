@@ -45,6 +45,10 @@ struct Options {
     std::string exportPath;         // --export
 };
 
+// Whether the curve file is written as CSV: --curve-format csv, or by default a name
+// ending in .csv (any case).
+bool curveIsCsv(const Options& options);
+
 // A command line that cannot be understood; what() says why in English, text() in
 // the language in force.
 class UsageError : public std::runtime_error {

@@ -377,10 +377,7 @@ bool Session::writeCurve()
               << (path == "-" ? (english ? "standard output" : "la sortie standard") : terminalText(path)) << '\n';
         return true;
     }
-    const bool csv = m_options.curveFormat == Options::CurveFormat::Csv ||
-                     (m_options.curveFormat == Options::CurveFormat::FromName && path.size() >= 4 &&
-                      core::asciiLower(path.substr(path.size() - 4)) == ".csv");
-    const std::string content = csv ? core::curveCsv(curves)
+    const std::string content = curveIsCsv(m_options) ? core::curveCsv(curves)
                                     : curveSvg(curves, m_options.language, m_separator);
     if (path == "-") {
         m_plotOut << content;
