@@ -150,16 +150,8 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, int l
             json.value(file.ns);
             json.key("cache_dropped");
             json.value(file.cacheDropped);
-            std::string curve = "[";
-            for (const core::CurveSample& sample : file.curve) {
-                if (curve.size() > 1)
-                    curve += ',';
-                curve += '[' + std::to_string(sample.offset) + ',' +
-                         (sample.device ? std::to_string(*sample.device) : std::string("null")) + ',' +
-                         std::to_string(sample.ns) + ']';
-            }
             json.key("curve");
-            json.rawValue(curve + ']');
+            curveValue(json, file.curve);
             json.endObject();
         }
         json.endArray();

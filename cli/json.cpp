@@ -172,4 +172,17 @@ void beginDocument(JsonWriter& json, std::string_view source, std::string_view s
     json.value(source);
 }
 
+void curveValue(JsonWriter& json, std::span<const core::CurveSample> samples)
+{
+    std::string curve = "[";
+    for (const core::CurveSample& sample : samples) {
+        if (curve.size() > 1)
+            curve += ',';
+        curve += '[' + std::to_string(sample.offset) + ',' +
+                 (sample.device ? std::to_string(*sample.device) : std::string("null")) + ',' +
+                 std::to_string(sample.ns) + ']';
+    }
+    json.rawValue(curve + ']');
+}
+
 } // namespace kalderyn::cli

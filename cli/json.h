@@ -2,10 +2,12 @@
 // failed run never leaves half of one on standard output.
 #pragma once
 
+#include "core/interfaces.h"
 #include "core/visibletext.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,5 +73,8 @@ private:
 // Opens the outermost object of a document and writes its first keys: "schema",
 // "program", "version", then sourceKey with source (what the document describes).
 void beginDocument(JsonWriter& json, std::string_view source, std::string_view sourceKey = "source");
+
+// A file's read curve as one line: [[offset, device or null, ns], ...].
+void curveValue(JsonWriter& json, std::span<const core::CurveSample> samples);
 
 } // namespace kalderyn::cli

@@ -505,17 +505,8 @@ std::string Session::jsonDocument() const
             json.key("cache_dropped");
             json.value(file.cacheDropped);
             json.key("curve");
-            std::string curve = "[";
-            if (i < test.result.curves.size()) {
-                for (const core::CurveSample& sample : test.result.curves[i].samples) {
-                    if (curve.size() > 1)
-                        curve += ',';
-                    curve += '[' + std::to_string(sample.offset) + ',' +
-                             (sample.device ? std::to_string(*sample.device) : std::string("null")) + ',' +
-                             std::to_string(sample.ns) + ']';
-                }
-            }
-            json.rawValue(curve + ']');
+            curveValue(json, i < test.result.curves.size() ? std::span(test.result.curves[i].samples)
+                                                           : std::span<const core::CurveSample>{});
             json.endObject();
         }
         json.endArray();
