@@ -136,6 +136,7 @@ struct DriveTestReport {
     std::string device;        // the node read, or whose volume's files were read
     std::string volume;        // its mount point; empty when none
     std::string deviceRefused; // the system's message when the files were read instead
+    std::uint64_t mediumBytes = 0; // the whole medium, known once it is open; 0 before
     std::optional<MemoryMedium> memory; // set when the kernel serves the medium from memory
     DriveIdentity drive;
     std::optional<ScanResult> scan;

@@ -530,6 +530,7 @@ core::DriveTestReport MediumDriveTester::run(const core::DriveTestRequest& reque
     OpenedMedium medium = openMedium(source);
     report.deviceRefused = medium.deviceRefused;
     report.memory = medium.memory;
+    report.mediumBytes = medium.reader->mediumBytes();
     listener.opened(report);
 
     MonotonicTickClock clock;

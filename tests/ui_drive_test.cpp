@@ -58,6 +58,7 @@ public:
         report.volume = request.path;
         report.drive = {"/dev/sr0", "PLEXTOR\x07", "DVDR PX-891SA", "1.06", "ata", true, true, core::MediumKind::dvd};
         report.memory = memory;
+        report.mediumBytes = 700 * MiB;
         listener.opened(report);
         fakes::FakeClock clock;
         const double bytes = 700.0 * MiB;
@@ -376,6 +377,8 @@ private slots:
         QVERIFY(m_window->running());
         QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêter"));
         QTRY_VERIFY(m_window->FiguresTable->rowCount() > 0); // the live curve's first figures
+        // The live plot spans the whole medium, not the zones read so far.
+        QCOMPARE(m_window->Plot->positionSpan().second, 700.0 * MiB);
         m_window->StartButton->click();                          // Stop, while a read is held
         QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêt…"));
         QVERIFY(!m_window->StartButton->isEnabled());

@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kalderyn::ui {
@@ -70,6 +71,8 @@ public:
     void setMarks(std::vector<double> positions);
     // A fixed span of positions in bytes (the whole medium); low >= high: the curves' span.
     void setPositionRange(double low, double high);
+    // The span of positions drawn, bytes.
+    std::pair<double, double> positionSpan() const { return {m_lowPosition, m_highPosition}; }
     // A scale in % of wholeBytes along the top (0: none).
     void setPercentOf(double wholeBytes);
 

@@ -477,8 +477,11 @@ void DriveTestWindow::takeProgress()
         scan.spinUpNs = taken.spinUpNs;
         scan.points.insert(scan.points.end(), taken.points.begin(), taken.points.end());
         scan.figures = core::scanFigures(scan.points);
-        if (scan.mediumBytes == 0 && !scan.points.empty())
-            scan.mediumBytes = std::max<std::uint64_t>(scan.points.back().position + scan.points.back().bytes, 1);
+        // The plot spans the whole medium from the first zone on; where the tester does not
+        // say its size, as far as the zones have gone.
+        scan.mediumBytes = m_shown.mediumBytes;
+        if (!scan.points.empty())
+            scan.mediumBytes = std::max(scan.mediumBytes, scan.points.back().position + scan.points.back().bytes);
         if (!taken.points.empty())
             updatePlot();
     }
