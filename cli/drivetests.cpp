@@ -439,8 +439,7 @@ int runDriveTests(const Options& options, core::DriveTester& tester, int languag
         if (options.curvePath == "-") {
             out << plot;
         } else if (const std::string failure = platform::writeOwnFile(options.curvePath, plot); !failure.empty()) {
-            err << terminalText(errorText(failure, language)) << (language == 1 ? " : " : ": ")
-                << terminalText(options.curvePath) << '\n';
+            err << writeFailureText(failure, options.curvePath, language) << '\n';
             return ExitIoError;
         }
     }

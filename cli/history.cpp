@@ -382,8 +382,7 @@ private:
         const std::string failure = m_services.writeFile ? m_services.writeFile(path, content) : "Écriture impossible";
         if (failure.empty())
             return true;
-        m_err << terminalText(errorText(failure, m_options.language)) << (english() ? ": " : " : ")
-              << terminalText(path) << '\n';
+        m_err << writeFailureText(failure, path, m_options.language) << '\n';
         return false;
     }
 

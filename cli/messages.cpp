@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "terminaltext.h"
+
 #include "core/commun.h"
 #include "core/errors.h"
 
@@ -67,6 +69,12 @@ std::string errorMessage(const std::exception& error, int language)
     if (language == core::English && dynamic_cast<const core::ConvertError*>(&error) && text.ends_with(notAReal))
         return text.substr(0, text.size() - notAReal.size()) + " is not a valid floating-point value";
     return text;
+}
+
+std::string writeFailureText(const std::string& frenchText, const std::string& path, int language)
+{
+    return terminalText(errorText(frenchText, language)) + (language == core::English ? ": " : " : ") +
+           terminalText(path);
 }
 
 } // namespace kalderyn::cli

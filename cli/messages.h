@@ -20,6 +20,11 @@ std::string say(const Message& message, int language);
 // in language; a text that is not known stays as it is.
 std::string errorText(const std::string& frenchText, int language);
 
+// A file that could not be written, as a terminal shows it: the run-time's text and
+// the path, their control characters replaced ("<text> : <path>" in French,
+// "<text>: <path>" in English).
+std::string writeFailureText(const std::string& frenchText, const std::string& path, int language);
+
 // An error that ended the program, as standard error shows it: an input/output
 // error's text and path ("<text> : <path>" in French, "<text>: <path>" in English),
 // a conversion's text, or what() of any other.
