@@ -81,4 +81,13 @@ inline std::vector<std::vector<core::FileCurve>> testsWith(int count, int cached
     return tests;
 }
 
+// The same reads of test in times / per of their time: 2, 1 a slower drive, 1, 1000
+// a read served from memory.
+inline void scaleTimes(std::vector<core::FileCurve>& test, std::uint64_t times, std::uint64_t per)
+{
+    for (core::FileCurve& curve : test)
+        for (core::CurveSample& sample : curve.samples)
+            sample.ns = sample.ns * times / per;
+}
+
 } // namespace kalderyn::test

@@ -195,9 +195,7 @@ private slots:
         ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
         window.setLanguage(language);
         for (auto test : test::testsWith(count, cachedIn)) {
-            for (auto& curve : test)
-                for (auto& sample : curve.samples)
-                    sample.ns /= static_cast<std::uint64_t>(faster);
+            test::scaleTimes(test, 1, static_cast<std::uint64_t>(faster));
             window.startTest();
             window.finishTest(test);
         }
@@ -242,9 +240,7 @@ private slots:
         ui::CurveWindow window(',', [](const std::string&, const std::string&) { return std::string(); });
         auto tests = test::testsWith(50, 0);
         // Test 10 slower by half, so that its curve lies apart from the others.
-        for (auto& curve : tests[9])
-            for (auto& sample : curve.samples)
-                sample.ns *= 2;
+        test::scaleTimes(tests[9], 2, 1);
         for (const auto& test : tests) {
             window.startTest();
             window.finishTest(test);
