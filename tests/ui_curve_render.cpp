@@ -14,6 +14,42 @@
 
 using namespace kalderyn;
 
+namespace {
+
+using Tests = std::vector<std::vector<core::FileCurve>>;
+
+// The window in language with tests drawn, shown at size.
+void showTests(ui::CurveWindow& window, int language, const Tests& tests, QSize size)
+{
+    window.setLanguage(language);
+    for (const auto& test : tests) {
+        window.startTest();
+        window.finishTest(test);
+    }
+    window.resize(size);
+    window.show();
+    QApplication::processEvents();
+}
+
+// Saves the window to <name>-fr.png or <name>-en.png and prints the path.
+bool save(QWidget& window, const QString& name, int language)
+{
+    const QString path = name + (language == 2 ? "-en.png" : "-fr.png");
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+std::string noWrite(const std::string&, const std::string&)
+{
+    return {};
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -21,36 +57,16 @@ int main(int argc, char* argv[])
     if (!QDir().mkpath(folder))
         return 1;
     for (const int language : {1, 2}) {
-        ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
-        window.setLanguage(language);
-        for (const auto& test : test::fixedCurveTests()) {
-            window.startTest();
-            window.finishTest(test);
-        }
-        window.resize(760, 440);
-        window.show();
-        QApplication::processEvents();
-        const QString path = folder + (language == 2 ? "/curve-en.png" : "/curve-fr.png");
-        if (!window.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ui::CurveWindow window(language == 2 ? '.' : ',', noWrite);
+        showTests(window, language, test::fixedCurveTests(), {760, 440});
+        if (!save(window, folder + "/curve", language))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
     }
     for (const int language : {1, 2}) {
-        ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
-        window.setLanguage(language);
-        auto tests = test::testsWith(50, 3);
-        for (auto& curve : tests[9])
-            for (auto& sample : curve.samples)
-                sample.ns *= 2;
-        for (const auto& test : tests) {
-            window.startTest();
-            window.finishTest(test);
-        }
-        window.resize(640, 400);
-        window.show();
-        QApplication::processEvents();
+        ui::CurveWindow window(language == 2 ? '.' : ',', noWrite);
+        Tests tests = test::testsWith(50, 3);
+        test::scaleTimes(tests[9], 2, 1);
+        showTests(window, language, tests, {640, 400});
         const QRect plot = window.Plot->plotArea(window.Plot->size()).toAlignedRect();
         const int x = plot.left() + plot.width() * 9 / 10;
         for (int y = plot.top(); y < plot.bottom(); ++y)
@@ -60,32 +76,17 @@ int main(int argc, char* argv[])
                 QApplication::sendEvent(window.Plot, &move);
                 break;
             }
-        const QString path = folder + (language == 2 ? "/curve-many-en.png" : "/curve-many-fr.png");
-        if (!window.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        if (!save(window, folder + "/curve-many", language))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
     }
     for (const int language : {1, 2}) {
-        ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
-        window.setLanguage(language);
-        for (auto test : test::fixedCurveTests()) {
-            for (auto& curve : test)
-                for (auto& sample : curve.samples)
-                    sample.ns /= 1000;
-            window.startTest();
-            window.finishTest(test);
-        }
-        window.resize(640, 400);
-        window.show();
-        QApplication::processEvents();
-        const QString path = folder + (language == 2 ? "/curve-memory-en.png" : "/curve-memory-fr.png");
-        if (!window.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ui::CurveWindow window(language == 2 ? '.' : ',', noWrite);
+        Tests tests = test::fixedCurveTests();
+        for (auto& test : tests)
+            test::scaleTimes(test, 1, 1000);
+        showTests(window, language, tests, {640, 400});
+        if (!save(window, folder + "/curve-memory", language))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
     }
     return 0;
 }
