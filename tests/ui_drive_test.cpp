@@ -92,6 +92,21 @@ public:
     std::optional<core::MemoryMedium> memory; // what serves the medium from memory, if anything
 };
 
+// The main window on a fake file system, its timer stopped, with window as its drive's tests.
+struct MainWindow {
+    explicit MainWindow(ui::DriveTestWindow* window)
+    {
+        form.Timer1->stop();
+        form.setDriveTestWindow(window);
+    }
+
+    fakes::FakeClock clock;
+    fakes::FakeFileSystem fs{&clock};
+    core::Commun commun;
+    fakes::MemorySettings settings;
+    ui::TForm1 form{commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", ',', {}}, settings};
+};
+
 } // namespace
 
 class DriveTestWindowTest : public QObject {
@@ -155,13 +170,8 @@ private slots:
     // when keeping is on; the History menu comes after the drive's.
     void finishedScanIsKeptOnce()
     {
-        fakes::FakeClock clock;
-        fakes::FakeFileSystem fs(&clock);
-        core::Commun commun;
-        fakes::MemorySettings settings;
-        ui::TForm1 form(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", ',', {}}, settings);
-        form.Timer1->stop();
-        form.setDriveTestWindow(m_window.get());
+        MainWindow mainWindow(m_window.get());
+        ui::TForm1& form = mainWindow.form;
         std::vector<core::StoredResult> kept;
         std::vector<std::vector<std::string>> keptPlaces;
         std::mutex keptMutex;
@@ -252,13 +262,8 @@ private slots:
 
     void menuAfterCourbeOpensAResizableWindow()
     {
-        fakes::FakeClock clock;
-        fakes::FakeFileSystem fs(&clock);
-        core::Commun commun;
-        fakes::MemorySettings settings;
-        ui::TForm1 form(commun, ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", ',', {}}, settings);
-        form.Timer1->stop();
-        form.setDriveTestWindow(m_window.get());
+        MainWindow mainWindow(m_window.get());
+        ui::TForm1& form = mainWindow.form;
         form.FormCreate();
         form.show();
         const QList<QAction*> menus = form.MainMenu1->actions();
