@@ -1106,10 +1106,6 @@ TEST(CliDriveReadError, PartialResultSaysWhereAndWhy)
     EXPECT_TRUE(out.str().empty());
 }
 
-namespace {
-
-} // namespace
-
 // A medium the kernel serves from memory: one line in the language in force says so, its
 // control characters replaced, and the figures stay as measured; the JSON document names
 // it in "memory_medium" as the schema describes; a kept scan and access test carry it as a
