@@ -74,7 +74,7 @@ std::string resultLine(const StoredResult& result, int language, char separator)
 std::string headingLine(int language)
 {
     const bool english = language == core::English;
-    return padLeft(english ? "ID" : "N°", 5) + "  " + padRight(english ? "Date (UTC)" : "Date (UTC)", 19) + "  " +
+    return padLeft(english ? "ID" : "N°", 5) + "  " + padRight("Date (UTC)", 19) + "  " +
            padRight(english ? "Kind" : "Sorte", 18) + padLeft("Ko / s", 9) + "  " + padLeft("X", 8) + "  " +
            (english ? "Drive or volume" : "Lecteur ou volume");
 }
@@ -172,7 +172,7 @@ public:
         try {
             return dispatch();
         } catch (const platform::StoreError& e) {
-            tell(core::StoreProblem::Other, e);
+            tell(e);
             return ExitStore;
         }
     }
@@ -181,7 +181,7 @@ private:
     bool english() const { return m_options.language == core::English; }
     std::string say2(const char* french, const char* english) const { return say({french, english}, m_options.language); }
 
-    void tell(core::StoreProblem, const platform::StoreError& e)
+    void tell(const platform::StoreError& e)
     {
         std::string why;
         switch (e.problem()) {
@@ -282,11 +282,12 @@ private:
         const auto store = openStore();
         std::vector<StoredResult> results;
         const bool all = fetch(store.get(), results);
-        if (m_options.json && !results.empty())
-            m_out << resultsJson(results, true, m_options.language, m_separator);
-        for (const StoredResult& result : results)
-            if (!m_options.json)
+        if (!m_options.json) {
+            for (const StoredResult& result : results)
                 printFull(result);
+        } else if (!results.empty()) {
+            m_out << resultsJson(results, true, m_options.language, m_separator);
+        }
         return all ? 0 : ExitStore;
     }
 
@@ -395,8 +396,8 @@ private:
                 results.push_back(std::move(*full));
         const std::string& path = m_options.exportPath;
         const bool json = path.size() >= 5 && core::asciiLower(path.substr(path.size() - 5)) == ".json";
-        const std::string content = json ? resultsJson(results, true, m_options.language, m_separator)
-                                         : resultsCsv(results);
+        const std::string content =
+            json ? resultsJson(results, true, m_options.language, m_separator) : core::storedResultsCsv(results);
         if (!writeUserFile(path, content))
             return ExitStore;
         m_out << results.size() << say2(" résultat(s) exporté(s) dans ", " result(s) exported to ")
@@ -441,11 +442,6 @@ int runHistoryCommand(const Options& options, char decimalSeparator, const Histo
                       std::ostream& out, std::ostream& err)
 {
     return Command(options, decimalSeparator, services, out, err).run();
-}
-
-std::string resultsCsv(const std::vector<core::StoredResult>& results)
-{
-    return core::storedResultsCsv(results);
 }
 
 std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, int language,

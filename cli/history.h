@@ -29,9 +29,6 @@ struct HistoryServices {
 int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services,
                       std::ostream& out, std::ostream& err);
 
-// The kept results as CSV: one line per result, every text escaped as the JSON
-// document escapes it, so that no name's raw bytes (controls, line breaks) reach it.
-std::string resultsCsv(const std::vector<core::StoredResult>& results);
 // The kept results as one JSON document; full: with their files, curves and caveats.
 std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, int language,
                         char decimalSeparator);
