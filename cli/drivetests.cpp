@@ -6,30 +6,19 @@
 #include "session.h"
 #include "terminaltext.h"
 
+#include "core/curve.h"
 #include "core/drivescan.h"
-#include "core/languages.h"
 #include "core/errors.h"
+#include "core/languages.h"
 #include "platform/outputfile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 
 namespace kalderyn::cli {
 
 namespace {
-
-std::string number(double value, int decimals, char separator)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string result = text;
-    for (char& c : result)
-        if (c == '.' || c == ',')
-            c = separator;
-    return result;
-}
 
 const char* patternWord(core::RatePattern pattern)
 {
@@ -45,9 +34,11 @@ const char* patternWord(core::RatePattern pattern)
 // "3600 Ko/s (X 24,00 ; X DVD 2,60)"
 std::string speedText(double bytesPerMs, core::MediumKind medium, int language, char separator)
 {
-    std::string text = number(bytesPerMs, 0, separator) + " Ko/s (X " + number(core::cdFactor(bytesPerMs), 2, separator);
+    std::string text = core::decimalText(bytesPerMs, 0, separator) + " Ko/s (X " +
+                       core::decimalText(core::cdFactor(bytesPerMs), 2, separator);
     if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
-        text += std::string(language == 1 ? " ; X " : "; X ") + core::mediumName(medium) + " " + number(*own, 2, separator);
+        text += std::string(language == 1 ? " ; X " : "; X ") + core::mediumName(medium) + " " +
+                core::decimalText(*own, 2, separator);
     return text + ")";
 }
 
@@ -55,7 +46,7 @@ std::string speedText(double bytesPerMs, core::MediumKind medium, int language, 
 std::string msText(std::uint64_t ns, char separator)
 {
     const double ms = static_cast<double>(ns) / 1e6;
-    return number(ms, ms < 1.0 ? 3 : 1, separator) + " ms";
+    return core::decimalText(ms, ms < 1.0 ? 3 : 1, separator) + " ms";
 }
 
 bool scanTimed(const core::ScanResult& scan)
@@ -127,7 +118,7 @@ std::string readErrorText(const core::ReadFailure& failure, int language, char s
 {
     const bool fr = language == 1;
     return (fr ? "Erreur de lecture à l'octet " : "Read error at byte ") + std::to_string(failure.position) + " (" +
-           number(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1, separator) +
+           core::decimalText(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1, separator) +
            (fr ? " Mo) : " : " Mo): ") + terminalText(errorText(failure.text, language)) + (fr ? " : " : ": ") +
            terminalText(failure.path) +
            (fr ? ". Résultat partiel : ce qui a été lu avant." : ". A partial result: what was read before it.");
@@ -169,16 +160,17 @@ std::string driveText(const DriveReport& report, int language, char separator)
         const core::ScanResult& scan = *report.scan;
         const core::MediumKind medium = drive.medium;
         if (scan.spinUpNs)
-            text += (fr ? "Démarrage : " : "Spin-up: ") + number(static_cast<double>(*scan.spinUpNs) / 1e9, 1, separator) +
-                    " s\n";
+            text += (fr ? "Démarrage : " : "Spin-up: ") +
+                    core::decimalText(static_cast<double>(*scan.spinUpNs) / 1e9, 1, separator) + " s\n";
         else
             text += fr ? "Démarrage : aucun, le support tournait déjà\n" : "Spin-up: none, the medium was already turning\n";
         const double mo = 1024.0 * 1024.0;
         text += std::string(scan.mode == core::ScanMode::full ? (fr ? "Balayage complet : " : "Full scan: ")
                                                               : (fr ? "Balayage rapide : " : "Quick scan: ")) +
                 std::to_string(scan.points.size()) + (fr ? " zones, " : " zones, ") +
-                number(static_cast<double>(scan.coveredBytes) / mo, 0, separator) + (fr ? " Mo lisibles sur " : " Mo readable of ") +
-                number(static_cast<double>(scan.mediumBytes) / mo, 0, separator) + " Mo\n";
+                core::decimalText(static_cast<double>(scan.coveredBytes) / mo, 0, separator) +
+                (fr ? " Mo lisibles sur " : " Mo readable of ") +
+                core::decimalText(static_cast<double>(scan.mediumBytes) / mo, 0, separator) + " Mo\n";
         if (!scanTimed(scan)) {
             text += fr ? "  Rien n'a pu être chronométré : aucune vitesse n'est mesurée.\n"
                        : "  Nothing could be timed: no speed is measured.\n";
@@ -195,7 +187,7 @@ std::string driveText(const DriveReport& report, int language, char separator)
                 text += "  " + say(row.label, language) + (fr ? " : " : ": ") +
                         speedText(row.value, medium, language, separator) + "\n";
             text += std::string(fr ? "  Profil : " : "  Pattern: ") + core::patternText(scan.pattern, language) +
-                    (fr ? ", ajustement " : ", fit ") + number(scan.fit * 100.0, 0, separator) + " %\n";
+                    (fr ? ", ajustement " : ", fit ") + core::decimalText(scan.fit * 100.0, 0, separator) + " %\n";
         }
         if (scan.readError)
             text += "  " + readErrorText(*scan.readError, language, separator) + "\n";
