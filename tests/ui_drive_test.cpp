@@ -163,6 +163,17 @@ private slots:
         m_window->show();
         QCOMPARE(m_window->VolumeBox->count(), 1);
         QCOMPARE(m_window->VolumeBox->drive(), std::string("/media/cdrom"));
+        // A volume that does not answer is said so in the window's language, whichever it was
+        // opened in.
+        m_volumes.list.back().answer = platform::VolumeAnswer::NotAnswering;
+        m_window->VolumeBox->refresh();
+        for (const int language : {core::English, core::French}) {
+            m_window->setLanguage(language);
+            QVERIFY2(m_window->VolumeBox->itemText(0).endsWith(language == core::English
+                                                                   ? QStringLiteral(" (not answering)")
+                                                                   : QString::fromUtf8(" (ne répond pas)")),
+                     qPrintable(m_window->VolumeBox->itemText(0)));
+        }
     }
 
     // A finished scan goes to the results store once, as a drive scan under the drive's

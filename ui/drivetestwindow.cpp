@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,7 +94,7 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     setObjectName("DriveTestWindow");
     resize(760, 560);
 
-    VolumeBox = new DriveComboBox(m_volumes, this);
+    VolumeBox = new DriveComboBox(m_volumes, this, &m_language);
     VolumeBox->setObjectName("VolumeBox");
     VolumeBox->setMinimumWidth(240);
     QuickButton = new QRadioButton(this);
@@ -191,6 +193,9 @@ QString DriveTestWindow::number(double value, int decimals) const
 void DriveTestWindow::setLanguage(int language)
 {
     m_language = language;
+    // The drive list's lines follow (a volume not answering is said so in the language).
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(VolumeBox, &change);
     Plot->setLanguage(language, m_separator);
     Plot->setAxisTitles(text("Position sur le support (Mo)", "Position on the medium (Mo)"), "Ko / s", "X");
     Plot->setEmptyText(text("Aucune courbe : lancez un test.", "No curve: start a test."));
