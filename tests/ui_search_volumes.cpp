@@ -162,7 +162,11 @@ TEST(MountedVolumes, OffersOnlyTestableFolders)
     for (const auto& volume : source.volumes()) {
         SCOPED_TRACE(volume.mountPoint);
         EXPECT_TRUE(kalderyn::platform::isTestableMount(volume.mountPoint, volume.device, volume.fsType));
-        EXPECT_TRUE(QFileInfo(QFile::decodeName(volume.mountPoint.c_str())).isDir());
+        // Only a volume that answered was found a folder; asking one that did not (a stopped
+        // network mount on this machine) would wait on it here.
+        if (volume.answer == kalderyn::platform::VolumeAnswer::Answered) {
+            EXPECT_TRUE(QFileInfo(QFile::decodeName(volume.mountPoint.c_str())).isDir());
+        }
         EXPECT_TRUE(seen.insert(volume.mountPoint).second) << "listed twice";
     }
 }
