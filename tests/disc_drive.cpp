@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +31,6 @@
 namespace kalderyn {
 namespace {
 
-using test::firstLineOf;
-using test::hasFileSystem;
 using test::runQuietly;
 
 constexpr unsigned long innerRate = 6'000'000; // bytes per second at the inner radius
@@ -70,14 +66,8 @@ public:
     // Empty when mounted, else why it cannot be.
     std::string mount()
     {
-        if (::geteuid() != 0)
-            return "loop devices and mounts need root";
-        if (runQuietly({"mkfs.erofs", "--help"}) < 0 && runQuietly({"mkfs.erofs", "-V"}) < 0)
-            return "mkfs.erofs is not installed (erofs-utils)";
-        if (!hasFileSystem("erofs"))
-            return "this kernel does not offer EROFS";
-        if (::access("/dev/loop-control", R_OK | W_OK) != 0)
-            return "no loop devices here (/dev/loop-control)";
+        if (std::string why = test::emulatedDriveMissing(); !why.empty())
+            return why;
         test::runAheadOfOtherWork();
         std::string base = "/tmp/kalderyn-disc-XXXXXX";
         if (!::mkdtemp(base.data()))
@@ -93,28 +83,14 @@ public:
         image = m_base + "/disc.erofs";
         if (runQuietly({"mkfs.erofs", image, m_base + "/src"}) != 0)
             return "mkfs.erofs failed";
-        if (std::string why = m_fuse.mount("image=" + image + ",inner_rate=" + std::to_string(innerRate) +
-                                           ",spinup_ms=" + std::to_string(spinUpMs) +
-                                           ",idle_ms=" + std::to_string(idleMs) +
-                                           ",time_scale=" + std::to_string(timeScale));
-            !why.empty())
-            return "FUSE not usable here: " + why;
-        m_loop = firstLineOf("losetup --direct-io=on --read-only --find --show " + m_fuse.path("disc.img"));
-        if (m_loop.empty())
-            return "losetup --direct-io=on over the FUSE file failed";
-        // What an optical drive's device offers: 128 KiB of read-ahead and requests of at
-        // most 128 KiB, not the megabytes a loop device takes by default.
-        const std::string queue = "/sys/block/" + m_loop.substr(m_loop.rfind('/') + 1) + "/queue/";
-        for (const char* setting : {"read_ahead_kb", "max_sectors_kb"}) {
-            std::ofstream out(queue + setting);
-            out << "128\n";
-            if (!out.flush())
-                return std::string("cannot set ") + queue + setting;
-        }
         root = m_base + "/disc";
-        if (::mount(m_loop.c_str(), root.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
-            return std::string("mounting the EROFS volume failed: ") + std::strerror(errno);
-        m_mounted = true;
+        if (std::string why = m_drive.start("image=" + image + ",inner_rate=" + std::to_string(innerRate) +
+                                                ",spinup_ms=" + std::to_string(spinUpMs) +
+                                                ",idle_ms=" + std::to_string(idleMs) +
+                                                ",time_scale=" + std::to_string(timeScale),
+                                            0, root);
+            !why.empty())
+            return why;
         std::ifstream in(image, std::ios::binary);
         imageBytes.assign(std::istreambuf_iterator<char>(in), {});
         model.imageBytes = static_cast<double>(imageBytes.size());
@@ -127,13 +103,7 @@ public:
 
     void unmount()
     {
-        if (m_mounted)
-            ::umount2(root.c_str(), 0);
-        m_mounted = false;
-        if (!m_loop.empty())
-            runQuietly({"losetup", "-d", m_loop});
-        m_loop.clear();
-        m_fuse.unmount();
+        m_drive.stop();
         if (!m_base.empty())
             runQuietly({"rm", "-rf", m_base});
         m_base.clear();
@@ -152,10 +122,8 @@ public:
     test::DiscModel model;
 
 private:
-    test::FaultFs m_fuse{KALDERYN_DISCFS};
+    test::EmulatedDrive m_drive{KALDERYN_DISCFS};
     std::string m_base;
-    std::string m_loop;
-    bool m_mounted = false;
 };
 
 class DiscDrive : public ::testing::Test {

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -86,25 +85,15 @@ public:
         m_timeScale = timeScale;
         m_root = base + "/disc-" + kindName(kind) + "-" + std::to_string(++drives);
         ::mkdir(m_root.c_str(), 0755);
-        if (std::string why = m_fuse.mount("image=" + image + ",kind=" + kindName(kind) +
-                                           ",inner_rate=" + std::to_string(rate) +
-                                           ",spinup_ms=" + std::to_string(spinUpMs) +
-                                           ",idle_ms=" + std::to_string(idleMs) + ",rpm=" + std::to_string(rpm) +
-                                           ",time_scale=" + std::to_string(timeScale) + ",allow_other");
+        if (std::string why = m_drive.start("image=" + image + ",kind=" + kindName(kind) +
+                                                ",inner_rate=" + std::to_string(rate) +
+                                                ",spinup_ms=" + std::to_string(spinUpMs) +
+                                                ",idle_ms=" + std::to_string(idleMs) + ",rpm=" + std::to_string(rpm) +
+                                                ",time_scale=" + std::to_string(timeScale) + ",allow_other",
+                                            2048, volume ? m_root : std::string());
             !why.empty())
-            return "FUSE not usable here: " + why;
-        loop = test::firstLineOf("losetup --direct-io=on --read-only --sector-size 2048 --find --show " +
-                                 m_fuse.path("disc.img"));
-        if (loop.empty())
-            return "losetup --direct-io=on over the FUSE file failed";
-        const std::string queue = "/sys/block/" + loop.substr(loop.rfind('/') + 1) + "/queue/";
-        for (const char* setting : {"read_ahead_kb", "max_sectors_kb"}) {
-            std::ofstream out(queue + setting);
-            out << "128\n";
-        }
-        if (volume && ::mount(loop.c_str(), m_root.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
-            return std::string("mounting the EROFS volume failed: ") + std::strerror(errno);
-        m_mounted = volume;
+            return why;
+        loop = m_drive.loop();
         struct stat st {};
         ::stat(image.c_str(), &st);
         model.kind = kind;
@@ -118,18 +107,8 @@ public:
     }
     void unmount()
     {
-        if (m_mounted)
-            ::umount2(m_root.c_str(), 0);
-        m_mounted = false;
-        if (!loop.empty()) {
-            runQuietly({"losetup", "-d", loop});
-            // The loop device lets go of the file a moment later; discfs ends only then.
-            const std::string backing = "/sys/block/" + loop.substr(loop.rfind('/') + 1) + "/loop/backing_file";
-            for (int waited = 0; waited < 3000 && ::access(backing.c_str(), F_OK) == 0; waited += 10)
-                test::sleepMs(10);
-        }
+        m_drive.stop();
         loop.clear();
-        m_fuse.unmount();
     }
     // Until the disc has stopped.
     void idle() const { test::sleepMs(static_cast<long>(idleMs * m_timeScale) + 150); }
@@ -139,9 +118,8 @@ public:
     test::DiscModel model;
 
 private:
-    test::FaultFs m_fuse{KALDERYN_DISCFS};
+    test::EmulatedDrive m_drive{KALDERYN_DISCFS};
     std::string m_root;
-    bool m_mounted = false;
     double m_timeScale = 1;
 };
 
@@ -153,14 +131,8 @@ protected:
     }
     static std::string prepare()
     {
-        if (::geteuid() != 0)
-            return "loop devices and mounts need root";
-        if (runQuietly({"mkfs.erofs", "--help"}) < 0 && runQuietly({"mkfs.erofs", "-V"}) < 0)
-            return "mkfs.erofs is not installed (erofs-utils)";
-        if (!test::hasFileSystem("erofs"))
-            return "this kernel does not offer EROFS";
-        if (::access("/dev/loop-control", R_OK | W_OK) != 0)
-            return "no loop devices here (/dev/loop-control)";
+        if (std::string why = test::emulatedDriveMissing(); !why.empty())
+            return why;
         test::runAheadOfOtherWork();
         std::string base = "/tmp/kalderyn-drives-XXXXXX";
         if (!::mkdtemp(base.data()))

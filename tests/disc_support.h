@@ -1,14 +1,21 @@
 // Small helpers of the tests on the emulated optical drive: a command's first line,
-// whether the kernel offers a filesystem, and running ahead of the machine's other work.
+// whether the kernel offers a filesystem, the drive itself (discfs, a loop device and the
+// disc's volume), and running ahead of the machine's other work.
 #pragma once
+
+#include "fuse_support.h"
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -41,6 +48,80 @@ inline bool hasFileSystem(const std::string& name)
             return true;
     return false;
 }
+
+// Why an emulated drive cannot run here; empty when it can.
+inline std::string emulatedDriveMissing()
+{
+    if (::geteuid() != 0)
+        return "loop devices and mounts need root";
+    if (runQuietly({"mkfs.erofs", "--help"}) < 0 && runQuietly({"mkfs.erofs", "-V"}) < 0)
+        return "mkfs.erofs is not installed (erofs-utils)";
+    if (!hasFileSystem("erofs"))
+        return "this kernel does not offer EROFS";
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+        return "no loop devices here (/dev/loop-control)";
+    return {};
+}
+
+// An emulated optical drive: discfs serving an EROFS image, a read-only loop device over it
+// with direct I/O and an optical drive's queue, and the disc's volume mounted where asked.
+class EmulatedDrive {
+public:
+    explicit EmulatedDrive(std::string discfs) : m_fuse(std::move(discfs)) {}
+    EmulatedDrive(const EmulatedDrive&) = delete;
+    EmulatedDrive& operator=(const EmulatedDrive&) = delete;
+    ~EmulatedDrive() { stop(); }
+
+    // discfs with these -o options; sectors of sectorBytes (0: the loop device's own); the
+    // volume mounted on mountPoint unless it is empty. Empty when it runs, else why not.
+    std::string start(const std::string& options, int sectorBytes, const std::string& mountPoint)
+    {
+        if (std::string why = m_fuse.mount(options); !why.empty())
+            return "FUSE not usable here: " + why;
+        m_loop = firstLineOf("losetup --direct-io=on --read-only" +
+                             (sectorBytes > 0 ? " --sector-size " + std::to_string(sectorBytes) : std::string()) +
+                             " --find --show " + m_fuse.path("disc.img"));
+        if (m_loop.empty())
+            return "losetup --direct-io=on over the FUSE file failed";
+        // What an optical drive's device offers: 128 KiB of read-ahead and requests of at
+        // most 128 KiB, not the megabytes a loop device takes by default.
+        const std::string queue = "/sys/block/" + m_loop.substr(m_loop.rfind('/') + 1) + "/queue/";
+        for (const char* setting : {"read_ahead_kb", "max_sectors_kb"}) {
+            std::ofstream out(queue + setting);
+            out << "128\n";
+            if (!out.flush())
+                return std::string("cannot set ") + queue + setting;
+        }
+        if (!mountPoint.empty()) {
+            if (::mount(m_loop.c_str(), mountPoint.c_str(), "erofs", MS_RDONLY, nullptr) != 0)
+                return std::string("mounting the EROFS volume failed: ") + std::strerror(errno);
+            m_mountPoint = mountPoint;
+        }
+        return {};
+    }
+    void stop()
+    {
+        if (!m_mountPoint.empty())
+            ::umount2(m_mountPoint.c_str(), 0);
+        m_mountPoint.clear();
+        if (!m_loop.empty()) {
+            runQuietly({"losetup", "-d", m_loop});
+            // The loop device lets go of the file a moment later; discfs ends only then.
+            const std::string backing = "/sys/block/" + m_loop.substr(m_loop.rfind('/') + 1) + "/loop/backing_file";
+            for (int waited = 0; waited < 3000 && ::access(backing.c_str(), F_OK) == 0; waited += 10)
+                sleepMs(10);
+        }
+        m_loop.clear();
+        m_fuse.unmount();
+    }
+    // The loop device, "/dev/loopN".
+    const std::string& loop() const { return m_loop; }
+
+private:
+    FaultFs m_fuse;
+    std::string m_loop;
+    std::string m_mountPoint;
+};
 
 // Runs the calling thread, and the threads and programs it starts from then on (discfs,
 // kalderyn-cli), ahead of the machine's other work, where the system lets it: round-robin
