@@ -184,12 +184,7 @@ std::vector<std::string> straysFromModel(const core::RunResult& result, const te
 {
     std::vector<std::string> strays;
     const auto compare = [&](const std::string& name, double measured, double expected, double tolerance) {
-        if (std::fabs(measured - expected) > expected * tolerance) {
-            char line[160];
-            std::snprintf(line, sizeof line, "%s: %.0f Ko/s against the model's %.0f (%+.1f %%)", name.c_str(), measured,
-                          expected, (measured / expected - 1) * 100);
-            strays.emplace_back(line);
-        }
+        test::addStray(strays, name, measured, expected, tolerance, "Ko/s");
     };
     compare("the figure", static_cast<double>(result.speed), model.meanRate(start, start + bytes) / 1000.0, 0.03);
     const std::vector<double> tenths = core::speedProfile(result.curves, 10);

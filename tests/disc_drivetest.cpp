@@ -179,12 +179,7 @@ protected:
         if (result.points.size() < 19)
             return {"only " + std::to_string(result.points.size()) + " points"};
         const auto compare = [&](const std::string& name, double measured, double expected, double tolerance) {
-            if (std::fabs(measured - expected) > expected * tolerance) {
-                char line[160];
-                std::snprintf(line, sizeof line, "%s: %.0f bytes/s against the model's %.0f (%+.1f %%)", name.c_str(),
-                              measured, expected, (measured / expected - 1) * 100);
-                strays.emplace_back(line);
-            }
+            test::addStray(strays, name, measured, expected, tolerance, "bytes/s");
         };
         for (int tenth = 0; tenth < 10; ++tenth) {
             double bytes = 0, measured = 0, expected = 0;

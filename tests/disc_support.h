@@ -13,12 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kalderyn::test {
 
@@ -47,6 +49,19 @@ inline bool hasFileSystem(const std::string& name)
         if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
             return true;
     return false;
+}
+
+// Adds to strays one line saying how far a rate measured lies from the model's, when it lies
+// further than tolerance (a share of the model's).
+inline void addStray(std::vector<std::string>& strays, const std::string& name, double measured, double expected,
+                     double tolerance, const char* unit)
+{
+    if (std::fabs(measured - expected) <= expected * tolerance)
+        return;
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: %.0f %s against the model's %.0f (%+.1f %%)", name.c_str(), measured, unit,
+                  expected, (measured / expected - 1) * 100);
+    strays.emplace_back(line);
 }
 
 // Why an emulated drive cannot run here; empty when it can.
