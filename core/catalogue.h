@@ -1,0 +1,57 @@
+// Every text the program says beyond the language table of the three windows: one row
+// each, an identifier, the French and the English. The windows and kalderyn-cli ask
+// say() for a row in the language in force; a third language would be one more column.
+// Rows are grouped by what says them; a text said in two places is one row.
+#pragma once
+
+#include "commun.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace kalderyn::core {
+
+// The languages the program speaks: the column of the language table in force.
+using Language = LanguageNumber;
+
+// One row of the catalogue. Texts are UTF-8; a "%1", "%2"... stands for what the
+// caller puts in (fill()).
+struct Text {
+    std::string_view french;
+    std::string_view english;
+};
+
+// The row's text in language: English for English, French otherwise (the program's own
+// language, also before any choice).
+constexpr std::string_view say(const Text& text, Language language)
+{
+    return language == English ? text.english : text.french;
+}
+
+// text with "%1", "%2"... replaced by the arguments, in order of their numbers.
+std::string fill(std::string_view text, std::initializer_list<std::string_view> arguments);
+
+// say() then fill().
+inline std::string say(const Text& text, Language language, std::initializer_list<std::string_view> arguments)
+{
+    return fill(say(text, language), arguments);
+}
+
+namespace texts {
+
+// ---- The file test and its result ----
+
+// ---- Caveats ----
+
+// ---- The drive's own tests ----
+
+// ---- The results store and the history ----
+
+// ---- The command line ----
+
+// ---- The surface scan ----
+
+} // namespace texts
+
+} // namespace kalderyn::core
