@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -491,7 +492,15 @@ TEST_F(Store, KillLoop)
             }
             writers.push_back(pid);
         }
-        // A kill at any moment of the writes, which take a few ms each.
+        // A kill at any moment of the writes, which take a few ms each. Every other round
+        // counts from the first result kept rather than from the start, so that results are
+        // kept before the kills even when a busy machine is slow to run the writers.
+        if (round % 2 == 1) {
+            pollfd first{pipeFds[0], POLLIN, 0};
+            std::int64_t id = 0;
+            if (::poll(&first, 1, 5000) == 1 && ::read(pipeFds[0], &id, sizeof id) == sizeof id)
+                kept.insert(id);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 15'000));
         for (const pid_t pid : writers)
             ::kill(pid, SIGKILL);
