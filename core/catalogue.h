@@ -42,6 +42,25 @@ namespace texts {
 
 // ---- The file test and its result ----
 
+// A test that gave no speed.
+inline constexpr Text NoFileRead{"Aucun fichier à lire : rien n'a été mesuré.", "No file to read: nothing was measured."};
+inline constexpr Text NoByteRead{"Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.",
+                                 "No byte could be read from the test files: nothing was measured."};
+// %1: the test's number.
+inline constexpr Text ReadTooFast{"Test n° %1 : les fichiers ont été lus trop vite pour être chronométrés. "
+                                  "Choisissez des fichiers plus gros ou un lecteur plus lent.",
+                                  "Test n° %1: the files were read too fast to be timed. Pick larger files or a "
+                                  "slower drive."};
+
+// The main window's menus beside the design's.
+inline constexpr Text CurveMenu{"Courbe", "Curve"};
+inline constexpr Text ReadCurveCommand{"Courbe de lecture…", "Read curve…"};
+inline constexpr Text DriveMenu{"Lecteur", "Drive"};
+inline constexpr Text DriveTestCommand{"Test du lecteur…", "Drive test…"};
+inline constexpr Text HistoryMenu{"Historique", "History"};
+inline constexpr Text HistoryCommand{"Historique…", "History…"};
+inline constexpr Text KeepResultsCommand{"Conserver les résultats", "Keep the results"};
+
 // ---- Caveats ----
 
 // ---- The drive's own tests ----
@@ -49,6 +68,20 @@ namespace texts {
 // ---- The results store and the history ----
 
 // ---- The command line ----
+
+// %1: the block characters, %2 and %3 the lowest and highest speeds.
+inline constexpr Text CurveRow{"Courbe : %1 %2 à %3 Ko / s", "Curve : %1 %2 to %3 Ko / s"};
+// %1: the file, or StandardOutput.
+inline constexpr Text NoCurveWritten{"Rien n'a été mesuré : aucune courbe écrite dans %1",
+                                     "Nothing was measured: no curve written to %1"};
+inline constexpr Text StandardOutput{"la sortie standard", "standard output"};
+// %1: the folder.
+inline constexpr Text MediaFolderBeside{"Dossier de test à côté du programme : %1", "Test folder beside the program: %1"};
+// %1: the volume searched.
+inline constexpr Text NoMediaFolderBeside{"Pas de dossier media à côté du programme : recherche sur %1",
+                                          "No media folder beside the program: searching %1"};
+// %1: an error's text, %2 the path it is about.
+inline constexpr Text ErrorAtPath{"%1 : %2", "%1: %2"};
 
 // ---- The surface scan ----
 
