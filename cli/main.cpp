@@ -7,6 +7,7 @@
 #include "session.h"
 #include "terminaltext.h"
 
+#include "core/catalogue.h"
 #include "core/commun.h"
 #include "platform/blockdevice.h"
 #include "platform/dirlister.h"
@@ -118,7 +119,7 @@ private:
 // when it exists, else the volume that holds the current folder.
 bool resolveDefaultSource(cli::Options& options)
 {
-    const bool english = options.language == core::English;
+    const auto language = static_cast<core::Language>(options.language);
     const std::string exe = platform::executablePath();
     if (!exe.empty()) {
         const std::string media = exe.substr(0, exe.rfind('/') + 1) + "media";
@@ -126,22 +127,20 @@ bool resolveDefaultSource(cli::Options& options)
             options.source = cli::Options::Source::Folder;
             options.path = media;
             options.mediaFolder = true;
-            std::cerr << (english ? "Test folder beside the program: " : "Dossier de test à côté du programme : ")
-                      << cli::terminalText(media) << '\n';
+            std::cerr << core::say(core::texts::MediaFolderBeside, language, {cli::terminalText(media)}) << '\n';
             return true;
         }
     }
     const std::string mountPoint = platform::mountPointOf(".");
     if (mountPoint.empty()) {
-        std::cerr << cli::errorText(platform::PathNotFoundText, options.language) << (english ? ": .\n" : " : .\n");
+        std::cerr << core::say(core::texts::ErrorAtPath, language,
+                               {cli::errorText(platform::PathNotFoundText, options.language), "."})
+                  << '\n';
         return false;
     }
     options.source = cli::Options::Source::Search;
     options.path = mountPoint;
-    std::cerr << (english ? "No media folder beside the program: searching "
-                          : "Pas de dossier media à côté du "
-                            "programme : recherche sur ")
-              << cli::terminalText(mountPoint) << '\n';
+    std::cerr << core::say(core::texts::NoMediaFolderBeside, language, {cli::terminalText(mountPoint)}) << '\n';
     return true;
 }
 
@@ -235,8 +234,9 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
     cli::Session session(options, separator,
-                         cli::Services{lister, reader, clock, folderProblem, platform::bytesDeliveredBehind,
-                                       platform::allocatedBytes, platform::writeOwnFile, platform::keepFinishedTest},
+                         cli::Services{lister, reader, clock, folderProblem,
+                                       {platform::bytesDeliveredBehind, platform::allocatedBytes},
+                                       platform::writeOwnFile, platform::keepFinishedTest},
                          std::cout, std::cerr, statusLine(), utf8Terminal());
     return session.run();
 }

@@ -51,8 +51,7 @@ std::string tail(const std::string& text, std::size_t width)
 // What became of a test, as a stable word for scripts and a sentence for people.
 enum class Outcome { Measured, TooFast, NoBytes, NoFiles };
 
-template <typename Test>
-Outcome outcomeOf(const Test& test)
+Outcome outcomeOf(const core::RunReport& test)
 {
     if (test.result.timed())
         return Outcome::Measured;
@@ -79,23 +78,17 @@ const char* outcomeWord(Outcome outcome)
 }
 
 // The sentence that tells a test gave no speed; empty for one that was measured.
-std::string outcomeSentence(Outcome outcome, int number, int language)
+std::string outcomeSentence(Outcome outcome, int number, core::Language language)
 {
-    const bool english = language == core::English;
     switch (outcome) {
     case Outcome::Measured:
         return {};
     case Outcome::NoFiles:
-        return english ? "No file to read: nothing was measured." : "Aucun fichier à lire : rien n'a été mesuré.";
+        return std::string(core::say(core::texts::NoFileRead, language));
     case Outcome::NoBytes:
-        return english ? "No byte could be read from the test files: nothing was measured."
-                       : "Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.";
+        return std::string(core::say(core::texts::NoByteRead, language));
     case Outcome::TooFast:
-        return english ? "Test n° " + std::to_string(number) +
-                             ": the files were read too fast to be timed. Pick larger files or a slower drive."
-                       : "Test n° " + std::to_string(number) +
-                             " : les fichiers ont été lus trop vite pour être chronométrés. Choisissez des "
-                             "fichiers plus gros ou un lecteur plus lent.";
+        return core::say(core::texts::ReadTooFast, language, {std::to_string(number)});
     }
     return {};
 }
@@ -173,25 +166,21 @@ int Session::runAll()
             printSearch();
     }
 
+    // What "&Recommencer" does between two: the factor before goes to the earlier tests.
     for (int number = 1; number <= m_options.tests; ++number) {
-        if (number >= 2) {
-            // What "&Recommencer" does: file the current factor, then run the next test.
-            m_history.push_back(m_tests.back().factorText);
-            m_historyDot.push_back(m_tests.back().factorTextDot);
-        }
-        runTest(number);
+        runTest();
         if (!m_tests.back().result.timed())
             break;
         if (!m_options.json)
-            printTest(m_tests.back());
-        keep(m_tests.back());
+            printTest(m_tests.size() - 1);
+        keep(m_tests.size() - 1);
     }
 
     const bool notTimed = !m_tests.empty() && !m_tests.back().result.timed();
     // Told once, after every test, rather than after each.
     std::optional<core::Caveat> cacheKept;
-    for (const TestRecord& test : m_tests)
-        for (const core::Caveat& caveat : core::caveatsOf(test.report()))
+    for (const core::RunReport& test : m_tests)
+        for (const core::Caveat& caveat : core::caveatsOf(test))
             if (caveat.kind == core::Caveat::CacheKept)
                 cacheKept = caveat;
 
@@ -211,8 +200,8 @@ int Session::runAll()
     if (cacheKept)
         m_err << core::caveatSentence(*cacheKept, m_options.language, m_separator) << '\n';
     if (notTimed) {
-        const TestRecord& last = m_tests.back();
-        m_err << terminalText(outcomeSentence(outcomeOf(last), last.number, m_options.language)) << '\n';
+        m_err << terminalText(outcomeSentence(outcomeOf(m_tests.back()), static_cast<int>(m_tests.size()), language()))
+              << '\n';
         return ExitNotTimed;
     }
     return ExitMeasured;
@@ -226,53 +215,46 @@ void Session::search()
     clearStatusLine();
 }
 
-void Session::runTest(int number)
+core::FileTestSource Session::testSource() const
 {
-    m_tests.push_back(TestRecord{});
-    m_tests.back().number = number;
-
-    m_lastPercent = -1;
-    progress(0);
-    m_measurement.FilesDone = 0;
-    const std::optional<std::uint64_t> deviceBefore = deviceCounter();
-    core::RunResult result;
-    if (m_options.source == Options::Source::Folder) {
-        const std::string mask = core::folderMask(m_options.path);
-        m_measurement.FileTotal = m_measurement.CountFiles(mask);
-        result = m_measurement.ReadFiles(mask, *this);
-    } else {
-        result = m_measurement.ReadFilesbis(m_picks, *this);
-    }
-    const std::optional<std::uint64_t> deviceAfter = deviceCounter();
-    clearStatusLine();
-
-    TestRecord& test = m_tests.back();
-    test.result = result;
-    // Counters only grow; one that went back was reset (the device went away and came back).
-    if (deviceBefore && deviceAfter && *deviceAfter >= *deviceBefore)
-        test.deviceBytes = *deviceAfter - *deviceBefore;
-    if (!result.timed())
-        return;
-    const long double factor = core::factorOf(result.speed);
-    test.factorText = core::factorText(factor, m_separator);
-    test.factorTextDot = core::factorText(factor, '.');
-    if (number >= 2) {
-        test.averageText = core::averageText(m_history, test.factorText, m_separator);
-        test.averageTextDot = core::averageText(m_historyDot, test.factorTextDot, '.');
-    }
+    return m_options.source == Options::Source::Folder ? core::FileTestSource::ofFolder(m_options.path)
+                                                       : core::FileTestSource::ofPicks(m_picks);
 }
 
-void Session::keep(const TestRecord& test)
+void Session::runTest()
+{
+    m_lastPercent = -1;
+    progress(0);
+    m_tests.push_back(core::runFileTest(m_measurement, testSource(), m_services.probes, *this));
+    clearStatusLine();
+}
+
+std::string Session::factorText(std::size_t index, char separator) const
+{
+    const core::RunResult& result = m_tests[index].result;
+    return result.timed() ? core::factorText(core::factorOf(result.speed), separator) : std::string();
+}
+
+std::string Session::averageText(std::size_t index, char separator) const
+{
+    if (index == 0 || !m_tests[index].result.timed())
+        return {};
+    std::vector<std::string> history;
+    for (std::size_t earlier = 0; earlier < index; ++earlier)
+        history.push_back(factorText(earlier, separator));
+    return core::averageText(history, factorText(index, separator), separator);
+}
+
+void Session::keep(std::size_t index)
 {
     if (!m_options.save || !m_services.keep)
         return;
     const core::StoredKind kind = m_options.source == Options::Source::Search ? core::StoredKind::FoundFiles
                                   : m_options.mediaFolder                     ? core::StoredKind::MediaFolder
                                                                               : core::StoredKind::Folder;
-    core::StoredResult result = core::storedResultOf(test.report(), kind, test.number, {});
-    result.program = "kalderyn-cli";
-    result.version = KALDERYN_VERSION;
-    const KeepOutcome outcome = m_services.keep(result, testPlaces());
+    core::StoredResult result =
+        core::keptFileTest(m_tests[index], kind, static_cast<int>(index + 1), core::Program::CommandLine);
+    const KeepOutcome outcome = m_services.keep(result, core::testPlaces(testSource()));
     if (m_keepTold)
         return;
     // Told once, on standard error: the figure above stands, kept or not.
@@ -286,25 +268,6 @@ void Session::keep(const TestRecord& test)
     }
 }
 
-std::vector<std::string> Session::testPlaces() const
-{
-    if (m_options.source == Options::Source::Folder)
-        return {m_options.path};
-    std::vector<std::string> places;
-    for (int slot = core::TestFilesSlots::First; slot <= core::TestFilesSlots::Last; ++slot)
-        if (!m_picks[slot].empty())
-            places.push_back(m_picks[slot]);
-    return places;
-}
-
-std::optional<std::uint64_t> Session::deviceCounter() const
-{
-    const std::vector<std::string> places = testPlaces();
-    if (!m_services.deviceBytes || places.empty())
-        return std::nullopt;
-    return m_services.deviceBytes(places);
-}
-
 void Session::printSearch() const
 {
     for (int sizeClass = core::TestFilesSlots::First; sizeClass <= core::TestFilesSlots::Last; ++sizeClass) {
@@ -316,30 +279,32 @@ void Session::printSearch() const
           << '\n';
 }
 
-void Session::printTest(const TestRecord& test) const
+void Session::printTest(std::size_t index) const
 {
-    if (test.number > 1 || m_options.source == Options::Source::Search)
+    const core::RunReport& test = m_tests[index];
+    const int number = static_cast<int>(index + 1);
+    if (number > 1 || m_options.source == Options::Source::Search)
         m_out << '\n';
-    m_out << core::testNumberText(test.number) << '\n'
+    m_out << core::testNumberText(number) << '\n'
           << label("Résultat :") << ' ' << core::speedText(test.result.speed) << '\n'
-          << label("Vitesse :") << ' ' << core::factorLabelText(test.factorText) << '\n';
-    if (test.number >= 2) {
+          << label("Vitesse :") << ' ' << core::factorLabelText(factorText(index, m_separator)) << '\n';
+    if (number >= 2) {
         m_out << label("Tests précédants :");
         const char* gap = " ";
-        for (const std::string& item : m_history) {
-            m_out << gap << item;
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
+            m_out << gap << factorText(earlier, m_separator);
             gap = "  "; // the items hold decimal commas under many locales
         }
-        m_out << '\n' << label("Moyenne :") << ' ' << test.averageText << '\n';
+        m_out << '\n' << label("Moyenne :") << ' ' << averageText(index, m_separator) << '\n';
     }
     printCurve(test);
     printWarnings(test);
     m_out.flush();
 }
 
-void Session::printWarnings(const TestRecord& test) const
+void Session::printWarnings(const core::RunReport& test) const
 {
-    for (const core::Caveat& caveat : core::caveatsOf(test.report()))
+    for (const core::Caveat& caveat : core::caveatsOf(test))
         if (caveat.kind != core::Caveat::CacheKept) // told once at the end
             m_out << terminalText(core::caveatSentence(caveat, m_options.language, m_separator)) << '\n';
 }
@@ -347,7 +312,7 @@ void Session::printWarnings(const TestRecord& test) const
 // Columns of the block-character row of a test's curve.
 constexpr std::size_t curveColumns = 40;
 
-void Session::printCurve(const TestRecord& test) const
+void Session::printCurve(const core::RunReport& test) const
 {
     if (!m_utf8Terminal)
         return;
@@ -356,9 +321,9 @@ void Session::printCurve(const TestRecord& test) const
     if (row.empty())
         return;
     const auto [lowest, highest] = std::minmax_element(speeds.begin(), speeds.end());
-    const bool english = m_options.language == core::English;
-    m_out << (english ? "Curve : " : "Courbe : ") << row << ' ' << std::llround(*lowest)
-          << (english ? " to " : " à ") << std::llround(*highest) << " Ko / s\n";
+    m_out << core::say(core::texts::CurveRow, language(),
+                       {row, std::to_string(std::llround(*lowest)), std::to_string(std::llround(*highest))})
+          << '\n';
 }
 
 bool Session::writeCurve()
@@ -366,15 +331,14 @@ bool Session::writeCurve()
     // Only tests that measured something: a run that measured nothing leaves the file
     // as it was (a good plot is not replaced by an empty one).
     std::vector<std::vector<core::FileCurve>> curves;
-    for (const TestRecord& test : m_tests)
+    for (const core::RunReport& test : m_tests)
         if (test.result.timed())
             curves.push_back(test.result.curves);
     const std::string& path = m_options.curvePath;
-    const bool english = m_options.language == core::English;
     if (curves.empty()) {
-        m_err << (english ? "Nothing was measured: no curve written to "
-                          : "Rien n'a été mesuré : aucune courbe écrite dans ")
-              << (path == "-" ? (english ? "standard output" : "la sortie standard") : terminalText(path)) << '\n';
+        const std::string where =
+            path == "-" ? std::string(core::say(core::texts::StandardOutput, language())) : terminalText(path);
+        m_err << core::say(core::texts::NoCurveWritten, language(), {where}) << '\n';
         return true;
     }
     const std::string content = curveIsCsv(m_options) ? core::curveCsv(curves)
@@ -432,11 +396,13 @@ std::string Session::jsonDocument() const
     std::string lastAverage;
     json.key("tests");
     json.beginArray();
-    for (const TestRecord& test : m_tests) {
+    for (std::size_t index = 0; index < m_tests.size(); ++index) {
+        const core::RunReport& test = m_tests[index];
+        const int number = static_cast<int>(index + 1);
         const bool timed = test.result.timed();
         json.beginObject();
         json.key("number");
-        json.value(test.number);
+        json.value(number);
         json.key("timed");
         json.value(timed);
         json.key("bytes");
@@ -459,22 +425,23 @@ std::string Session::jsonDocument() const
         json.key("speed_text");
         timed ? json.value(core::speedText(test.result.speed)) : json.null();
         json.key("factor");
-        timed ? figure(json, test.factorTextDot) : json.null();
+        timed ? figure(json, factorText(index, '.')) : json.null();
+        const std::string average = averageText(index, '.');
         json.key("average");
-        figure(json, test.averageTextDot);
-        if (!test.averageTextDot.empty())
-            lastAverage = test.averageTextDot;
+        figure(json, average);
+        if (!average.empty())
+            lastAverage = average;
         const Outcome outcome = outcomeOf(test);
         json.key("outcome");
         json.value(outcomeWord(outcome));
         json.key("message");
-        if (const std::string sentence = outcomeSentence(outcome, test.number, m_options.language); sentence.empty())
+        if (const std::string sentence = outcomeSentence(outcome, number, language()); sentence.empty())
             json.null();
         else
             json.value(sentence);
         json.key("caveats");
         json.beginArray();
-        for (const core::Caveat& caveat : core::caveatsOf(test.report())) {
+        for (const core::Caveat& caveat : core::caveatsOf(test)) {
             json.beginObject();
             json.key("kind");
             json.value(caveatWord(caveat.kind));
@@ -529,13 +496,6 @@ void Session::progress(int percent)
     drawStatusLine(label("Veuillez patienter ...") + " [" + std::string(filled, '#') +
                    std::string(static_cast<std::size_t>(progressWidth) - filled, '-') + "] " +
                    std::string(3 - percentText.size(), ' ') + percentText + " %");
-}
-
-void Session::fileTimed(const core::FileTiming& timing)
-{
-    m_tests.back().files.push_back(timing);
-    m_tests.back().allocated.push_back(m_services.allocatedBytes ? m_services.allocatedBytes(timing.path)
-                                                                 : std::nullopt);
 }
 
 void Session::folderEntered(const std::string& folder)

@@ -6,6 +6,8 @@
 #include "options.h"
 
 #include "core/caveats.h"
+#include "core/catalogue.h"
+#include "core/filetest.h"
 #include "core/interfaces.h"
 #include "core/measure.h"
 #include "core/search.h"
@@ -38,11 +40,8 @@ struct Services {
     core::TickClock& clock;
     // The French error text when path is not a folder that can be listed, else empty.
     std::function<std::string(const std::string& path)> folderProblem;
-    // Bytes the block devices behind paths have delivered so far, each device counted
-    // once; empty when one of them has no block device or no readable counter.
-    std::function<std::optional<std::uint64_t>(const std::vector<std::string>& paths)> deviceBytes;
-    // Bytes the file takes on its volume; empty when unknown.
-    std::function<std::optional<std::uint64_t>(const std::string& path)> allocatedBytes;
+    // The device's counter and each file's allocated bytes, for the caveats.
+    core::VolumeProbes probes;
     // Writes a file the user named; empty, or the French text of the failure.
     std::function<std::string(const std::string& path, const std::string& content)> writeFile;
     // Keeps a finished test: sets its date and the volume of the first of places
@@ -71,36 +70,26 @@ public:
     int run();
 
 private:
-    struct TestRecord {
-        int number = 0;
-        core::RunResult result;
-        std::vector<core::FileTiming> files;
-        std::vector<std::optional<std::uint64_t>> allocated; // one per file
-        std::optional<std::uint64_t> deviceBytes;            // delivered during the test
-        std::string factorText;                              // with the locale's separator
-        std::string factorTextDot;                           // with '.'
-        std::string averageText;                             // empty on the first test
-        std::string averageTextDot;
-
-        core::RunReport report() const { return {result, files, allocated, deviceBytes}; }
-    };
-
     int runAll();
     void search();
-    void runTest(int number);
+    void runTest();
     void printSearch() const;
-    void printTest(const TestRecord& test) const;
-    void printWarnings(const TestRecord& test) const;
-    void printCurve(const TestRecord& test) const;
+    // The test of m_tests at index (its number less one).
+    void printTest(std::size_t index) const;
+    void printWarnings(const core::RunReport& test) const;
+    void printCurve(const core::RunReport& test) const;
     bool writeCurve();
-    void keep(const TestRecord& test);
-    std::vector<std::string> testPlaces() const;
-    std::optional<std::uint64_t> deviceCounter() const;
+    void keep(std::size_t index);
+    core::FileTestSource testSource() const;
+    // The factor of the test at index, and the average of it and the tests before it
+    // (empty for the first, and for one not timed), with separator.
+    std::string factorText(std::size_t index, char separator) const;
+    std::string averageText(std::size_t index, char separator) const;
     std::string jsonDocument() const;
     std::string label(const std::string& frenchText) const;
+    core::Language language() const { return static_cast<core::Language>(m_options.language); }
 
     void progress(int percent) override;
-    void fileTimed(const core::FileTiming& timing) override;
     void folderEntered(const std::string& folder) override;
     void fileTaken(int sizeClass, const std::string& path) override;
     void clearStatusLine();
@@ -119,9 +108,7 @@ private:
     core::Measurement m_measurement;
     core::FileSearch m_search;
     core::TestFilesSlots m_picks;
-    std::vector<TestRecord> m_tests;
-    std::vector<std::string> m_history;    // factor texts of earlier tests, locale separator
-    std::vector<std::string> m_historyDot; // the same with '.'
+    std::vector<core::RunReport> m_tests; // test n° i + 1 at i
     bool m_keepTold = false; // the store's trouble is told once
     bool m_statusLineShown = false;
     int m_lastPercent = -1;

@@ -42,13 +42,85 @@ namespace texts {
 
 // ---- The file test and its result ----
 
+// A test that gave no speed.
+inline constexpr Text NoFileRead{"Aucun fichier à lire : rien n'a été mesuré.", "No file to read: nothing was measured."};
+inline constexpr Text NoByteRead{"Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.",
+                                 "No byte could be read from the test files: nothing was measured."};
+// %1: the test's number.
+inline constexpr Text ReadTooFast{"Test n° %1 : les fichiers ont été lus trop vite pour être chronométrés. "
+                                  "Choisissez des fichiers plus gros ou un lecteur plus lent.",
+                                  "Test n° %1: the files were read too fast to be timed. Pick larger files or a "
+                                  "slower drive."};
+
+// The main window's menus beside the design's.
+inline constexpr Text CurveMenu{"Courbe", "Curve"};
+inline constexpr Text ReadCurveCommand{"Courbe de lecture…", "Read curve…"};
+inline constexpr Text DriveMenu{"Lecteur", "Drive"};
+inline constexpr Text DriveTestCommand{"Test du lecteur…", "Drive test…"};
+inline constexpr Text HistoryMenu{"Historique", "History"};
+inline constexpr Text HistoryCommand{"Historique…", "History…"};
+inline constexpr Text KeepResultsCommand{"Conserver les résultats", "Keep the results"};
+
+// Where a read curve is saved: the save box's filters.
+inline constexpr Text PlotFileFilters{"Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)",
+                                      "PNG image (*.png);;SVG drawing (*.svg);;CSV table (*.csv)"};
+// After a volume, in the search's list, while it does not answer.
+inline constexpr Text NotAnswering{" (ne répond pas)", " (not answering)"};
+
 // ---- Caveats ----
+
+// The whole sentences. %1: the tick's share of the time, in percent.
+inline constexpr Text UncertaintySentence{
+    "Incertitude : ± %1 % (chronométrage à la milliseconde) ; des fichiers plus gros donneraient une mesure plus "
+    "précise.",
+    "Uncertainty: ± %1 % (millisecond timing); larger files would give a more precise figure."};
+// %1: ms of processor time, %2: ms of reading.
+inline constexpr Text ProcessorSentence{
+    "Le processeur, et non le lecteur, a limité cette mesure (%1 ms de processeur sur %2 ms de lecture).",
+    "The processor, not the drive, limited this figure (%1 ms of processor time in %2 ms of reading)."};
+// %1: the file, %2: its bytes allocated, %3: its bytes read.
+inline constexpr Text HolesSentence{"Ce n'est pas la vitesse du lecteur : le fichier %1 est surtout fait de trous "
+                                    "(%2 octets alloués sur %3 lus), qui ne sont pas lus sur le disque.",
+                                    "This is not the drive's speed: the file %1 is mostly holes (%2 bytes allocated "
+                                    "of %3 read), which are not read from the disk."};
+// %1: the device's share of the bytes read, in percent.
+inline constexpr Text DeviceShareSentence{
+    "Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que %1 % des octets lus ; le reste venait d'un "
+    "cache ou de données compressées.",
+    "This is not the drive's speed: its device delivered only %1 % of the bytes read; the rest came from a cache or "
+    "from compressed data."};
+inline constexpr Text CacheKeptSentence{
+    "Remarque : le cache de certains fichiers n'a pu être vidé ; la vitesse peut être celle de la mémoire, pas du "
+    "lecteur.",
+    "Note: the cache of some files could not be dropped; the speed may be the memory's, not the drive's."};
+
+// The same in a few words, for the window's result page; %1 as above.
+inline constexpr Text UncertaintyLine{"Incertitude : ± %1 %", "Uncertainty: ± %1 %"};
+inline constexpr Text ProcessorLine{"Limitée par le processeur", "Limited by the processor"};
+inline constexpr Text HolesLine{"Fichier à trous : pas le lecteur", "File of holes: not the drive"};
+inline constexpr Text DeviceShareLine{"Lu à %1 % sur le lecteur", "Only %1 % read from the drive"};
+inline constexpr Text MemoryMediumLine{"Servi par la mémoire : pas un lecteur", "Served from memory: not a drive"};
+inline constexpr Text CacheKeptLine{"Cache non vidé : mémoire ?", "Cache kept: memory speed?"};
 
 // ---- The drive's own tests ----
 
 // ---- The results store and the history ----
 
 // ---- The command line ----
+
+// %1: the block characters, %2 and %3 the lowest and highest speeds.
+inline constexpr Text CurveRow{"Courbe : %1 %2 à %3 Ko / s", "Curve : %1 %2 to %3 Ko / s"};
+// %1: the file, or StandardOutput.
+inline constexpr Text NoCurveWritten{"Rien n'a été mesuré : aucune courbe écrite dans %1",
+                                     "Nothing was measured: no curve written to %1"};
+inline constexpr Text StandardOutput{"la sortie standard", "standard output"};
+// %1: the folder.
+inline constexpr Text MediaFolderBeside{"Dossier de test à côté du programme : %1", "Test folder beside the program: %1"};
+// %1: the volume searched.
+inline constexpr Text NoMediaFolderBeside{"Pas de dossier media à côté du programme : recherche sur %1",
+                                          "No media folder beside the program: searching %1"};
+// %1: an error's text, %2 the path it is about.
+inline constexpr Text ErrorAtPath{"%1 : %2", "%1: %2"};
 
 // ---- The surface scan ----
 

@@ -1,5 +1,6 @@
 #include "caveats.h"
 
+#include "catalogue.h"
 #include "commun.h"
 #include "curve.h"
 #include "drivescan.h"
@@ -105,75 +106,46 @@ const Caveat& mostSerious(const std::vector<Caveat>& caveats)
                              [](const Caveat& a, const Caveat& b) { return rank(a.kind) < rank(b.kind); });
 }
 
-std::string caveatSentence(const Caveat& caveat, int language, char decimalSeparator)
+std::string caveatSentence(const Caveat& caveat, int languageNumber, char decimalSeparator)
 {
-    const bool english = language == English;
+    const auto language = static_cast<Language>(languageNumber);
     switch (caveat.kind) {
-    case Caveat::Uncertainty: {
-        const std::string percent = decimalText(caveat.percent, 1, decimalSeparator);
-        return english ? "Uncertainty: ± " + percent +
-                             " % (millisecond timing); larger files would give a more precise figure."
-                       : "Incertitude : ± " + percent +
-                             " % (chronométrage à la milliseconde) ; des fichiers plus gros donneraient une "
-                             "mesure plus précise.";
-    }
-    case Caveat::ProcessorBound: {
-        const std::string cpu = decimalText(caveat.cpuMs, 1, decimalSeparator);
-        const std::string timed = decimalText(caveat.timedMs, 1, decimalSeparator);
-        return english ? "The processor, not the drive, limited this figure (" + cpu + " ms of processor time in " +
-                             timed + " ms of reading)."
-                       : "Le processeur, et non le lecteur, a limité cette mesure (" + cpu + " ms de processeur sur " +
-                             timed + " ms de lecture).";
-    }
-    case Caveat::Holes: {
-        const std::string counts = std::to_string(caveat.allocated) +
-                                   (english ? " bytes allocated of " : " octets alloués sur ") +
-                                   std::to_string(caveat.read) + (english ? " read" : " lus");
-        return english ? "This is not the drive's speed: the file " + caveat.path + " is mostly holes (" + counts +
-                             "), which are not read from the disk."
-                       : "Ce n'est pas la vitesse du lecteur : le fichier " + caveat.path +
-                             " est surtout fait de trous (" + counts + "), qui ne sont pas lus sur le disque.";
-    }
-    case Caveat::DeviceShare: {
-        const std::string percent = decimalText(caveat.percent, 1, decimalSeparator);
-        return english ? "This is not the drive's speed: its device delivered only " + percent +
-                             " % of the bytes read; the rest came from a cache or from compressed data."
-                       : "Ce n'est pas la vitesse du lecteur : son périphérique n'a fourni que " + percent +
-                             " % des octets lus ; le reste venait d'un cache ou de données compressées.";
-    }
+    case Caveat::Uncertainty:
+        return say(texts::UncertaintySentence, language, {decimalText(caveat.percent, 1, decimalSeparator)});
+    case Caveat::ProcessorBound:
+        return say(texts::ProcessorSentence, language,
+                   {decimalText(caveat.cpuMs, 1, decimalSeparator), decimalText(caveat.timedMs, 1, decimalSeparator)});
+    case Caveat::Holes:
+        return say(texts::HolesSentence, language,
+                   {caveat.path, std::to_string(caveat.allocated), std::to_string(caveat.read)});
+    case Caveat::DeviceShare:
+        return say(texts::DeviceShareSentence, language, {decimalText(caveat.percent, 1, decimalSeparator)});
     case Caveat::MemoryMedium:
         return memoryMediumSentence({caveat.backing, caveat.path}, language);
     case Caveat::CacheKept:
         break;
     }
-    return english
-               ? "Note: the cache of some files could not be dropped; the speed may be the memory's, not the drive's."
-               : "Remarque : le cache de certains fichiers n'a pu être vidé ; la vitesse peut être celle de la "
-                 "mémoire, pas du lecteur.";
+    return std::string(say(texts::CacheKeptSentence, language));
 }
 
-std::string caveatLine(const Caveat& caveat, int language, char decimalSeparator)
+std::string caveatLine(const Caveat& caveat, int languageNumber, char decimalSeparator)
 {
-    const bool english = language == English;
+    const auto language = static_cast<Language>(languageNumber);
     switch (caveat.kind) {
-    case Caveat::Uncertainty: {
-        const std::string percent = decimalText(caveat.percent, 1, decimalSeparator);
-        return english ? "Uncertainty: ± " + percent + " %" : "Incertitude : ± " + percent + " %";
-    }
+    case Caveat::Uncertainty:
+        return say(texts::UncertaintyLine, language, {decimalText(caveat.percent, 1, decimalSeparator)});
     case Caveat::ProcessorBound:
-        return english ? "Limited by the processor" : "Limitée par le processeur";
+        return std::string(say(texts::ProcessorLine, language));
     case Caveat::Holes:
-        return english ? "File of holes: not the drive" : "Fichier à trous : pas le lecteur";
-    case Caveat::DeviceShare: {
-        const std::string percent = decimalText(caveat.percent, 0, decimalSeparator);
-        return english ? "Only " + percent + " % read from the drive" : "Lu à " + percent + " % sur le lecteur";
-    }
+        return std::string(say(texts::HolesLine, language));
+    case Caveat::DeviceShare:
+        return say(texts::DeviceShareLine, language, {decimalText(caveat.percent, 0, decimalSeparator)});
     case Caveat::MemoryMedium:
-        return english ? "Served from memory: not a drive" : "Servi par la mémoire : pas un lecteur";
+        return std::string(say(texts::MemoryMediumLine, language));
     case Caveat::CacheKept:
         break;
     }
-    return english ? "Cache kept: memory speed?" : "Cache non vidé : mémoire ?";
+    return std::string(say(texts::CacheKeptLine, language));
 }
 
 } // namespace kalderyn::core

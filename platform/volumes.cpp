@@ -100,21 +100,21 @@ VolumeKind volumeKind(const std::string& mountPoint, const std::string& device, 
     return VolumeKind::Fixed;
 }
 
-QString volumeLine(const Volume& volume, int language)
+QString volumeLine(const Volume& volume, core::Language language)
 {
     const QString shown = volume.label.isEmpty() ? QFile::decodeName(volume.device.c_str()) : volume.label;
     const QString folder = QFile::decodeName(volume.mountPoint.c_str());
     QString line = shown.isEmpty() ? folder : folder + QStringLiteral(" [") + shown + QLatin1Char(']');
-    const bool english = language == 2;
     switch (volume.answer) {
     case VolumeAnswer::Answered:
         break;
     case VolumeAnswer::Asking:
         line += QString::fromUtf8(" …");
         break;
-    case VolumeAnswer::NotAnswering:
-        line += english ? QStringLiteral(" (not answering)") : QStringLiteral(" (ne répond pas)");
-        break;
+    case VolumeAnswer::NotAnswering: {
+        const std::string_view text = core::say(core::texts::NotAnswering, language);
+        line += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    } break;
     }
     return line;
 }

@@ -1,6 +1,8 @@
 // The mounted volumes a user can choose to test: what the drive list offers.
 #pragma once
 
+#include "core/catalogue.h"
+
 #include <QString>
 
 #include <chrono>
@@ -71,8 +73,8 @@ VolumeKind volumeKind(const std::string& mountPoint, const std::string& device, 
 
 // One line of the drive list: the mount point, then the label or, without one, the
 // device; then, for a volume that has not answered, that it is being asked or does
-// not answer, in language (1 French, 2 English).
-QString volumeLine(const Volume& volume, int language = 1);
+// not answer, in language.
+QString volumeLine(const Volume& volume, core::Language language = core::French);
 
 // The label udev gives a block device (/dev/disk/by-label), empty for none; looks at
 // /dev only, never at a mounted volume.

@@ -462,7 +462,7 @@ Outcome runPrecise(cli::Options options, const std::vector<PreciseFile>& spec, s
     std::uint64_t counter = 7'000'000'000; // whatever the device delivered before
     int counterReads = 0;
     cli::Services services{files, reader, clock, {}, {}, {}, {}};
-    services.deviceBytes = [&](const std::vector<std::string>& paths) -> std::optional<std::uint64_t> {
+    services.probes.deviceBytes = [&](const std::vector<std::string>& paths) -> std::optional<std::uint64_t> {
         EXPECT_EQ(paths, std::vector<std::string>{"/m"});
         if (!delivered)
             return std::nullopt;
@@ -470,7 +470,7 @@ Outcome runPrecise(cli::Options options, const std::vector<PreciseFile>& spec, s
             counter += *delivered; // read after the test
         return counter;
     };
-    services.allocatedBytes = [&](const std::string& path) {
+    services.probes.allocatedBytes = [&](const std::string& path) {
         for (const PreciseFile& f : spec)
             if (f.path == path)
                 return f.allocated;
@@ -695,7 +695,7 @@ CurveOutcome runCurveSession(cli::Options options, bool utf8Terminal, std::strin
         outcome.written[path] = content;
         return writeFailure;
     };
-    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, {}, write}, out, err, cli::StatusLine::None,
+    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, write}, out, err, cli::StatusLine::None,
                          utf8Terminal);
     outcome.status = session.run();
     outcome.out = out.str();

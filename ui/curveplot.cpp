@@ -1,4 +1,5 @@
 #include "curveplot.h"
+#include "shown.h"
 
 #include "core/commun.h"
 #include "core/curve.h"
@@ -21,11 +22,6 @@
 namespace kalderyn::ui {
 
 namespace {
-
-QString fromBytes(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int legendRowHeight = 16;
 constexpr int legendMostRows = 8;
@@ -681,13 +677,11 @@ QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& d
     return content;
 }
 
-void savePlotAs(QWidget* parent, const QString& caption, bool english,
+void savePlotAs(QWidget* parent, const QString& caption, core::Language language,
                 const std::function<QString(const QString& path)>& saveTo)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        parent, caption, QString(),
-        english ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;CSV table (*.csv)")
-                : QString::fromUtf8("Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(parent, caption, QString(), said(core::texts::PlotFileFilters, language));
     if (path.isEmpty())
         return;
     const QString failure = saveTo(path);

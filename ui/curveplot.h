@@ -19,6 +19,7 @@
 // changes. A paint never walks the earlier curves.
 #pragma once
 
+#include "core/catalogue.h"
 #include "core/curve.h"
 
 #include <QByteArray>
@@ -158,11 +159,11 @@ void setCurveAxisTitles(CurvePlot& plot, const core::CurvePlotData& plotted, int
 // and the description given.
 QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description);
 
-// Asks for the file to save a plot to (PNG, SVG or CSV, the filters in the language:
-// English when english is set, French otherwise) under the caption given, and gives its
+// Asks for the file to save a plot to (PNG, SVG or CSV, the filters in language) under
+// the caption given, and gives its
 // name to saveTo; the failure saveTo returns (empty for none) is shown in a warning box
 // "failure : path" in plain text, titled as parent is.
-void savePlotAs(QWidget* parent, const QString& caption, bool english,
+void savePlotAs(QWidget* parent, const QString& caption, core::Language language,
                 const std::function<QString(const QString& path)>& saveTo);
 
 } // namespace kalderyn::ui

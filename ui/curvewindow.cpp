@@ -1,4 +1,5 @@
 #include "curvewindow.h"
+#include "shown.h"
 
 #include "core/commun.h"
 #include "core/curve.h"
@@ -20,11 +21,6 @@
 namespace kalderyn::ui {
 
 namespace {
-
-QString fromBytes(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The latest test in colour, earlier ones in greys, lighter the older they are.
 QColor colourOf(std::size_t test, std::size_t tests)
@@ -221,7 +217,7 @@ QString CurveWindow::saveTo(const QString& path)
 
 void CurveWindow::SaveButtonClick()
 {
-    savePlotAs(this, SaveButton->text(), m_language == core::English,
+    savePlotAs(this, SaveButton->text(), static_cast<core::Language>(m_language),
                [this](const QString& path) { return saveTo(path); });
 }
 

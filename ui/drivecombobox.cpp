@@ -71,7 +71,7 @@ void DriveComboBox::refresh()
 
 void DriveComboBox::showVolumes()
 {
-    const int language = m_language ? *m_language : 1;
+    const core::Language language = m_language ? static_cast<core::Language>(*m_language) : core::French;
     bool same = count() == static_cast<int>(m_volumes.size());
     for (int i = 0; same && i < count(); ++i)
         same = itemData(i).toByteArray() == QByteArray::fromStdString(m_volumes[static_cast<std::size_t>(i)].mountPoint);

@@ -1,4 +1,5 @@
 #include "drivetestwindow.h"
+#include "shown.h"
 
 #include "curveplot.h"
 #include "drivecombobox.h"
@@ -26,11 +27,6 @@
 namespace kalderyn::ui {
 
 namespace {
-
-QString fromBytes(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A file name or a system message, shown as it is: control characters would break a line.
 QString plain(const std::string& text)
@@ -554,7 +550,7 @@ QString DriveTestWindow::saveTo(const QString& path)
 
 void DriveTestWindow::SaveButtonClick()
 {
-    savePlotAs(this, SaveButton->text(), m_language == core::English,
+    savePlotAs(this, SaveButton->text(), static_cast<core::Language>(m_language),
                [this](const QString& path) { return saveTo(path); });
 }
 

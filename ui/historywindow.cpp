@@ -27,11 +27,6 @@ namespace kalderyn::ui {
 
 namespace {
 
-QString fromBytes(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // One colour per result on the plot, told apart on screen and in grey print.
 QColor colourOf(std::size_t index)
 {

@@ -125,15 +125,15 @@ void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
     ApplyAccessibleTexts(forms, to);
     // The read curve's menu and window are not in the table: they carry both languages.
     if (TForm1* f = forms.Form1) {
-        f->applyCurveLanguage(to);
-        f->applyHistoryLanguage(to);
+        f->applyCurveLanguage(static_cast<core::Language>(to));
+        f->applyHistoryLanguage(static_cast<core::Language>(to));
     }
     // The caveats of a result are said in the language in force.
     if (TForm1* f = forms.Form1)
         f->showCaveats();
 }
 
-void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, int language)
+void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, core::Language language)
 {
     const bool english = language == core::English;
     ApplyLanguage(commun, forms, english ? core::French : core::English, english ? core::English : core::French);

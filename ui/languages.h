@@ -2,6 +2,7 @@
 // switch, tick the menu and save the choice.
 #pragma once
 
+#include "core/catalogue.h"
 #include "core/commun.h"
 
 #include <QString>
@@ -52,9 +53,9 @@ bool LoadToolkitTranslation(int language);
 // texts in it.
 void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to);
 
-// The "Français" (language 1) and "&English" (language 2) menu commands: switch
+// The "Français" (French) and "&English" (English) menu commands: switch
 // from the other language, tick the chosen item and untick the other, and save the
 // choice. Throws platform::IniWriteError when it cannot be saved, after the switch.
-void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, int language);
+void LanguageCommand(core::Commun& commun, const Forms& forms, platform::IniFile& settings, core::Language language);
 
 } // namespace kalderyn::ui

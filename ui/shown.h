@@ -2,11 +2,26 @@
 // that would reorder the line or break it replaced by a visible mark.
 #pragma once
 
+#include "core/catalogue.h"
+
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace kalderyn::ui {
+
+// UTF-8 bytes from core/ as a QString, as they are.
+inline QString fromBytes(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A row of the catalogue in language.
+inline QString said(const core::Text& row, core::Language language)
+{
+    return fromBytes(core::say(row, language));
+}
 
 // text with core::markControls applied.
 QString shownText(const QString& text);

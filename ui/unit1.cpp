@@ -46,11 +46,6 @@ constexpr int ClientWidth = 389;
 constexpr int HeadingHeight = 104;
 constexpr int NotebookHeight = 132;
 
-QString fromBytes(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QFont sansFont(int pixelHeight, bool bold = false)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -89,33 +84,6 @@ QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& t
     }
     return button;
 }
-
-// A test's reports, on its worker thread: each goes on to the window, queued, and each
-// file into what the caveats are made of.
-class RunRecorder : public core::RunListener {
-public:
-    using AllocatedBytes = std::function<std::optional<std::uint64_t>(const std::string&)>;
-    RunRecorder(RunReports& reports, core::RunReport& report, const AllocatedBytes& allocatedBytes)
-        : m_reports(reports), m_report(report), m_allocatedBytes(allocatedBytes)
-    {
-    }
-    void progress(int percent) override { m_reports.progress(percent); }
-    void fileTimed(const core::FileTiming& timing) override
-    {
-        m_report.files.push_back(timing);
-        m_report.allocated.push_back(m_allocatedBytes(timing.path));
-        m_reports.fileTimed(timing);
-    }
-    void curveSampled(std::size_t file, const core::FileCurve& curve) override
-    {
-        m_reports.curveSampled(file, curve);
-    }
-
-private:
-    RunReports& m_reports;
-    core::RunReport& m_report;
-    const AllocatedBytes& m_allocatedBytes;
-};
 
 } // namespace
 
@@ -360,14 +328,13 @@ void TForm1::buildMenu()
     TestDuLecteur1->setObjectName("TestDuLecteur1");
 }
 
-void TForm1::applyCurveLanguage(int language)
+void TForm1::applyCurveLanguage(core::Language language)
 {
-    const bool english = language == core::English;
-    Courbe1->setTitle(english ? QStringLiteral("Curve") : QStringLiteral("Courbe"));
-    CourbeDeLecture1->setText(english ? QString::fromUtf8("Read curve…") : QString::fromUtf8("Courbe de lecture…"));
+    Courbe1->setTitle(said(core::texts::CurveMenu, language));
+    CourbeDeLecture1->setText(said(core::texts::ReadCurveCommand, language));
     CurveWindow1->setLanguage(language);
-    Lecteur1->setTitle(english ? QStringLiteral("Drive") : QStringLiteral("Lecteur"));
-    TestDuLecteur1->setText(english ? QString::fromUtf8("Drive test…") : QString::fromUtf8("Test du lecteur…"));
+    Lecteur1->setTitle(said(core::texts::DriveMenu, language));
+    TestDuLecteur1->setText(said(core::texts::DriveTestCommand, language));
     if (DriveTestWindow1)
         DriveTestWindow1->setLanguage(language);
 }
@@ -446,13 +413,11 @@ void TForm1::TestDuLecteur1Click()
     DriveTestWindow1->activateWindow();
 }
 
-void TForm1::applyHistoryLanguage(int language)
+void TForm1::applyHistoryLanguage(core::Language language)
 {
-    const bool english = language == core::English;
-    Historique1->setTitle(english ? QStringLiteral("History") : QStringLiteral("Historique"));
-    Historique2->setText(english ? QString::fromUtf8("History…") : QString::fromUtf8("Historique…"));
-    ConserverResultats1->setText(english ? QStringLiteral("Keep the results")
-                                         : QString::fromUtf8("Conserver les résultats"));
+    Historique1->setTitle(said(core::texts::HistoryMenu, language));
+    Historique2->setText(said(core::texts::HistoryCommand, language));
+    ConserverResultats1->setText(said(core::texts::KeepResultsCommand, language));
     if (HistoryWindow1)
         HistoryWindow1->setLanguage(language);
     showKeepOutcome();
@@ -584,38 +549,18 @@ void TForm1::SpeedButton1Click()
     const bool fromFolder = RadioButton1->isChecked();
     if (fromFolder)
         MediaMask = core::folderMask(programFolder() + "media");
-    const std::string mask = MediaMask;
-    const core::TestFilesSlots files = m_commun.TestFiles;
-    // The places whose devices are asked what they delivered.
-    std::vector<std::string> places;
-    if (fromFolder)
-        places.push_back(programFolder() + "media");
-    for (int slot = core::TestFilesSlots::First; !fromFolder && slot <= core::TestFilesSlots::Last; ++slot)
-        if (!files[slot].empty())
-            places.push_back(files[slot]);
+    const core::FileTestSource source = fromFolder ? core::FileTestSource::ofFolder(programFolder() + "media")
+                                                   : core::FileTestSource::ofPicks(m_commun.TestFiles);
     m_runKind = fromFolder ? core::StoredKind::MediaFolder : core::StoredKind::FoundFiles;
-    m_runPlaces = places;
+    m_runPlaces = core::testPlaces(source);
     auto report = std::make_shared<core::RunReport>();
     m_runReport = report;
     setRunControlsEnabled(false);
     CurveWindow1->startTest();
-    m_worker.start([this, fromFolder, mask, files, places, report](std::stop_token stop) {
-        RunRecorder recorder(m_reports, *report, m_probes.allocatedBytes);
-
+    m_worker.start([this, source, report](std::stop_token stop) {
         core::Measurement measurement(m_setup.lister, m_setup.reader, m_setup.clock);
         measurement.setStopToken(std::move(stop));
-        measurement.FilesDone = 0;
-        const std::optional<std::uint64_t> deviceBefore = m_probes.deviceBytes(places);
-        if (fromFolder) {
-            measurement.FileTotal = measurement.CountFiles(mask);
-            report->result = measurement.ReadFiles(mask, recorder);
-        } else {
-            report->result = measurement.ReadFilesbis(files, recorder);
-        }
-        const std::optional<std::uint64_t> deviceAfter = m_probes.deviceBytes(places);
-        // Counters only grow; one that went back was reset (the device went away and came back).
-        if (deviceBefore && deviceAfter && *deviceAfter >= *deviceBefore)
-            report->deviceBytes = *deviceAfter - *deviceBefore;
+        *report = core::runFileTest(measurement, source, m_probes, m_reports);
     });
 }
 
@@ -641,8 +586,6 @@ void TForm1::runFinished(bool stopped)
     if (stopped || m_closing)
         return; // the program is ending: nothing is shown for a test cut short
     const core::RunResult result = m_runReport->result;
-    CurveWindow1->finishTest(result.curves);
-
     CurveWindow1->finishTest(result.curves);
     if (!result.timed()) {
         returnFromFailedRun();

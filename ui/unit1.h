@@ -2,8 +2,10 @@
 // results, history and average, and the ways to the two other windows.
 #pragma once
 
+#include "core/catalogue.h"
 #include "core/caveats.h"
 #include "core/commun.h"
+#include "core/filetest.h"
 #include "core/interfaces.h"
 #include "core/measure.h"
 #include "core/stored.h"
@@ -60,12 +62,7 @@ struct MeasureSetup {
 
 // What the caveats of a result are made of besides the reading itself: the platform's
 // answers in the program, fakes in the tests. Called on the test's worker thread.
-struct VolumeProbes {
-    // Bytes the block devices behind the test files have delivered so far.
-    std::function<std::optional<std::uint64_t>(const std::vector<std::string>&)> deviceBytes;
-    // Bytes a file takes on its volume.
-    std::function<std::optional<std::uint64_t>(const std::string&)> allocatedBytes;
-};
+using VolumeProbes = core::VolumeProbes;
 
 // Keeps a finished test in the results store (platform::keepFinishedTest in the
 // program); called on a thread of its own.
@@ -212,14 +209,14 @@ public slots:
     // "Courbe de lecture…": shows the curve window, not modal.
     void CourbeDeLecture1Click();
     void TestDuLecteur1Click();
-    // The curve menu and window in language (1 French, 2 English).
-    void applyCurveLanguage(int language);
+    // The curve and drive menus and windows in language.
+    void applyCurveLanguage(core::Language language);
     // "Conserver les résultats": on or off, remembered in the settings file.
     void ConserverResultats1Click();
     // "Historique…": shows the window of kept results, not modal.
     void Historique2Click();
     // The history menu in language.
-    void applyHistoryLanguage(int language);
+    void applyHistoryLanguage(core::Language language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
