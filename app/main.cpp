@@ -19,6 +19,7 @@
 #include "ui/errorreport.h"
 #include "ui/leave.h"
 #include "ui/pictures.h"
+#include "ui/resultkeeper.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
@@ -113,17 +114,21 @@ int main(int argc, char* argv[])
     platform::GioBrowserSource browser;
     platform::ProcessLauncher launcher;
     platform::SettingsFile settings(platform::settingsFolder(), platform::SettingsFileName);
+    platform::MediumDriveTester driveTester;
+    // One keeper for every window that makes results: the main window and the drive test's.
+    ui::ResultKeeper keeper(settings, platform::keepFinishedTest);
 
     // In this order: the information window reaches into the two others when created.
     ui::TForm1 Form1(commun, {lister, reader, clock, executable, decimalSeparator, {}}, settings);
     ui::TForm2 Form2(commun, lister, volumes);
     ui::TForm3 Form3(commun, &Form1, &Form2, {browser, launcher}, settings);
     Form1.setForms(&Form2, &Form3);
-    Form1.setResultKeeper(platform::keepFinishedTest);
+    Form1.setResultKeeper(&keeper);
     Form1.setHistoryStore(historyStore());
-    platform::MediumDriveTester driveTester;
-    ui::DriveTestWindow driveTests(volumes, driveTester, decimalSeparator, platform::writeOwnFile);
-    Form1.setDriveTestWindow(&driveTests);
+    // The drive-test window is made the first time it is opened.
+    Form1.setDriveTestWindowMaker([&volumes, &driveTester, decimalSeparator](QWidget* parent) {
+        return new ui::DriveTestWindow(volumes, driveTester, decimalSeparator, platform::writeOwnFile, parent);
+    });
 
     return ui::leaveProgram(app.exec(), Form1, Form2);
 }

@@ -7,9 +7,11 @@
 #include "terminaltext.h"
 
 #include "core/curve.h"
+#include "core/drivereport.h"
 #include "core/drivescan.h"
 #include "core/errors.h"
 #include "core/languages.h"
+#include "core/systemtext.h"
 #include "platform/outputfile.h"
 
 #include <algorithm>
@@ -23,30 +25,16 @@ namespace {
 const char* patternWord(core::RatePattern pattern)
 {
     switch (pattern) {
-    case core::RatePattern::cav: return "cav";
-    case core::RatePattern::clv: return "clv";
-    case core::RatePattern::zoned: return "zoned";
-    case core::RatePattern::unknown: break;
+    case core::RatePattern::cav:
+        return "cav";
+    case core::RatePattern::clv:
+        return "clv";
+    case core::RatePattern::zoned:
+        return "zoned";
+    case core::RatePattern::unknown:
+        break;
     }
     return "unknown";
-}
-
-// "3600 Ko/s (X 24,00 ; X DVD 2,60)"
-std::string speedText(double bytesPerMs, core::MediumKind medium, int language, char separator)
-{
-    std::string text = core::decimalText(bytesPerMs, 0, separator) + " Ko/s (X " +
-                       core::decimalText(core::cdFactor(bytesPerMs), 2, separator);
-    if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
-        text += std::string(language == 1 ? " ; X " : "; X ") + core::mediumName(medium) + " " +
-                core::decimalText(*own, 2, separator);
-    return text + ")";
-}
-
-// Tenths of a ms, thousandths below one ms: a read served from memory shows as what it is.
-std::string msText(std::uint64_t ns, char separator)
-{
-    const double ms = static_cast<double>(ns) / 1e6;
-    return core::decimalText(ms, ms < 1.0 ? 3 : 1, separator) + " ms";
 }
 
 bool scanTimed(const core::ScanResult& scan)
@@ -96,7 +84,7 @@ void speedJson(JsonWriter& json, const char* name, double bytesPerMs, core::Medi
     json.endObject();
 }
 
-void readErrorJson(JsonWriter& json, const std::optional<core::ReadFailure>& failure, int language)
+void readErrorJson(JsonWriter& json, const std::optional<core::ReadFailure>& failure, core::Language language)
 {
     json.key("read_error");
     if (!failure) {
@@ -105,7 +93,7 @@ void readErrorJson(JsonWriter& json, const std::optional<core::ReadFailure>& fai
     }
     json.beginObject();
     json.key("message");
-    json.value(errorText(failure->text, language));
+    json.value(core::systemText(failure->text, language));
     json.path("path", failure->path);
     json.key("position_bytes");
     json.value(failure->position);
@@ -114,117 +102,26 @@ void readErrorJson(JsonWriter& json, const std::optional<core::ReadFailure>& fai
 
 } // namespace
 
-std::string readErrorText(const core::ReadFailure& failure, int language, char separator)
+std::string readErrorText(const core::ReadFailure& failure, core::Language language, char separator)
 {
-    const bool fr = language == 1;
-    return (fr ? "Erreur de lecture à l'octet " : "Read error at byte ") + std::to_string(failure.position) + " (" +
-           core::decimalText(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1, separator) +
-           (fr ? " Mo) : " : " Mo): ") + terminalText(errorText(failure.text, language)) + (fr ? " : " : ": ") +
-           terminalText(failure.path) +
-           (fr ? ". Résultat partiel : ce qui a été lu avant." : ". A partial result: what was read before it.");
+    return terminalText(core::readErrorSentence(failure, language, separator));
 }
 
-std::string driveText(const DriveReport& report, int language, char separator)
+std::string driveText(const DriveReport& report, core::Language language, char separator)
 {
-    const bool fr = language == 1;
+    const core::DriveReportWords words = core::driveReportWords(report, language, separator);
     std::string text;
-    const core::DriveIdentity& drive = report.drive;
-    std::string name = drive.vendor;
-    if (!drive.model.empty())
-        name += (name.empty() ? "" : " ") + drive.model;
-    if (name.empty())
-        name = fr ? "nom inconnu" : "name unknown";
-    if (!drive.revision.empty())
-        name += " (" + drive.revision + ")";
-    if (!drive.bus.empty())
-        name += ", " + drive.bus;
-    if (drive.removable)
-        name += *drive.removable ? (fr ? ", amovible" : ", removable") : (fr ? ", fixe" : ", fixed");
-    if (drive.optical)
-        name += fr ? ", optique" : ", optical";
-    if (drive.medium != core::MediumKind::unknown)
-        name += std::string(fr ? ", disque " : ", disc ") + core::mediumName(drive.medium);
-    text += (fr ? "Lecteur : " : "Drive: ") + terminalText(name) + ", " + terminalText(report.device) + "\n";
-    if (report.deviceRefused.empty() && (report.scan || report.access) &&
-        (report.scan ? report.scan->path : report.access->path) == core::ReadPath::device)
-        text += (fr ? "Lecture : le périphérique lui-même\n" : "Read: the device itself\n");
-    else
-        text += (fr ? "Lecture : les fichiers du volume " : "Read: the files of the volume ") +
-                terminalText(report.volume) +
-                (fr ? ", à leur place sur le support ; la courbe ne couvre que ces places\n"
-                    : ", where they lie on the medium; the curve covers those places only\n");
-    if (report.memory)
-        text += terminalText(core::memoryMediumSentence(*report.memory, language)) + "\n";
-
-    if (report.scan) {
-        const core::ScanResult& scan = *report.scan;
-        const core::MediumKind medium = drive.medium;
-        if (scan.spinUpNs)
-            text += (fr ? "Démarrage : " : "Spin-up: ") +
-                    core::decimalText(static_cast<double>(*scan.spinUpNs) / 1e9, 1, separator) + " s\n";
-        else
-            text += fr ? "Démarrage : aucun, le support tournait déjà\n" : "Spin-up: none, the medium was already turning\n";
-        const double mo = 1024.0 * 1024.0;
-        text += std::string(scan.mode == core::ScanMode::full ? (fr ? "Balayage complet : " : "Full scan: ")
-                                                              : (fr ? "Balayage rapide : " : "Quick scan: ")) +
-                std::to_string(scan.points.size()) + (fr ? " zones, " : " zones, ") +
-                core::decimalText(static_cast<double>(scan.coveredBytes) / mo, 0, separator) +
-                (fr ? " Mo lisibles sur " : " Mo readable of ") +
-                core::decimalText(static_cast<double>(scan.mediumBytes) / mo, 0, separator) + " Mo\n";
-        if (!scanTimed(scan)) {
-            text += fr ? "  Rien n'a pu être chronométré : aucune vitesse n'est mesurée.\n"
-                       : "  Nothing could be timed: no speed is measured.\n";
-        } else {
-            const struct {
-                Message label;
-                double value;
-            } rows[] = {{{"Début", "Start"}, scan.figures.start},
-                        {{"Fin", "End"}, scan.figures.end},
-                        {{"Moyenne", "Average"}, scan.figures.average},
-                        {{"Minimum", "Lowest"}, scan.figures.lowest},
-                        {{"Maximum", "Highest"}, scan.figures.highest}};
-            for (const auto& row : rows)
-                text += "  " + say(row.label, language) + (fr ? " : " : ": ") +
-                        speedText(row.value, medium, language, separator) + "\n";
-            text += std::string(fr ? "  Profil : " : "  Pattern: ") + core::patternText(scan.pattern, language) +
-                    (fr ? ", ajustement " : ", fit ") + core::decimalText(scan.fit * 100.0, 0, separator) + " %\n";
-        }
-        if (scan.readError)
-            text += "  " + readErrorText(*scan.readError, language, separator) + "\n";
-        else if (scan.cut)
-            text += fr ? "  Interrompu : résultat partiel, le support n'a pas été lu jusqu'au bout.\n"
-                       : "  Stopped: a partial result, the medium was not read to its end.\n";
-    }
-    if (report.access) {
-        const core::AccessResult& access = *report.access;
-        const bool notBegun = access.cut && !access.readError && access.random.empty() && report.scan &&
-                              report.scan->readError;
-        if (notBegun) {
-            text += fr ? "Temps d'accès : non mesuré, les tests se sont arrêtés à l'erreur de lecture.\n"
-                       : "Access time: not measured, the tests ended at the read error.\n";
-        } else if (!accessTimed(access)) {
-            text += fr ? "Temps d'accès : rien n'a pu être chronométré.\n" : "Access time: nothing could be timed.\n";
-        } else {
-            const core::AccessFigures& r = access.randomFigures;
-            text += (fr ? "Temps d'accès : moyenne " : "Access time: average ") + msText(r.average, separator) +
-                    (fr ? " (minimum " : " (lowest ") + msText(r.lowest, separator) + (fr ? ", maximum " : ", highest ") +
-                    msText(r.highest, separator) + ", " + std::to_string(r.reads) + (fr ? " lectures)\n" : " reads)\n");
-            if (access.thirdStrokeFigures.reads > 0)
-                text += (fr ? "  Un tiers de course : " : "  One-third stroke: ") +
-                        msText(access.thirdStrokeFigures.average, separator) + "\n";
-            if (access.fullStrokeFigures.reads > 0)
-                text += (fr ? "  Course complète : " : "  Full stroke: ") + msText(access.fullStrokeFigures.average, separator) +
-                        "\n";
-        }
-        if (access.readError)
-            text += "  " + readErrorText(*access.readError, language, separator) + "\n";
-        else if (access.cut && !notBegun)
-            text += fr ? "  Interrompu : résultat partiel.\n" : "  Stopped: a partial result.\n";
-    }
+    for (const std::string* line : {&words.drive, &words.read, &words.memory, &words.extent})
+        if (!line->empty())
+            text += terminalText(*line) + "\n";
+    for (const core::ReportRow& row : words.rows)
+        text += "  " + terminalText(core::reportRowLine(row, language)) + "\n";
+    for (const std::string& ending : words.endings)
+        text += "  " + terminalText(ending) + "\n";
     return text;
 }
 
-std::string driveJson(const DriveReport& report, int language)
+std::string driveJson(const DriveReport& report, core::Language language)
 {
     JsonWriter json;
     beginDocument(json, "drive");
@@ -238,8 +135,9 @@ std::string driveJson(const DriveReport& report, int language)
     json.key("drive");
     json.beginObject();
     json.path("device", report.device);
-    for (const auto& [key, value] : {std::pair{"vendor", &report.drive.vendor}, std::pair{"model", &report.drive.model},
-                                     std::pair{"revision", &report.drive.revision}, std::pair{"bus", &report.drive.bus}}) {
+    for (const auto& [key, value] :
+         {std::pair{"vendor", &report.drive.vendor}, std::pair{"model", &report.drive.model},
+          std::pair{"revision", &report.drive.revision}, std::pair{"bus", &report.drive.bus}}) {
         json.key(key);
         if (value->empty())
             json.null();
@@ -260,8 +158,9 @@ std::string driveJson(const DriveReport& report, int language)
         json.value(core::asciiLower(core::mediumName(report.drive.medium)));
     json.endObject();
 
-    const bool onDevice = (report.scan ? report.scan->path : report.access ? report.access->path : core::ReadPath::files) ==
-                          core::ReadPath::device;
+    const bool onDevice = (report.scan     ? report.scan->path
+                           : report.access ? report.access->path
+                                           : core::ReadPath::files) == core::ReadPath::device;
     json.key("read_path");
     json.value(onDevice ? "device" : "files");
     json.key("device_refused");
@@ -360,26 +259,22 @@ namespace {
 // says the device could not be read.
 class ProgressLine : public core::DriveTestListener {
 public:
-    ProgressLine(std::ostream& err, StatusLine status, int language) : m_err(err), m_status(status), m_language(language)
+    ProgressLine(std::ostream& err, StatusLine status, core::Language language)
+        : m_err(err), m_status(status), m_language(language)
     {
-        m_what = say({"Balayage :", "Scan:"}, language);
     }
     ~ProgressLine() override { clear(); }
     void opened(const core::DriveTestReport& report) override
     {
         if (report.deviceRefused.empty())
             return;
-        m_err << say({"Le périphérique ", "The device "}, m_language) << terminalText(report.device)
-              << say({" n'a pas pu être lu (", " could not be read ("}, m_language)
-              << terminalText(errorText(report.deviceRefused, m_language))
-              << say({") : lecture des fichiers du volume à leur place sur le support.",
-                      "): reading the volume's files where they lie on the medium instead."},
-                     m_language)
+        m_err << terminalText(core::say(core::texts::DeviceRefused, m_language,
+                                        {report.device, core::systemText(report.deviceRefused, m_language)}))
               << '\n';
     }
     void accessStarted() override
     {
-        m_what = say({"Temps d'accès :", "Access time:"}, m_language);
+        m_what = &core::texts::AccessProgress;
         m_last = -1;
     }
     void progress(int percent) override
@@ -388,7 +283,7 @@ public:
             return;
         m_last = percent;
         m_shown = true;
-        const std::string line = m_what + " " + std::to_string(percent) + " %";
+        const std::string line = core::say(*m_what, m_language, {std::to_string(percent)});
         m_width = std::max(m_width, line.size());
         m_err << "\r" << line << (m_status == StatusLine::Escapes ? "\033[K" : "") << std::flush;
     }
@@ -403,8 +298,8 @@ public:
 private:
     std::ostream& m_err;
     StatusLine m_status;
-    int m_language;
-    std::string m_what;
+    core::Language m_language;
+    const core::Text* m_what = &core::texts::ScanProgress;
     int m_last = -1;
     bool m_shown = false;
     std::size_t m_width = 0;
@@ -412,8 +307,8 @@ private:
 
 } // namespace
 
-int runDriveTests(const Options& options, core::DriveTester& tester, int language, char separator, std::ostream& out,
-                  std::ostream& err, StatusLine statusLine, std::stop_token stop,
+int runDriveTests(const Options& options, core::DriveTester& tester, core::Language language, char separator,
+                  std::ostream& out, std::ostream& err, StatusLine statusLine, std::stop_token stop,
                   const std::function<core::KeepOutcome(core::StoredResult&)>& keep)
 {
     ProgressLine line(err, statusLine, language);
@@ -426,7 +321,8 @@ int runDriveTests(const Options& options, core::DriveTester& tester, int languag
     line.clear();
 
     if (!options.curvePath.empty() && report.scan && scanTimed(*report.scan)) {
-        const std::string plot = curveIsCsv(options) ? core::scanCsv(*report.scan)
+        const std::string plot = curveIsCsv(options)
+                                     ? core::scanCsv(*report.scan)
                                      : curveSvg({{core::scanCurve(*report.scan, report.device)}}, language, separator);
         if (options.curvePath == "-") {
             out << plot;

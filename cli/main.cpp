@@ -175,8 +175,8 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
         }
     });
     platform::MediumDriveTester tester;
-    return cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
-                              stop.get_token(), [&](core::StoredResult& result) {
+    return cli::runDriveTests(options, tester, static_cast<core::Language>(language), separator, std::cout, std::cerr,
+                              statusLine(), stop.get_token(), [&](core::StoredResult& result) {
                                   std::vector<std::string> places;
                                   if (!result.mountPoint.empty())
                                       places.push_back(result.mountPoint);

@@ -104,6 +104,83 @@ inline constexpr Text CacheKeptLine{"Cache non vidé : mémoire ?", "Cache kept:
 
 // ---- The drive's own tests ----
 
+// The report of a run, as both programs word it.
+inline constexpr Text DriveLine{"Lecteur : %1", "Drive: %1"};
+inline constexpr Text DriveNameUnknown{"nom inconnu", "name unknown"};
+inline constexpr Text DriveRemovable{", amovible", ", removable"};
+inline constexpr Text DriveFixed{", fixe", ", fixed"};
+inline constexpr Text DriveOptical{", optique", ", optical"};
+inline constexpr Text DriveDisc{", disque %1", ", disc %1"};
+inline constexpr Text ReadTheDevice{"Lecture : le périphérique lui-même.", "Read: the device itself."};
+inline constexpr Text ReadTheFiles{"Lecture : les fichiers du volume %1, à leur place sur le support ; la courbe ne "
+                                   "couvre que ces places.",
+                                   "Read: the files of the volume %1, where they lie on the medium; the curve covers "
+                                   "those places only."};
+inline constexpr Text ReadTheFilesRefused{
+    "Lecture : les fichiers du volume %1, à leur place sur le support (le périphérique n'a pas pu être lu : %2) ; la "
+    "courbe ne couvre que ces places.",
+    "Read: the files of the volume %1, where they lie on the medium (the device could not be read: %2); the curve "
+    "covers those places only."};
+inline constexpr Text QuickScanExtent{"Balayage rapide : %1 zones, %2 Mo lisibles sur %3 Mo",
+                                      "Quick scan: %1 zones, %2 Mo readable of %3 Mo"};
+inline constexpr Text FullScanExtent{"Balayage complet : %1 zones, %2 Mo lisibles sur %3 Mo",
+                                     "Full scan: %1 zones, %2 Mo readable of %3 Mo"};
+// A row of figures: its label, then its value.
+inline constexpr Text ReportRowLine{"%1 : %2", "%1: %2"};
+inline constexpr Text SpinUp{"Démarrage", "Spin-up"};
+inline constexpr Text SpinUpNone{"aucun, le support tournait déjà", "none, the medium was already turning"};
+inline constexpr Text ScanStart{"Début", "Start"};
+inline constexpr Text ScanEnd{"Fin", "End"};
+inline constexpr Text ScanAverage{"Moyenne", "Average"};
+inline constexpr Text ScanLowest{"Minimum", "Lowest"};
+inline constexpr Text ScanHighest{"Maximum", "Highest"};
+inline constexpr Text ScanPattern{"Profil", "Pattern"};
+inline constexpr Text PatternAndFit{"%1, ajustement %2 %", "%1, fit %2 %"};
+inline constexpr Text ScanSpeed{"Vitesse", "Speed"};
+inline constexpr Text NothingTimed{"rien n'a pu être chronométré", "nothing could be timed"};
+inline constexpr Text AccessTime{"Temps d'accès", "Access time"};
+inline constexpr Text AccessAverage{"Accès moyen", "Access, average"};
+inline constexpr Text AccessLowest{"Accès minimum", "Access, lowest"};
+inline constexpr Text AccessHighest{"Accès maximum", "Access, highest"};
+inline constexpr Text ThirdStroke{"Un tiers de course", "One-third stroke"};
+inline constexpr Text FullStroke{"Course complète", "Full stroke"};
+inline constexpr Text AccessNotBegunReadError{"non mesuré, les tests se sont arrêtés à l'erreur de lecture",
+                                              "not measured, the tests ended at the read error"};
+inline constexpr Text AccessNotBegunStopped{"non mesuré, les tests ont été arrêtés avant",
+                                            "not measured, the tests were stopped before it"};
+inline constexpr Text ReadErrorLine{
+    "Erreur de lecture à l'octet %1 (%2 Mo) : %3 : %4. Résultat partiel : ce qui a été lu avant.",
+    "Read error at byte %1 (%2 Mo): %3: %4. A partial result: what was read before it."};
+inline constexpr Text ScanStopped{"Interrompu : résultat partiel, le support n'a pas été lu jusqu'au bout.",
+                                  "Stopped: a partial result, the medium was not read to its end."};
+inline constexpr Text AccessStopped{"Interrompu pendant le temps d'accès : résultat partiel.",
+                                    "Stopped during the access time: a partial result."};
+// A failure that left no result: the system's message, then what it was about.
+inline constexpr Text FailureAndPath{"%1 : %2", "%1: %2"};
+// What runs and how far it is.
+inline constexpr Text ScanProgress{"Balayage : %1 %", "Scan: %1 %"};
+inline constexpr Text AccessProgress{"Temps d'accès : %1 %", "Access time: %1 %"};
+inline constexpr Text DeviceRefused{
+    "Le périphérique %1 n'a pas pu être lu (%2) : lecture des fichiers du volume à leur place sur le support.",
+    "The device %1 could not be read (%2): reading the volume's files where they lie on the medium instead."};
+
+// The drive-test window.
+inline constexpr Text DriveTestTitle{"Test du lecteur", "Drive test"};
+inline constexpr Text QuickChoice{"Rapide", "Quick"};
+inline constexpr Text FullChoice{"Complet", "Full"};
+inline constexpr Text StartTests{"Démarrer", "Start"};
+inline constexpr Text StopTests{"Arrêter", "Stop"};
+inline constexpr Text StoppingTests{"Arrêt…", "Stopping…"};
+inline constexpr Text SaveCurve{"Enregistrer…", "Save…"};
+inline constexpr Text VolumeToTest{"Volume à tester", "Volume to test"};
+inline constexpr Text TestResults{"Résultats", "Results"};
+inline constexpr Text NoDriveYet{"Lecteur : choisissez un volume et démarrez.", "Drive: choose a volume and start."};
+inline constexpr Text ChooseVolume{"Choisissez un volume.", "Choose a volume."};
+inline constexpr Text TestsDone{"Terminé.", "Done."};
+inline constexpr Text NothingToSave{"Rien à enregistrer", "Nothing to save"};
+inline constexpr Text PositionAxis{"Position sur le support (Mo)", "Position on the medium (Mo)"};
+inline constexpr Text NoCurveYet{"Aucune courbe : lancez un test.", "No curve: start a test."};
+
 // ---- The results store and the history ----
 
 // ---- The command line ----

@@ -1018,7 +1018,7 @@ TEST(CliDriveReadError, PartialResultSaysWhereAndWhy)
     constexpr std::uint64_t failedAt = 21 * 1'048'576;
     struct Case {
         const char* name;
-        int language;
+        core::Language language;
         bool json, scan, access;
         std::size_t failAtRead;
         const char* curve;
@@ -1115,7 +1115,7 @@ TEST(CliDriveMemory, MediumServedFromMemoryIsSaid)
     struct Case {
         const char* name;
         std::optional<core::MemoryMedium> memory;
-        int language;
+        core::Language language;
         std::string line;
         const char* kind;
         const char* file; // null: JSON null

@@ -11,26 +11,29 @@
 #include "ui/curveplot.h"
 #include "ui/drivecombobox.h"
 #include "ui/drivetestwindow.h"
+#include "ui/resultkeeper.h"
 #include "ui/unit1.h"
+
+#include "cli/drivetests.h"
 
 #include "core/errors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QApplication>
-#include <QMessageBox>
-#include <mutex>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <mutex>
 
 #include <atomic>
 #include <cmath>
@@ -51,7 +54,8 @@ public:
                               std::stop_token stop) override
     {
         if (!failure.empty())
-            throw core::IoError(failure, "/dev/sr\x1b" "0");
+            throw core::IoError(failure, "/dev/sr\x1b"
+                                         "0");
         core::DriveTestReport report;
         report.path = request.path;
         report.device = "/dev/sr0";
@@ -167,7 +171,7 @@ private slots:
         // opened in.
         m_volumes.list.back().answer = platform::VolumeAnswer::NotAnswering;
         m_window->VolumeBox->refresh();
-        for (const int language : {core::English, core::French}) {
+        for (const core::Language language : {core::English, core::French}) {
             m_window->setLanguage(language);
             QVERIFY2(m_window->VolumeBox->itemText(0).endsWith(language == core::English
                                                                    ? QStringLiteral(" (not answering)")
@@ -187,14 +191,16 @@ private slots:
         std::vector<std::vector<std::string>> keptPlaces;
         std::mutex keptMutex;
         core::StoreProblem problem = core::StoreProblem::None;
-        form.setResultKeeper([&](core::StoredResult& result, const std::vector<std::string>& places) {
-            const std::lock_guard lock(keptMutex);
-            kept.push_back(result);
-            keptPlaces.push_back(places);
-            core::KeepOutcome outcome;
-            outcome.problem = problem;
-            return outcome;
-        });
+        ui::ResultKeeper keeper(mainWindow.settings,
+                                [&](core::StoredResult& result, const std::vector<std::string>& places) {
+                                    const std::lock_guard lock(keptMutex);
+                                    kept.push_back(result);
+                                    keptPlaces.push_back(places);
+                                    core::KeepOutcome outcome;
+                                    outcome.problem = problem;
+                                    return outcome;
+                                });
+        form.setResultKeeper(&keeper);
         form.show();
         const QList<QAction*> menus = form.MainMenu1->actions();
         QCOMPARE(menus.indexOf(form.Historique1->menuAction()), menus.indexOf(form.Lecteur1->menuAction()) + 1);
@@ -269,6 +275,21 @@ private slots:
         QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
         QApplication::processEvents();
         QVERIFY(m_window->KeepLine->isHidden());
+
+        // Closing the window stops a test under way, as Stop does: the result is cut and not kept.
+        const std::size_t keptBefore = kept.size();
+        m_tester.holdEachZone = true;
+        m_window->show();
+        QSignalSpy stopped(m_window.get(), &ui::DriveTestWindow::testsEnded);
+        m_window->StartButton->click();
+        QTRY_VERIFY(m_window->FiguresTable->rowCount() > 0);
+        m_window->close();
+        QVERIFY(m_window->running());
+        m_tester.holdEachZone = false;
+        QVERIFY(stopped.wait(10000));
+        QVERIFY(m_window->report()->scan->cut);
+        QVERIFY(form.waitForKeeping(std::chrono::seconds(5)));
+        QCOMPARE(kept.size(), keptBefore);
     }
 
     void menuAfterCourbeOpensAResizableWindow()
@@ -295,6 +316,27 @@ private slots:
         QVERIFY(!m_window->isModal());
         QVERIFY(m_window->minimumSize() != m_window->maximumSize());
         m_window->hide();
+
+        // Given what makes it, the window is made the first time the menu opens it, in the
+        // language in force, and once.
+        MainWindow lazy(nullptr);
+        int made = 0;
+        lazy.form.setDriveTestWindowMaker([&](QWidget* parent) {
+            ++made;
+            return new ui::DriveTestWindow(m_volumes, m_tester, ',', writer(), parent);
+        });
+        lazy.form.FormCreate();
+        lazy.form.show();
+        QCOMPARE(lazy.form.MainMenu1->actions().value(
+                     lazy.form.MainMenu1->actions().indexOf(lazy.form.Courbe1->menuAction()) + 1),
+                 lazy.form.Lecteur1->menuAction());
+        QVERIFY(!lazy.form.DriveTestWindow1);
+        lazy.form.English1->trigger();
+        lazy.form.TestDuLecteur1->trigger();
+        lazy.form.TestDuLecteur1->trigger();
+        QCOMPARE(made, 1);
+        QVERIFY(lazy.form.DriveTestWindow1 && lazy.form.DriveTestWindow1->isVisible());
+        QCOMPARE(lazy.form.DriveTestWindow1->windowTitle(), QStringLiteral("Drive test"));
     }
 
     void runShowsFiguresCurveAndDescription_data()
@@ -312,7 +354,7 @@ private slots:
     void runShowsFiguresCurveAndDescription()
     {
         QFETCH(int, language);
-        m_window->setLanguage(language);
+        m_window->setLanguage(static_cast<core::Language>(language));
         m_window->resize(900, 560);
         m_window->show();
         QVERIFY(runToEnd());
@@ -327,7 +369,8 @@ private slots:
         QFETCH(QString, access);
         // The start in Ko/s, the CD's X and the DVD's own X, with the user's separator.
         const double startKo = scan.figures.start;
-        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + " Ko/s  X "), qPrintable(figure(start)));
+        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + " Ko/s  X "),
+                 qPrintable(figure(start)));
         QVERIFY(figure(start).contains("X DVD "));
         QVERIFY(figure(start).contains(','));
         QCOMPARE(figure(spinUp), QStringLiteral("1,8 s"));
@@ -365,11 +408,12 @@ private slots:
         QCOMPARE(m_window->MemoryLabel->textFormat(), Qt::PlainText);
         QVERIFY(m_window->MemoryLabel->isVisible());
         const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
-        for (const int language : {1, 2}) {
+        for (const core::Language language : {core::French, core::English}) {
             m_window->setLanguage(language);
             const QString line = m_window->MemoryLabel->text();
-            QVERIFY2(line.contains(language == 1 ? QString::fromUtf8("les vitesses sont celles de la mémoire, pas d'un lecteur")
-                                                 : QString("the speeds are those of memory, not of a drive")),
+            QVERIFY2(line.contains(language == 1
+                                       ? QString::fromUtf8("les vitesses sont celles de la mémoire, pas d'un lecteur")
+                                       : QString("the speeds are those of memory, not of a drive")),
                      qPrintable(line));
             QVERIFY(line.contains("/srv/disc"));
             QVERIFY(!line.contains(QChar(0x1b)));
@@ -377,7 +421,8 @@ private slots:
             QVERIFY(!figure(language == 1 ? QString::fromUtf8("Moyenne") : QString("Average")).isEmpty());
             if (!shots.isEmpty())
                 QVERIFY(QDir().mkpath(shots) &&
-                        m_window->grab().save(shots + (language == 1 ? "/drivetest-memory-fr.png" : "/drivetest-memory-en.png")));
+                        m_window->grab().save(
+                            shots + (language == 1 ? "/drivetest-memory-fr.png" : "/drivetest-memory-en.png")));
         }
     }
 
@@ -395,7 +440,7 @@ private slots:
         QTRY_VERIFY(m_window->FiguresTable->rowCount() > 0); // the live curve's first figures
         // The live plot spans the whole medium, not the zones read so far.
         QCOMPARE(m_window->Plot->positionSpan().second, 700.0 * MiB);
-        m_window->StartButton->click();                          // Stop, while a read is held
+        m_window->StartButton->click(); // Stop, while a read is held
         QCOMPARE(m_window->StartButton->text(), QString::fromUtf8("Arrêt…"));
         QVERIFY(!m_window->StartButton->isEnabled());
         QVERIFY(m_window->running());
@@ -444,9 +489,10 @@ private slots:
                                                      "d'entrée/sortie : /dev/sr\uFFFD0. Résultat partiel : ce qui a "
                                                      "été lu avant.")
                                 << QString::fromUtf8("Début");
+        // The system's message in the program's language, never French inside English.
         QTest::newRow("English") << 2
-                                 << QString::fromUtf8("Read error at byte 444278784 (423,7 Mo): Erreur d'entrée/sortie "
-                                                      ": /dev/sr\uFFFD0. A partial result: what was read before it.")
+                                 << QString::fromUtf8("Read error at byte 444278784 (423,7 Mo): Input/output error: "
+                                                      "/dev/sr\uFFFD0. A partial result: what was read before it.")
                                  << QStringLiteral("Start");
     }
     void readErrorKeepsThePartialCurve()
@@ -454,7 +500,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, line);
         QFETCH(QString, start);
-        m_window->setLanguage(language);
+        m_window->setLanguage(static_cast<core::Language>(language));
         // The two spin-up reads, then three reads a zone: a lead-in and the timed rest.
         m_tester.failAtRead = 2 + 60 * 3 + 2;
         m_window->resize(900, 560);
@@ -481,9 +527,66 @@ private slots:
         const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            QVERIFY(m_window->grab().save(shots + (language == 1 ? "/drivetest-readerror-fr.png"
-                                                                  : "/drivetest-readerror-en.png")));
+            QVERIFY(m_window->grab().save(
+                shots + (language == 1 ? "/drivetest-readerror-fr.png" : "/drivetest-readerror-en.png")));
         }
+    }
+
+    // The window and kalderyn-cli word a report from one place: the window's table rows are
+    // the CLI's indented lines, in order; its drive, read and memory lines are the CLI's
+    // first lines, and its status line the CLI's endings (or "Terminé." without one), in
+    // both languages. Names differ only by each face's mark for a control character.
+    void bothFacesSayTheSameReport_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("failAtRead");
+        QTest::addColumn<bool>("memory");
+        for (const auto& [name, language] : {std::pair{"French", core::French}, std::pair{"English", core::English}}) {
+            QTest::addRow("%s, scan and access", name) << int(language) << 0 << false;
+            QTest::addRow("%s, read error in the scan", name) << int(language) << (2 + 60 * 3 + 2) << false;
+            QTest::addRow("%s, served from memory", name) << int(language) << 0 << true;
+        }
+    }
+    void bothFacesSayTheSameReport()
+    {
+        QFETCH(int, language);
+        QFETCH(int, failAtRead);
+        QFETCH(bool, memory);
+        const auto lang = static_cast<core::Language>(language);
+        m_tester.failAtRead = static_cast<std::size_t>(failAtRead);
+        if (memory)
+            m_tester.memory = core::MemoryMedium{core::MemoryBacking::loopCached, "/srv/disc\x1b.img"};
+        m_window->setLanguage(lang);
+        QVERIFY(runToEnd());
+        QVERIFY(m_window->report());
+
+        const QStringList lines =
+            QString::fromStdString(cli::driveText(*m_window->report(), lang, ',')).split('\n', Qt::SkipEmptyParts);
+        const auto same = [](QString shown) { return shown.replace(QChar(0xFFFD), QChar('?')); };
+        QStringList rows;
+        for (int row = 0; row < m_window->FiguresTable->rowCount(); ++row)
+            rows << "  " + m_window->FiguresTable->item(row, 0)->text() + (lang == core::French ? " : " : ": ") +
+                        m_window->FiguresTable->item(row, 1)->text();
+        QVERIFY(rows.size() >= 2);
+        QStringList indented;
+        for (const QString& line : lines)
+            if (line.startsWith("  "))
+                indented << line;
+        QCOMPARE(indented.mid(0, rows.size()), rows);
+        QStringList endings;
+        for (const QString& line : indented.mid(rows.size()))
+            endings << line.mid(2);
+        const QString status = same(m_window->StatusLabel->text());
+        QCOMPARE(status, endings.isEmpty() ? (lang == core::French ? QString::fromUtf8("Terminé.") : QString("Done."))
+                                           : endings.join(' '));
+        if (failAtRead && lang == core::English) // never French inside English
+            QVERIFY(status.contains("Input/output error") && !status.contains(QString::fromUtf8("entrée")));
+
+        QCOMPARE(lines.value(0), same(m_window->DriveLabel->text()));
+        QCOMPARE(lines.value(1), same(m_window->ReadLabel->text()));
+        QCOMPARE(!m_window->MemoryLabel->isHidden(), memory);
+        if (memory)
+            QCOMPARE(lines.value(2), same(m_window->MemoryLabel->text()));
     }
 
     void savesPngSvgAndCsv()
@@ -493,7 +596,8 @@ private slots:
         QVERIFY(!m_window->report()->access);
         for (const char* name : {"/tmp/scan.csv", "/tmp/scan.svg", "/tmp/scan.png"})
             QCOMPARE(m_window->saveTo(QString::fromUtf8(name)), QString());
-        QVERIFY(m_written["/tmp/scan.csv"].starts_with("position_bytes,position_mo,position_percent,speed_ko_s,speed_x\n"));
+        QVERIFY(
+            m_written["/tmp/scan.csv"].starts_with("position_bytes,position_mo,position_percent,speed_ko_s,speed_x\n"));
         QCOMPARE(std::count(m_written["/tmp/scan.csv"].begin(), m_written["/tmp/scan.csv"].end(), '\n'), 101);
         QVERIFY(m_written["/tmp/scan.svg"].find("<svg") != std::string::npos);
         QVERIFY(m_written["/tmp/scan.png"].starts_with("\x89PNG"));

@@ -72,7 +72,7 @@ set_tests_properties(ui_history_window PROPERTIES
 # The drive-test window against a fake drive; its renderings go to the shots folder.
 add_executable(ui_drive_test ui_drive_test.cpp)
 target_include_directories(ui_drive_test PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(ui_drive_test PRIVATE ui platform core Qt6::Test)
+target_link_libraries(ui_drive_test PRIVATE ui clilib platform core Qt6::Test)
 set_target_properties(ui_drive_test PROPERTIES AUTOMOC ON)
 add_test(NAME ui_drive_test COMMAND ui_drive_test)
 set_tests_properties(ui_drive_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS=${CMAKE_BINARY_DIR}/shots" TIMEOUT 60)

@@ -8,6 +8,7 @@
 #include "platform/launcher.h"
 #include "ui/errorreport.h"
 #include "ui/pictures.h"
+#include "ui/resultkeeper.h"
 #include "ui/unit1.h"
 #include "ui/unit3.h"
 
@@ -920,7 +921,7 @@ void MainWindowTest::keepsFinishedTests()
     std::vector<core::StoredResult> results;
     std::vector<std::vector<std::string>> places;
     std::mutex resultsMutex;
-    f.setResultKeeper([&](core::StoredResult& result, const std::vector<std::string>& where) {
+    ui::ResultKeeper keeper(rig.settings, [&](core::StoredResult& result, const std::vector<std::string>& where) {
         const std::lock_guard lock(resultsMutex);
         places.push_back(where);
         results.push_back(result);
@@ -928,6 +929,7 @@ void MainWindowTest::keepsFinishedTests()
         outcome.problem = static_cast<core::StoreProblem>(problem);
         return outcome;
     });
+    f.setResultKeeper(&keeper);
     if (turnOffFromMenu) {
         f.ConserverResultats1->trigger();
         QVERIFY(rig.settings.text.find("KEEP=0") != std::string::npos);

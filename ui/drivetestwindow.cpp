@@ -3,12 +3,16 @@
 
 #include "curveplot.h"
 #include "drivecombobox.h"
+#include "resultkeeper.h"
+#include "shown.h"
 
 #include "core/curve.h"
+#include "core/drivereport.h"
 #include "core/errors.h"
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -28,59 +32,15 @@ namespace kalderyn::ui {
 
 namespace {
 
-// A file name or a system message, shown as it is: control characters would break a line.
-QString plain(const std::string& text)
+std::string joined(const std::vector<std::string>& sentences)
 {
-    QString shown = fromBytes(text);
-    for (QChar& c : shown)
-        if (c.category() == QChar::Other_Control)
-            c = QChar(0xFFFD);
-    return shown;
+    std::string all;
+    for (const std::string& sentence : sentences)
+        all += (all.empty() ? "" : " ") + sentence;
+    return all;
 }
 
 } // namespace
-
-// Hands the worker's reports to the window under the lock; the window takes them on its timer.
-class DriveTestWindow::Listener : public core::DriveTestListener {
-public:
-    Listener(std::mutex& lock, Progress& progress) : m_lock(lock), m_progress(progress) {}
-    void opened(const core::DriveTestReport& report) override
-    {
-        const std::lock_guard hold(m_lock);
-        m_progress.opened = report;
-    }
-    void spinUp(std::optional<std::uint64_t> ns) override
-    {
-        const std::lock_guard hold(m_lock);
-        m_progress.spinUpNs = ns;
-        m_progress.spinUpKnown = true;
-    }
-    void scanPoint(const core::ScanPoint& point) override
-    {
-        const std::lock_guard hold(m_lock);
-        m_progress.points.push_back(point);
-    }
-    void accessStarted() override
-    {
-        const std::lock_guard hold(m_lock);
-        m_progress.accessPhase = true;
-        m_progress.percent = 0;
-    }
-    void accessRead(const core::AccessSample&) override
-    {
-        const std::lock_guard hold(m_lock);
-        ++m_progress.accessReads;
-    }
-    void progress(int percent) override
-    {
-        const std::lock_guard hold(m_lock);
-        m_progress.percent = percent;
-    }
-
-private:
-    std::mutex& m_lock;
-    Progress& m_progress;
-};
 
 DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTester& tester, char decimalSeparator,
                                  WriteFile writeFile, QWidget* parent)
@@ -90,7 +50,7 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     setObjectName("DriveTestWindow");
     resize(760, 560);
 
-    VolumeBox = new DriveComboBox(m_volumes, this, &m_language);
+    VolumeBox = new DriveComboBox(m_volumes, this, &m_listLanguage);
     VolumeBox->setObjectName("VolumeBox");
     VolumeBox->setMinimumWidth(240);
     QuickButton = new QRadioButton(this);
@@ -162,41 +122,87 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
 
     connect(StartButton, &QPushButton::clicked, this, &DriveTestWindow::StartButtonClick);
     connect(SaveButton, &QPushButton::clicked, this, &DriveTestWindow::SaveButtonClick);
-    // The worker's points come far faster than the eye needs: taken 5 times a second.
-    m_poll = new QTimer(this);
-    m_poll->setInterval(200);
-    connect(m_poll, &QTimer::timeout, this, &DriveTestWindow::takeProgress);
+
+    // The run's reports, queued onto this thread in the order they were made.
+    connect(&m_reports, &DriveReports::driveOpened, this, &DriveTestWindow::opened, Qt::QueuedConnection);
+    connect(&m_reports, &DriveReports::scanned, this, &DriveTestWindow::scanned, Qt::QueuedConnection);
+    connect(
+        &m_reports, &DriveReports::spunUp, this,
+        [this](std::optional<std::uint64_t> ns) {
+            if (!m_shown.scan)
+                m_shown.scan = core::ScanResult{};
+            m_shown.scan->spinUpNs = ns;
+            m_redraw->start();
+        },
+        Qt::QueuedConnection);
+    connect(
+        &m_reports, &DriveReports::accessBegun, this,
+        [this] {
+            m_accessPhase = true;
+            m_percent = 0;
+            m_redraw->start();
+        },
+        Qt::QueuedConnection);
+    connect(
+        &m_reports, &DriveReports::progressed, this,
+        [this](int percent) {
+            m_percent = percent;
+            if (!m_redraw->isActive())
+                m_redraw->start();
+        },
+        Qt::QueuedConnection);
+    connect(
+        &m_reports, &DriveReports::ended, this, [this](const core::DriveTestReport& report) { m_ended = report; },
+        Qt::QueuedConnection);
+    connect(&m_worker, &Worker::finished, this, &DriveTestWindow::finished);
+    connect(&m_worker, &Worker::failed, this, &DriveTestWindow::failed);
+
+    m_redraw = new QTimer(this);
+    m_redraw->setSingleShot(true);
+    m_redraw->setInterval(200);
+    connect(m_redraw, &QTimer::timeout, this, [this] {
+        if (m_shown.scan) {
+            core::ScanResult& scan = *m_shown.scan;
+            scan.figures = core::scanFigures(scan.points);
+            // The plot spans the whole medium from the first zone on; where the tester does
+            // not say its size, as far as the zones have gone.
+            scan.mediumBytes = m_shown.mediumBytes;
+            if (!scan.points.empty())
+                scan.mediumBytes = std::max(scan.mediumBytes, scan.points.back().position + scan.points.back().bytes);
+        }
+        updatePlot();
+        updateTexts();
+    });
     setLanguage(m_language);
 }
 
-DriveTestWindow::~DriveTestWindow()
+DriveTestWindow::~DriveTestWindow() = default; // the worker stops the tests and joins
+
+QString DriveTestWindow::say(const core::Text& text) const
 {
-    m_worker.request_stop(); // the jthread joins: the test ends at its next zone or read
+    return fromBytes(std::string(core::say(text, m_language)));
 }
 
-QString DriveTestWindow::text(const char* french, const char* english) const
+QString DriveTestWindow::plain(const std::string& text) const
 {
-    return QString::fromUtf8(m_language == 2 ? english : french);
+    QString shown = shownText(fromBytes(text));
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QChar(0xFFFD);
+    return shown;
 }
 
-QString DriveTestWindow::number(double value, int decimals) const
+void DriveTestWindow::setLanguage(core::Language language)
 {
-    QString digits = QString::number(value, 'f', decimals);
-    digits.replace(QLatin1Char('.'), QLatin1Char(m_separator));
-    return digits;
-}
-
-void DriveTestWindow::setLanguage(int language)
-{
-    m_language = language;
+    m_language = language == core::English ? core::English : core::French;
+    m_listLanguage = m_language;
     // The drive list's lines follow (a volume not answering is said so in the language).
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(VolumeBox, &change);
-    Plot->setLanguage(language, m_separator);
-    Plot->setAxisTitles(text("Position sur le support (Mo)", "Position on the medium (Mo)"), "Ko / s", "X");
-    Plot->setEmptyText(text("Aucune courbe : lancez un test.", "No curve: start a test."));
+    Plot->setLanguage(m_language, m_separator);
+    Plot->setAxisTitles(say(core::texts::PositionAxis), "Ko / s", "X");
+    Plot->setEmptyText(say(core::texts::NoCurveYet));
     updateTexts();
-    updateFigures();
     updatePlot();
 }
 
@@ -209,107 +215,67 @@ void DriveTestWindow::setVisible(bool visible)
 
 void DriveTestWindow::updateTexts()
 {
-    setWindowTitle(text("Test du lecteur", "Drive test"));
-    QuickButton->setText(text("Rapide", "Quick"));
-    FullButton->setText(text("Complet", "Full"));
-    AccessBox->setText(text("Temps d'accès", "Access time"));
+    namespace texts = core::texts;
+    setWindowTitle(say(texts::DriveTestTitle));
+    QuickButton->setText(say(texts::QuickChoice));
+    FullButton->setText(say(texts::FullChoice));
+    AccessBox->setText(say(texts::AccessTime));
     // Stopping waits for the read under way, which a drive that does not answer can hold:
     // the button says so until the worker ends.
-    StartButton->setText(m_stopping  ? text("Arrêt…", "Stopping…")
-                         : m_running ? text("Arrêter", "Stop")
-                                     : text("Démarrer", "Start"));
-    SaveButton->setText(text("Enregistrer…", "Save…"));
-    VolumeBox->setAccessibleName(text("Volume à tester", "Volume to test"));
-    FiguresTable->setAccessibleName(text("Résultats", "Results"));
+    StartButton->setText(say(m_stopping ? texts::StoppingTests : running() ? texts::StopTests : texts::StartTests));
+    SaveButton->setText(say(texts::SaveCurve));
+    VolumeBox->setAccessibleName(say(texts::VolumeToTest));
+    FiguresTable->setAccessibleName(say(texts::TestResults));
 
-    const core::DriveIdentity& drive = m_shown.drive;
+    const core::DriveReportWords words = core::driveReportWords(m_shown, m_language, m_separator, running());
     if (m_shown.device.empty()) {
-        DriveLabel->setText(text("Lecteur : choisissez un volume et démarrez.", "Drive: choose a volume and start."));
+        DriveLabel->setText(say(texts::NoDriveYet));
         ReadLabel->clear();
         MemoryLabel->clear();
         MemoryLabel->hide();
     } else {
-        std::string name = drive.vendor;
-        if (!drive.model.empty())
-            name += (name.empty() ? "" : " ") + drive.model;
-        if (!drive.revision.empty())
-            name += " (" + drive.revision + ")";
-        QString line = text("Lecteur : ", "Drive: ") +
-                       (name.empty() ? text("nom inconnu", "name unknown") : plain(name));
-        if (!drive.bus.empty())
-            line += ", " + plain(drive.bus);
-        if (drive.removable)
-            line += *drive.removable ? text(", amovible", ", removable") : text(", fixe", ", fixed");
-        if (drive.medium != core::MediumKind::unknown)
-            line += text(", disque ", ", disc ") + fromBytes(core::mediumName(drive.medium));
-        DriveLabel->setText(line + ", " + plain(m_shown.device));
-        ReadLabel->setText(m_shown.deviceRefused.empty()
-                               ? text("Lecture : le périphérique lui-même.", "Read: the device itself.")
-                               : text("Lecture : les fichiers du volume, à leur place sur le support (le périphérique "
-                                      "n'a pas pu être lu : ",
-                                      "Read: the volume's files, where they lie on the medium (the device could not "
-                                      "be read: ") +
-                                     plain(m_shown.deviceRefused) +
-                                     text(") ; la courbe ne couvre que ces places.", "); the curve covers those places only."));
+        DriveLabel->setText(plain(words.drive));
+        ReadLabel->setText(plain(words.read));
         // The figures stay as measured; the line says they are the memory's.
-        if (m_shown.memory)
-            MemoryLabel->setText(plain(core::memoryMediumSentence(*m_shown.memory, m_language)));
-        else
-            MemoryLabel->clear();
-        MemoryLabel->setVisible(m_shown.memory.has_value());
+        MemoryLabel->setText(plain(words.memory));
+        MemoryLabel->setVisible(!words.memory.empty());
     }
 
     QString status;
-    if (m_running)
-        status = (m_accessPhase ? text("Temps d'accès : ", "Access time: ") : text("Balayage : ", "Scan: ")) +
-                 QString::number(m_percent) + " %";
+    if (running())
+        status = fromBytes(core::say(m_accessPhase ? texts::AccessProgress : texts::ScanProgress, m_language,
+                                     {std::to_string(m_percent)}));
     else if (!m_error.isEmpty())
         status = m_error;
-    else if (const core::ReadFailure* failure = m_report ? core::readErrorOf(*m_report) : nullptr)
-        status = readErrorLine(*failure);
-    else if (m_report && ((m_report->scan && m_report->scan->cut) || (m_report->access && m_report->access->cut)))
-        status = text("Interrompu : résultat partiel, le support n'a pas été lu jusqu'au bout.",
-                      "Stopped: a partial result, the medium was not read to its end.");
+    else if (m_report && !words.endings.empty())
+        status = plain(joined(words.endings));
     else if (m_report)
-        status = text("Terminé.", "Done.");
+        status = say(texts::TestsDone);
     StatusLabel->setText(status);
     showNotKept(m_notKept);
-}
 
-QString DriveTestWindow::readErrorLine(const core::ReadFailure& failure) const
-{
-    // The system's message as the system gives it, French in both languages.
-    return text("Erreur de lecture à l'octet ", "Read error at byte ") + QString::number(failure.position) + " (" +
-           number(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1) + text(" Mo) : ", " Mo): ") +
-           plain(failure.text) + " : " + plain(failure.path) +
-           text(". Résultat partiel : ce qui a été lu avant.", ". A partial result: what was read before it.");
+    FiguresTable->setRowCount(static_cast<int>(words.rows.size()));
+    QStringList said;
+    for (std::size_t i = 0; i < words.rows.size(); ++i) {
+        const core::ReportRow& row = words.rows[i];
+        FiguresTable->setItem(static_cast<int>(i), 0, new QTableWidgetItem(fromBytes(row.label)));
+        FiguresTable->setItem(static_cast<int>(i), 1, new QTableWidgetItem(fromBytes(row.value)));
+        said << fromBytes(core::reportRowLine(row, m_language));
+    }
+    FiguresTable->resizeRowsToContents();
+    // What a screen reader says of the window: the drive, then every figure.
+    const QString memory = MemoryLabel->text().isEmpty() ? QString() : MemoryLabel->text() + " ";
+    const QString description = DriveLabel->text() + ". " + ReadLabel->text() + " " + memory + said.join(". ") +
+                                (StatusLabel->text().isEmpty() ? QString() : ". " + StatusLabel->text());
+    setAccessibleDescription(description);
+    Plot->setAccessibleDescription(description);
+    FiguresTable->setAccessibleDescription(said.join(". "));
 }
 
 void DriveTestWindow::showNotKept(core::StoreProblem problem)
 {
     m_notKept = problem;
     showNotKeptLine(*KeepLine, problem, m_language);
-}
-
-void showNotKeptLine(QLabel& line, core::StoreProblem problem, int language)
-{
-    if (problem == core::StoreProblem::None) {
-        line.hide();
-        line.clear();
-        line.setToolTip({});
-        line.setAccessibleName({});
-        line.setAccessibleDescription({});
-        return;
-    }
-    language = language == core::English ? core::English : core::French;
-    const QString said = language == core::English ? QStringLiteral("Result not kept")
-                                                   : QString::fromUtf8("Résultat non conservé");
-    const QString why = QString::fromStdString(core::notKeptText(problem, language));
-    line.setText(said);
-    line.setToolTip(why);
-    line.setAccessibleName(said);
-    line.setAccessibleDescription(why);
-    line.show();
 }
 
 void DriveTestWindow::updatePlot()
@@ -328,203 +294,148 @@ void DriveTestWindow::updatePlot()
     Plot->setLastCurve(std::move(curve));
 }
 
-void DriveTestWindow::updateFigures()
-{
-    std::vector<std::pair<QString, QString>> rows;
-    const core::MediumKind medium = m_shown.drive.medium;
-    auto speed = [&](double bytesPerMs) {
-        QString value = number(bytesPerMs, 0) + " Ko/s  X " + number(core::cdFactor(bytesPerMs), 2);
-        if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
-            value += "  X " + fromBytes(core::mediumName(medium)) + " " + number(*own, 2);
-        return value;
-    };
-    auto ms = [&](std::uint64_t ns) {
-        const double value = static_cast<double>(ns) / 1e6;
-        return number(value, value < 1.0 ? 3 : 1) + " ms";
-    };
-    if (const core::ScanResult* scan = m_shown.scan ? &*m_shown.scan : nullptr) {
-        rows.push_back({text("Démarrage", "Spin-up"),
-                        scan->spinUpNs ? number(static_cast<double>(*scan->spinUpNs) / 1e9, 1) + " s"
-                                       : text("aucun (tournait déjà)", "none (already turning)")});
-        if (scan->figures.average > 0) {
-            rows.push_back({text("Début", "Start"), speed(scan->figures.start)});
-            rows.push_back({text("Fin", "End"), speed(scan->figures.end)});
-            rows.push_back({text("Moyenne", "Average"), speed(scan->figures.average)});
-            rows.push_back({text("Minimum", "Lowest"), speed(scan->figures.lowest)});
-            rows.push_back({text("Maximum", "Highest"), speed(scan->figures.highest)});
-            rows.push_back({text("Profil", "Pattern"),
-                            fromBytes(core::patternText(scan->pattern, m_language)) + text(", ajustement ", ", fit ") +
-                                number(scan->fit * 100, 0) + " %"});
-        } else if (!m_running) {
-            rows.push_back({text("Vitesse", "Speed"), text("rien n'a pu être chronométré", "nothing could be timed")});
-        }
-    }
-    if (const core::AccessResult* access = m_shown.access ? &*m_shown.access : nullptr) {
-        const core::AccessFigures& r = access->randomFigures;
-        if (r.reads > 0) {
-            rows.push_back({text("Accès moyen", "Access, average"), ms(r.average)});
-            rows.push_back({text("Accès minimum", "Access, lowest"), ms(r.lowest)});
-            rows.push_back({text("Accès maximum", "Access, highest"), ms(r.highest)});
-        }
-        if (access->thirdStrokeFigures.reads > 0)
-            rows.push_back({text("Un tiers de course", "One-third stroke"), ms(access->thirdStrokeFigures.average)});
-        if (access->fullStrokeFigures.reads > 0)
-            rows.push_back({text("Course complète", "Full stroke"), ms(access->fullStrokeFigures.average)});
-    }
-    FiguresTable->setRowCount(static_cast<int>(rows.size()));
-    QStringList said;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        FiguresTable->setItem(static_cast<int>(i), 0, new QTableWidgetItem(rows[i].first));
-        FiguresTable->setItem(static_cast<int>(i), 1, new QTableWidgetItem(rows[i].second));
-        said << rows[i].first + (m_language == 2 ? ": " : " : ") + rows[i].second;
-    }
-    FiguresTable->resizeRowsToContents();
-    // What a screen reader says of the window: the drive, then every figure.
-    const QString memory = MemoryLabel->text().isEmpty() ? QString() : MemoryLabel->text() + " ";
-    const QString description = DriveLabel->text() + ". " + ReadLabel->text() + " " + memory + said.join(". ") +
-                                (StatusLabel->text().isEmpty() ? QString() : ". " + StatusLabel->text());
-    setAccessibleDescription(description);
-    Plot->setAccessibleDescription(description);
-    FiguresTable->setAccessibleDescription(said.join(". "));
-}
-
 void DriveTestWindow::StartButtonClick()
 {
-    if (m_running) {
-        m_stopping = true;
-        m_worker.request_stop();
-        StartButton->setEnabled(false); // until the test stops at its next zone or read
-        updateTexts();
+    if (running()) {
+        requestStop();
         return;
     }
     const std::string path = VolumeBox->drive();
     if (path.empty()) {
-        m_error = text("Choisissez un volume.", "Choose a volume.");
+        m_error = say(core::texts::ChooseVolume);
         updateTexts();
         return;
     }
     start(path);
 }
 
+void DriveTestWindow::requestStop()
+{
+    if (!running() || m_stopping)
+        return;
+    m_stopping = true;
+    m_worker.requestStop();
+    StartButton->setEnabled(false); // until the test stops at its next zone or read
+    updateTexts();
+}
+
+void DriveTestWindow::closeEvent(QCloseEvent* event)
+{
+    requestStop();
+    QWidget::closeEvent(event);
+}
+
 void DriveTestWindow::start(const std::string& path)
 {
-    if (m_running)
+    if (running())
         return;
     core::DriveTestRequest request;
     request.path = path;
     request.scan = true;
     request.mode = FullButton->isChecked() ? core::ScanMode::full : core::ScanMode::quick;
     request.access = AccessBox->isChecked();
+    // Only what the run hands over: the tester, the request, the adapter of its reports.
+    const bool started = m_worker.start([&tester = m_tester, &reports = m_reports, request](std::stop_token stop) {
+        emit reports.ended(tester.run(request, reports, stop));
+    });
+    if (!started)
+        return;
+    ++m_run;
     showNotKept(core::StoreProblem::None); // said of the last result only
-    {
-        const std::lock_guard hold(m_lock);
-        m_progress = Progress{};
-    }
     m_shown = core::DriveTestReport{};
     m_shown.path = path;
     m_report.reset();
+    m_ended.reset();
     m_error.clear();
-    m_running = true;
     m_stopping = false;
     m_accessPhase = false;
     m_percent = 0;
     SaveButton->setEnabled(false);
     Plot->setCurves({});
     updateTexts();
-    updateFigures();
-    if (m_worker.joinable())
-        m_worker.join();
-    m_workerDone = false;
-    m_worker = std::jthread([this, request](std::stop_token stop) {
-        Listener listener(m_lock, m_progress);
-        std::optional<core::DriveTestReport> report;
-        QString error;
-        try {
-            report = m_tester.run(request, listener, stop);
-        } catch (const core::IoError& e) {
-            error = plain(e.text()) + " : " + plain(e.path());
-        } catch (const std::exception& e) {
-            error = plain(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, report = std::move(report), error] { finished(report, error); }, Qt::QueuedConnection);
-        m_workerDone = true;
-    });
-    m_poll->start();
 }
 
-void DriveTestWindow::takeProgress()
+void DriveTestWindow::opened(const core::DriveTestReport& report)
 {
-    Progress taken;
-    {
-        const std::lock_guard hold(m_lock);
-        taken.opened = m_progress.opened;
-        taken.points.swap(m_progress.points);
-        taken.spinUpNs = m_progress.spinUpNs;
-        taken.spinUpKnown = m_progress.spinUpKnown;
-        taken.accessPhase = m_progress.accessPhase;
-        taken.percent = m_progress.percent;
-        taken.accessReads = m_progress.accessReads;
-    }
-    if (taken.opened && m_shown.device.empty()) {
-        const std::string path = m_shown.path;
-        m_shown = *taken.opened;
-        m_shown.path = path;
-    }
-    if (!taken.points.empty() || taken.spinUpKnown) {
-        if (!m_shown.scan)
-            m_shown.scan = core::ScanResult{};
-        core::ScanResult& scan = *m_shown.scan;
-        scan.spinUpNs = taken.spinUpNs;
-        scan.points.insert(scan.points.end(), taken.points.begin(), taken.points.end());
-        scan.figures = core::scanFigures(scan.points);
-        // The plot spans the whole medium from the first zone on; where the tester does not
-        // say its size, as far as the zones have gone.
-        scan.mediumBytes = m_shown.mediumBytes;
-        if (!scan.points.empty())
-            scan.mediumBytes = std::max(scan.mediumBytes, scan.points.back().position + scan.points.back().bytes);
-        if (!taken.points.empty())
-            updatePlot();
-    }
-    m_accessPhase = taken.accessPhase;
-    m_percent = taken.percent;
+    if (!m_shown.device.empty())
+        return;
+    const std::string path = m_shown.path;
+    m_shown = report;
+    m_shown.path = path;
     updateTexts();
-    updateFigures();
 }
 
-void DriveTestWindow::finished(std::optional<core::DriveTestReport> report, QString error)
+void DriveTestWindow::scanned(const core::ScanPoint& point)
 {
-    m_poll->stop();
-    if (m_worker.joinable())
-        m_worker.join();
-    m_running = false;
+    if (!m_shown.scan)
+        m_shown.scan = core::ScanResult{};
+    m_shown.scan->points.push_back(point);
+    if (!m_redraw->isActive())
+        m_redraw->start();
+}
+
+void DriveTestWindow::finished(bool)
+{
+    m_redraw->stop();
     m_stopping = false;
     StartButton->setEnabled(true);
-    m_error = error;
-    if (report) {
-        m_shown = *report;
-        m_report = std::move(report);
+    if (m_ended) {
+        m_shown = *m_ended;
+        m_report = std::move(m_ended);
+        m_ended.reset();
+        keepResult();
     }
     SaveButton->setEnabled(m_report && m_report->scan && !m_report->scan->points.empty());
     updateTexts();
     updatePlot();
-    updateFigures();
     emit testsEnded();
+}
+
+void DriveTestWindow::failed(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::IoError& e) {
+        m_error = plain(core::failureText(e.text(), e.path(), m_language));
+    } catch (const std::exception& e) {
+        m_error = plain(e.what());
+    }
+    finished(false);
+}
+
+void DriveTestWindow::keepResult()
+{
+    if (!m_keeper || !m_report)
+        return;
+    // A scan and an access test run together are kept as two results; a cut one is not kept.
+    std::vector<core::StoredResult> results;
+    for (std::optional<core::StoredResult> stored : {core::storedScanOf(*m_report), core::storedAccessOf(*m_report)})
+        if (stored)
+            results.push_back(std::move(*stored));
+    if (results.empty())
+        return;
+    std::vector<std::string> places;
+    if (!results.front().mountPoint.empty())
+        places.push_back(results.front().mountPoint);
+    m_keeper->keep(std::move(results), std::move(places), this, [this, run = m_run](const core::KeepOutcome& outcome) {
+        if (!outcome.movedAside.empty())
+            showMovedAside(this, outcome, m_language);
+        // Said of this run's result only, in one line; no message box.
+        if (run == m_run)
+            showNotKept(outcome.problem);
+    });
 }
 
 bool DriveTestWindow::stopTests(std::chrono::milliseconds wait)
 {
-    m_worker.request_stop();
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (!m_workerDone && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return m_workerDone;
+    m_worker.requestStop();
+    return m_worker.waitFor(wait);
 }
 
 QString DriveTestWindow::saveTo(const QString& path)
 {
     if (!m_report || !m_report->scan)
-        return text("Rien à enregistrer", "Nothing to save");
+        return say(core::texts::NothingToSave);
     const QString lower = path.toLower();
     QByteArray content;
     const QSize size = Plot->size().expandedTo(QSize(640, 360));

@@ -1,25 +1,23 @@
 // The drive-test window: a volume from the drive list, a quick or full scan, the access
 // time on or off, Start/Stop; the scan's curve drawn live by the shared plot, a table of
 // the figures, the drive's name and the pattern; "Enregistrer…" for PNG, SVG or CSV.
-// The tests run on a worker thread; the window takes their progress five times a second.
+// The tests run through the house's Worker, their reports arriving as queued signals;
+// a finished result is kept through the ResultKeeper handed to the window.
 #pragma once
 
-#include "core/stored.h"
+#include "worker.h"
 
+#include "core/catalogue.h"
 #include "core/drivescan.h"
+#include "core/stored.h"
 #include "platform/volumes.h"
 
 #include <QWidget>
 
-#include <atomic>
-
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -32,6 +30,7 @@ namespace kalderyn::ui {
 
 class CurvePlot;
 class DriveComboBox;
+class ResultKeeper;
 
 class DriveTestWindow : public QWidget {
     Q_OBJECT
@@ -42,18 +41,16 @@ public:
                     WriteFile writeFile, QWidget* parent = nullptr);
     ~DriveTestWindow() override;
 
-    void setLanguage(int language);
+    void setLanguage(core::Language language);
+    // Where finished results are kept; none: nothing is kept.
+    void setResultKeeper(ResultKeeper* keeper) { m_keeper = keeper; }
     // Tests the volume mounted at path (or a device node), as Start does with the choices.
     void start(const std::string& path);
     // Asks the tests to stop at the next zone or read; true when they ended within wait.
     bool stopTests(std::chrono::milliseconds wait);
-    bool running() const { return m_running; }
+    bool running() const { return m_worker.busy(); }
     // The last report shown (empty before the first test ends).
     const std::optional<core::DriveTestReport>& report() const { return m_report; }
-
-    // Says in one line that the last result could not be kept (problem says why, in the
-    // tool tip and the accessible description); StoreProblem::None clears it.
-    void showNotKept(core::StoreProblem problem);
 
     // Writes the curve as PNG, SVG or CSV by the name's ending (SVG otherwise); empty, or
     // the text of the failure.
@@ -84,55 +81,49 @@ signals:
     // A run ended (finished, stopped or failed), on the window's thread.
     void testsEnded();
 
-private:
-    // What the worker hands over; guarded by m_lock.
-    struct Progress {
-        std::optional<core::DriveTestReport> opened;
-        std::vector<core::ScanPoint> points;
-        std::optional<std::uint64_t> spinUpNs;
-        bool spinUpKnown = false;
-        bool accessPhase = false;
-        int percent = 0;
-        std::size_t accessReads = 0;
-    };
-    class Listener;
+protected:
+    // Closing the window stops a test under way, as Stop does: its result is cut.
+    void closeEvent(QCloseEvent* event) override;
 
-    void takeProgress();
-    void finished(std::optional<core::DriveTestReport> report, QString error);
+private:
+    void requestStop();
+    void opened(const core::DriveTestReport& report);
+    void scanned(const core::ScanPoint& point);
+    void finished(bool stopped);
+    void failed(const std::exception_ptr& error);
+    void keepResult();
+    void showNotKept(core::StoreProblem problem);
     void updateTexts();
     void updatePlot();
-    void updateFigures();
-    QString text(const char* french, const char* english) const;
-    QString number(double value, int decimals) const;
-    // Where a read failed and why, in one line of plain text.
-    QString readErrorLine(const core::ReadFailure& failure) const;
+    QString say(const core::Text& text) const;
+    // The drive's name, a system message: shown as it is, one line.
+    QString plain(const std::string& text) const;
 
     platform::VolumeSource& m_volumes;
     core::DriveTester& m_tester;
     char m_separator;
     WriteFile m_writeFile;
-    int m_language = 1;
+    ResultKeeper* m_keeper = nullptr;
+    core::Language m_language = core::French;
+    int m_listLanguage = core::French; // the drive list reads it at every listing
     core::StoreProblem m_notKept = core::StoreProblem::None;
 
-    std::mutex m_lock;
-    Progress m_progress;
-    std::jthread m_worker;
-    std::atomic<bool> m_workerDone{true}; // the worker's function has returned
-    bool m_running = false;
+    // The reports outlive the worker, which is stopped and joined first.
+    DriveReports m_reports;
+    Worker m_worker;
     bool m_stopping = false;
-    QTimer* m_poll = nullptr;
+    int m_run = 0; // runs started: an answer of the store about an earlier run is not shown
+    // Points come far faster than the eye needs: the plot and the figures follow at most
+    // five times a second.
+    QTimer* m_redraw = nullptr;
 
     // What is shown: the live points, then the finished report.
     core::DriveTestReport m_shown;
-    std::optional<core::DriveTestReport> m_report;
+    std::optional<core::DriveTestReport> m_report; // handed over by the run at its end
+    std::optional<core::DriveTestReport> m_ended;  // handed over, not yet taken by finished()
     bool m_accessPhase = false;
     int m_percent = 0;
     QString m_error;
 };
-
-// The line that says a result was not kept: "Résultat non conservé" / "Result not kept"
-// in the language (English when language is, French otherwise), the reason in its tool
-// tip and accessible description; StoreProblem::None hides and clears it.
-void showNotKeptLine(QLabel& line, core::StoreProblem problem, int language);
 
 } // namespace kalderyn::ui

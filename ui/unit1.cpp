@@ -7,6 +7,7 @@
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
+#include "resultkeeper.h"
 #include "platform/settings.h"
 #include "platform/blockdevice.h"
 #include "platform/mounts.h"
@@ -96,7 +97,6 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
 
     setObjectName("Form1");
     setWindowTitle("Kalderyn");
-    m_keeping.setMaxThreadCount(1);
     setFont(sansFont(11));
 
     auto* client = new QWidget(this);
@@ -313,9 +313,8 @@ void TForm1::buildMenu()
     ConserverResultats1 = Historique1->addAction(QString::fromUtf8("Conserver les résultats"));
     ConserverResultats1->setObjectName("ConserverResultats1");
     ConserverResultats1->setCheckable(true);
-    // On unless it was turned off.
-    ConserverResultats1->setChecked(
-        m_settings.ReadString(platform::SettingsSection, platform::KeepResultsKey, platform::NoSetting) != "0");
+    // As saved until a keeper is handed over, which then owns the choice.
+    ConserverResultats1->setChecked(keepingSaved(m_settings));
 
     Courbe1 = new QMenu("Courbe", this);
     Courbe1->setObjectName("Courbe1");
@@ -336,76 +335,43 @@ void TForm1::applyCurveLanguage(core::Language language)
     Lecteur1->setTitle(said(core::texts::DriveMenu, language));
     TestDuLecteur1->setText(said(core::texts::DriveTestCommand, language));
     if (DriveTestWindow1)
-        DriveTestWindow1->setLanguage(language);
+        DriveTestWindow1->setLanguage(language == core::English ? core::English : core::French);
 }
 
 void TForm1::setDriveTestWindow(DriveTestWindow* window)
 {
     DriveTestWindow1 = window;
     if (DriveTestWindow1) {
-        DriveTestWindow1->setLanguage(m_commun.CurrentLanguage);
-        connect(DriveTestWindow1, &DriveTestWindow::testsEnded, this, [this] { keepDriveScan(); });
+        DriveTestWindow1->setLanguage(m_commun.CurrentLanguage == core::English ? core::English : core::French);
+        DriveTestWindow1->setResultKeeper(m_keeper);
     }
 }
 
-void TForm1::keepDriveScan()
+void TForm1::setDriveTestWindowMaker(std::function<DriveTestWindow*(QWidget* parent)> make)
 {
-    const std::optional<core::DriveTestReport>& report = DriveTestWindow1->report();
-    if (!report || !m_keeper || !ConserverResultats1->isChecked())
-        return;
-    // A scan and an access test run together are kept as two results.
-    std::vector<core::StoredResult> results;
-    for (std::optional<core::StoredResult> stored : {core::storedScanOf(*report), core::storedAccessOf(*report)})
-        if (stored)
-            results.push_back(std::move(*stored));
-    if (results.empty())
-        return;
-    // A run that failed leaves the last report shown: it is kept once.
-    std::string key;
-    for (const core::StoredResult& stored : results)
-        key += std::string(core::kindName(stored.kind)) + "/" + stored.drive + "/" + std::to_string(stored.ns) + "/" +
-               std::to_string(stored.bytes) + ";";
-    if (key == m_lastKeptScan)
-        return;
-    m_lastKeptScan = key;
-    std::vector<std::string> places;
-    if (!results.front().mountPoint.empty())
-        places.push_back(results.front().mountPoint);
-    for (core::StoredResult& stored : results) {
-        stored.program = "kalderyn";
-        stored.version = KALDERYN_VERSION;
+    m_makeDriveTestWindow = std::move(make);
+}
+
+void TForm1::setResultKeeper(ResultKeeper* keeper)
+{
+    m_keeper = keeper;
+    if (m_keeper) {
+        ConserverResultats1->setChecked(m_keeper->keeping());
+        connect(m_keeper, &ResultKeeper::keepingChanged, ConserverResultats1, &QAction::setChecked);
     }
-    QPointer<TForm1> self(this);
-    m_keeping.start([keeper = m_keeper, results, places, self]() mutable {
-        core::KeepOutcome outcome;
-        for (core::StoredResult& result : results) {
-            const core::KeepOutcome one = keeper(result, places);
-            if (outcome.movedAside.empty())
-                outcome.movedAside = one.movedAside, outcome.damaged = one.damaged, outcome.newer = one.newer;
-            if (outcome.problem == core::StoreProblem::None)
-                outcome.problem = one.problem;
-        }
-        if (outcome.problem == core::StoreProblem::None && outcome.movedAside.empty())
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, outcome] {
-                if (!self)
-                    return;
-                if (!outcome.movedAside.empty())
-                    self->showMovedAside(outcome);
-                if (outcome.problem == core::StoreProblem::None)
-                    return;
-                // Said in the drive test's window, in one line, as the main window says it.
-                if (self->DriveTestWindow1)
-                    self->DriveTestWindow1->showNotKept(outcome.problem);
-            },
-            Qt::QueuedConnection);
-    });
+    if (DriveTestWindow1)
+        DriveTestWindow1->setResultKeeper(m_keeper);
+}
+
+bool TForm1::waitForKeeping(std::chrono::milliseconds timeout)
+{
+    return !m_keeper || m_keeper->waitForKeeping(timeout);
 }
 
 void TForm1::TestDuLecteur1Click()
 {
+    if (!DriveTestWindow1 && m_makeDriveTestWindow)
+        setDriveTestWindow(m_makeDriveTestWindow(this));
     if (!DriveTestWindow1)
         return;
     DriveTestWindow1->show();
@@ -440,13 +406,16 @@ void TForm1::ConserverResultats1Click()
 {
     // The choice holds for this run even when it cannot be saved: the error report
     // then says so.
-    m_settings.WriteString(platform::SettingsSection, platform::KeepResultsKey,
-                           ConserverResultats1->isChecked() ? "1" : "0");
+    if (m_keeper)
+        m_keeper->setKeeping(ConserverResultats1->isChecked());
+    else
+        saveKeeping(m_settings, ConserverResultats1->isChecked());
 }
 
 void TForm1::showKeepOutcome()
 {
-    showNotKeptLine(*KeepLine, m_keepOutcome.problem, m_commun.CurrentLanguage);
+    showNotKeptLine(*KeepLine, m_keepOutcome.problem,
+                    m_commun.CurrentLanguage == core::English ? core::English : core::French);
 }
 
 void TForm1::CourbeDeLecture1Click()
@@ -467,7 +436,7 @@ void TForm1::buildMenuBar()
     MainMenu1->addAction(Quitter1);
     MainMenu1->addMenu(Langue1);
     MainMenu1->addMenu(Courbe1);
-    if (DriveTestWindow1)
+    if (DriveTestWindow1 || m_makeDriveTestWindow)
         MainMenu1->addMenu(Lecteur1);
     MainMenu1->addMenu(Historique1);
     ApplyAccessibleTexts({this, nullptr, nullptr}, m_commun.CurrentLanguage);
@@ -610,40 +579,19 @@ void TForm1::keepResult()
 {
     m_keepOutcome = {};
     showKeepOutcome();
-    if (!m_keeper || !ConserverResultats1->isChecked())
+    if (!m_keeper)
         return;
-    core::StoredResult result = core::storedResultOf(*m_runReport, m_runKind, TestNumber, {});
-    result.program = "kalderyn";
-    result.version = KALDERYN_VERSION;
-    // Written off this thread: a busy or slow disk never holds the window. The answer
-    // comes back to page 2 unless another test has ended since.
-    const int testNumber = TestNumber;
-    QPointer<TForm1> self(this);
-    m_keeping.start([keeper = m_keeper, result, places = m_runPlaces, self, testNumber]() mutable {
-        const core::KeepOutcome outcome = keeper(result, places);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, outcome, testNumber] {
-                if (!self || self->TestNumber != testNumber)
-                    return;
-                self->m_keepOutcome = outcome;
-                self->showKeepOutcome();
-                if (!outcome.movedAside.empty())
-                    self->showMovedAside(outcome);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void TForm1::showMovedAside(const core::KeepOutcome& outcome)
-{
-    const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
-    QMessageBox box(QMessageBox::Information, "Information",
-                    shownText(fromBytes(core::movedAsideText(outcome.movedAside, outcome.damaged, language))),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.setObjectName("StoreMovedMessage");
-    box.exec();
+    // The answer comes back to page 2 unless another test has ended since.
+    m_keeper->keep({core::storedResultOf(*m_runReport, m_runKind, TestNumber, {})}, m_runPlaces, this,
+                   [this, testNumber = TestNumber](const core::KeepOutcome& outcome) {
+                       if (TestNumber != testNumber)
+                           return;
+                       m_keepOutcome = outcome;
+                       showKeepOutcome();
+                       if (!outcome.movedAside.empty())
+                           showMovedAside(this, outcome,
+                                          m_commun.CurrentLanguage == core::English ? core::English : core::French);
+                   });
 }
 
 void TForm1::returnFromFailedRun()

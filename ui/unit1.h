@@ -13,7 +13,6 @@
 #include "worker.h"
 
 #include <QMainWindow>
-#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -43,6 +42,7 @@ namespace kalderyn::ui {
 class ClickableImage;
 class CurveWindow;
 class DriveTestWindow;
+class ResultKeeper;
 class TForm2;
 class TForm3;
 
@@ -64,10 +64,6 @@ struct MeasureSetup {
 // answers in the program, fakes in the tests. Called on the test's worker thread.
 using VolumeProbes = core::VolumeProbes;
 
-// Keeps a finished test in the results store (platform::keepFinishedTest in the
-// program); called on a thread of its own.
-using ResultKeeper = std::function<core::KeepOutcome(core::StoredResult&, const std::vector<std::string>& places)>;
-
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -79,6 +75,9 @@ public:
     void setForms(TForm2* form2, TForm3* form3);
     // The drive-test window the menu "Lecteur" opens; none: the menu is not shown.
     void setDriveTestWindow(DriveTestWindow* window);
+    // Or what makes it, the first time the menu opens it: a window not used costs nothing
+    // at start.
+    void setDriveTestWindowMaker(std::function<DriveTestWindow*(QWidget* parent)> make);
 
     // Heading and the buttons beside it.
     QLabel* Label13 = nullptr;
@@ -136,7 +135,7 @@ public:
     QAction* CourbeDeLecture1 = nullptr;
     QMenu* Lecteur1 = nullptr;
     QAction* TestDuLecteur1 = nullptr;
-    DriveTestWindow* DriveTestWindow1 = nullptr;
+    DriveTestWindow* DriveTestWindow1 = nullptr; // made when first opened, when made here
     CurveWindow* CurveWindow1 = nullptr;
     // The kept results: whether finished tests are kept (remembered in the settings
     // file), and the window that lists them.
@@ -179,12 +178,13 @@ public:
     // Shows the caveats of the result on page 2 in the language in force.
     void showCaveats();
 
-    // Where finished tests are kept; none until set, so nothing is kept.
-    void setResultKeeper(ResultKeeper keeper) { m_keeper = std::move(keeper); }
+    // Where finished tests are kept, and whether they are; none until set, so nothing is
+    // kept. The drive-test window is handed the same.
+    void setResultKeeper(ResultKeeper* keeper);
     // What the history window reads and changes.
     void setHistoryStore(HistoryStore store) { m_historyStore = std::move(store); }
     // Waits for the results being written; true when none is left.
-    bool waitForKeeping(std::chrono::milliseconds timeout) { return m_keeping.waitForDone(static_cast<int>(timeout.count())); }
+    bool waitForKeeping(std::chrono::milliseconds timeout);
     // Shows on page 2 whether the result was kept, in the language in force.
     void showKeepOutcome();
 
@@ -234,9 +234,6 @@ private:
     void showRunMessage(const core::RunResult& result);
     // The result on page 2 into the results store, when keeping is on.
     void keepResult();
-    void showMovedAside(const core::KeepOutcome& outcome);
-    // The drive test window's finished scan into the results store, when keeping is on.
-    void keepDriveScan();
     // What the worker hands over when a test's reading ends.
     void runFinished(bool stopped);
     void runFailed(const std::exception_ptr& error);
@@ -261,15 +258,13 @@ private:
     TForm3* m_form3 = nullptr;
     bool m_hasResult = false;   // page 2 shows the result of a finished test
     bool m_resultFiled = false; // that result is already in the history
-    ResultKeeper m_keeper;
+    ResultKeeper* m_keeper = nullptr;
+    std::function<DriveTestWindow*(QWidget*)> m_makeDriveTestWindow;
     HistoryStore m_historyStore;
-    std::string m_lastKeptScan; // which scan was kept last, so that it is kept once
     // What the test under way reads, for the result kept when it ends.
     core::StoredKind m_runKind = core::StoredKind::MediaFolder;
     std::vector<std::string> m_runPlaces;
     core::KeepOutcome m_keepOutcome; // of the result on page 2
-    // One writer at a time, in the order the tests ended.
-    QThreadPool m_keeping;
 };
 
 } // namespace kalderyn::ui

@@ -1,16 +1,19 @@
-// Long work off the user-interface thread: one test's reading or one walk of a drive,
-// each on a thread of its own, started anew for every run.
+// Long work off the user-interface thread: one test's reading, one walk of a drive or one
+// run of the drive's own tests, each on a thread of its own, started anew for every run.
 //
-// The work is a core function (core::Measurement's runs, core::FileSearch's walk)
+// The work is a core function (core::Measurement's runs, core::FileSearch's walk,
+// core::DriveTester's tests)
 // given a std::stop_token, which the core checks before each block it reads and each
 // folder it enters. While it works it reports through the core's listeners; the
 // adapters below (RunReports, WalkReports) forward every report as a signal that the
 // window receives queued, on its own thread, in the order the reports were made. The
 // worker never touches a widget, and shares nothing with the window but the stop
-// token and what it hands over when it ends. A new kind of report (say, a sample per
+// token and what it hands over when it ends (a last queued signal of its adapter, which
+// arrives before finished). A new kind of report (say, a sample per
 // block) is one more listener callback forwarded as one more queued signal.
 #pragma once
 
+#include "core/drivescan.h"
 #include "core/interfaces.h"
 #include "core/search.h"
 
@@ -22,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -103,6 +107,29 @@ private:
     std::uint32_t m_gapMs = 0;
     bool m_shown = false;
     std::uint32_t m_shownAt = 0;
+};
+
+// Forwards the drive's tests' reports to the window, and what the run handed over at its
+// end (ended, before the worker's finished).
+class DriveReports : public QObject, public core::DriveTestListener {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void opened(const core::DriveTestReport& report) override { emit driveOpened(report); }
+    void accessStarted() override { emit accessBegun(); }
+    void progress(int percent) override { emit progressed(percent); }
+    void spinUp(std::optional<std::uint64_t> ns) override { emit spunUp(ns); }
+    void scanPoint(const core::ScanPoint& point) override { emit scanned(point); }
+    // Each access read is counted by the progress already: nothing more to show.
+    void accessRead(const core::AccessSample&) override {}
+
+signals:
+    void driveOpened(kalderyn::core::DriveTestReport report);
+    void accessBegun();
+    void progressed(int percent);
+    void spunUp(std::optional<std::uint64_t> ns);
+    void scanned(kalderyn::core::ScanPoint point);
+    void ended(kalderyn::core::DriveTestReport report);
 };
 
 } // namespace kalderyn::ui
