@@ -371,10 +371,8 @@ void TForm1::keepDriveScan()
     std::vector<std::string> places;
     if (!results.front().mountPoint.empty())
         places.push_back(results.front().mountPoint);
-    for (core::StoredResult& stored : results) {
-        stored.program = "kalderyn";
-        stored.version = KALDERYN_VERSION;
-    }
+    for (core::StoredResult& stored : results)
+        core::stampKept(stored, core::Program::Window);
     QPointer<TForm1> self(this);
     m_keeping.start([keeper = m_keeper, results, places, self]() mutable {
         core::KeepOutcome outcome;
