@@ -853,13 +853,17 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     text = "\n".join(out) + "\n"
     print(text)
-    # The sections bench/window_figure.sh and bench/drive.py write are kept, the drive's
+    # The sections bench/window_figure.sh, bench/mountinfo.sh and bench/drive.py write are kept, the drive's
     # last: drive.py replaces everything from its heading on.
     kept = ""
     if os.path.exists(args.results):
         with open(args.results) as f:
             old = f.read()
-        for heading in ("## The window's figure against kalderyn-cli", "## The drive's own tests against reference tools"):
+        for heading in (
+            "## The window's figure against kalderyn-cli",
+            "## Mount table reader at start-up",
+            "## The drive's own tests against reference tools",
+        ):
             if heading in old:
                 start = old.index(heading)
                 end = old.find("\n## ", start + len(heading))

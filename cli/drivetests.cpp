@@ -10,6 +10,7 @@
 #include "core/drivereport.h"
 #include "core/drivescan.h"
 #include "core/errors.h"
+#include "core/filetest.h"
 #include "core/languages.h"
 #include "core/systemtext.h"
 #include "platform/outputfile.h"
@@ -341,8 +342,7 @@ int runDriveTests(const Options& options, core::DriveTester& tester, core::Langu
         for (std::optional<core::StoredResult> stored : {core::storedScanOf(report), core::storedAccessOf(report)}) {
             if (!stored)
                 continue;
-            stored->program = "kalderyn-cli";
-            stored->version = KALDERYN_VERSION;
+            core::stampKept(*stored, core::Program::CommandLine);
             const core::KeepOutcome outcome = keep(*stored);
             textOut.flush();
             if (!outcome.movedAside.empty())

@@ -11,8 +11,8 @@
 #include "core/commun.h"
 #include "platform/blockdevice.h"
 #include "platform/dirlister.h"
-#include "platform/medium.h"
 #include "platform/filereader.h"
+#include "platform/medium.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
 #include "platform/resultstore.h"
@@ -233,11 +233,11 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     platform::PosixDirectoryLister lister;
     platform::PosixFileReader reader;
     platform::MonotonicTickClock clock;
-    cli::Session session(options, separator,
-                         cli::Services{lister, reader, clock, folderProblem,
-                                       {platform::bytesDeliveredBehind, platform::allocatedBytes},
-                                       platform::writeOwnFile, platform::keepFinishedTest},
-                         std::cout, std::cerr, statusLine(), utf8Terminal());
+    const core::VolumeProbes probes{platform::bytesDeliveredBehind, platform::allocatedBytes};
+    cli::Session session(
+        options, separator,
+        cli::Services{lister, reader, clock, folderProblem, probes, platform::writeOwnFile, platform::keepFinishedTest},
+        std::cout, std::cerr, statusLine(), utf8Terminal());
     return session.run();
 }
 

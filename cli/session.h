@@ -5,8 +5,8 @@
 #include "json.h"
 #include "options.h"
 
-#include "core/caveats.h"
 #include "core/catalogue.h"
+#include "core/caveats.h"
 #include "core/filetest.h"
 #include "core/interfaces.h"
 #include "core/measure.h"

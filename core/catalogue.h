@@ -43,7 +43,8 @@ namespace texts {
 // ---- The file test and its result ----
 
 // A test that gave no speed.
-inline constexpr Text NoFileRead{"Aucun fichier à lire : rien n'a été mesuré.", "No file to read: nothing was measured."};
+inline constexpr Text NoFileRead{"Aucun fichier à lire : rien n'a été mesuré.",
+                                 "No file to read: nothing was measured."};
 inline constexpr Text NoByteRead{"Aucun octet n'a pu être lu dans les fichiers de test : rien n'a été mesuré.",
                                  "No byte could be read from the test files: nothing was measured."};
 // %1: the test's number.
@@ -192,7 +193,8 @@ inline constexpr Text NoCurveWritten{"Rien n'a été mesuré : aucune courbe éc
                                      "Nothing was measured: no curve written to %1"};
 inline constexpr Text StandardOutput{"la sortie standard", "standard output"};
 // %1: the folder.
-inline constexpr Text MediaFolderBeside{"Dossier de test à côté du programme : %1", "Test folder beside the program: %1"};
+inline constexpr Text MediaFolderBeside{"Dossier de test à côté du programme : %1",
+                                        "Test folder beside the program: %1"};
 // %1: the volume searched.
 inline constexpr Text NoMediaFolderBeside{"Pas de dossier media à côté du programme : recherche sur %1",
                                           "No media folder beside the program: searching %1"};

@@ -1,11 +1,12 @@
 #include "blockdevice.h"
 
+#include "mounts.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 namespace kalderyn::platform {
 
@@ -22,63 +23,27 @@ bool hasCounter(const BlockDeviceId& device)
     return ::stat(statFileOf(device).c_str(), &st) == 0;
 }
 
-// The mount table writes space, tab, newline and backslash in names as \ooo.
-std::string unescapeMountField(const std::string& field)
+// The block device a mount of device in table names as its source.
+std::optional<BlockDeviceId> blockSourceIn(const std::vector<MountEntry>& table, const BlockDeviceId& device)
 {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (digits.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-std::optional<BlockDeviceId> parseDeviceNumber(const std::string& text)
-{
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size())
+    BlockDeviceId source;
+    const auto blockSource = [&](const MountEntry& entry) {
+        struct stat st {};
+        if (entry.source.empty() || ::stat(entry.source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+            return false;
+        source = {major(st.st_rdev), minor(st.st_rdev)};
+        return true;
+    };
+    if (!deviceMount(table, device.major, device.minor, blockSource))
         return std::nullopt;
-    if (text.find_first_not_of("0123456789:") != std::string::npos)
-        return std::nullopt;
-    try {
-        return BlockDeviceId{static_cast<unsigned>(std::stoul(text.substr(0, colon))),
-                             static_cast<unsigned>(std::stoul(text.substr(colon + 1)))};
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return source;
 }
 
 } // namespace
 
 std::optional<BlockDeviceId> sourceDeviceOf(const std::string& mountInfo, const BlockDeviceId& device)
 {
-    std::istringstream lines(mountInfo);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // "36 35 0:41 / /home rw,relatime shared:1 - btrfs /dev/sda2 rw,..."
-        std::istringstream fields(line);
-        std::string mountId, parentId, number;
-        if (!(fields >> mountId >> parentId >> number) || parseDeviceNumber(number) != device)
-            continue;
-        std::string field;
-        while (fields >> field && field != "-") {
-        }
-        std::string fsType, source;
-        if (field != "-" || !(fields >> fsType >> source))
-            continue;
-        struct stat st {};
-        if (::stat(unescapeMountField(source).c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
-            continue;
-        return BlockDeviceId{major(st.st_rdev), minor(st.st_rdev)};
-    }
-    return std::nullopt;
+    return blockSourceIn(parseMountInfo(mountInfo), device);
 }
 
 std::optional<BlockDeviceId> blockDeviceOf(const std::string& path)
@@ -90,12 +55,7 @@ std::optional<BlockDeviceId> blockDeviceOf(const std::string& path)
     if (own.major != 0 && hasCounter(own))
         return own;
 
-    std::ifstream file("/proc/self/mountinfo");
-    if (!file)
-        return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    const std::optional<BlockDeviceId> source = sourceDeviceOf(text.str(), own);
+    const std::optional<BlockDeviceId> source = blockSourceIn(mountTable(), own);
     if (source && hasCounter(*source))
         return source;
     return std::nullopt;

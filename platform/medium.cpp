@@ -60,33 +60,13 @@ std::string deviceNode(const BlockDeviceId& id)
     return "/dev/block/" + std::to_string(id.major) + ":" + std::to_string(id.minor);
 }
 
-// A mount point of the block device id, from /proc/self/mountinfo; empty when none.
+// A mount point of the block device id, the whole of its volume mounted there; empty
+// when none.
 std::string mountPointOfDevice(const BlockDeviceId& id)
 {
-    std::ifstream file("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        std::string mountId, parentId, number, root, point;
-        if (!(fields >> mountId >> parentId >> number >> root >> point))
-            continue;
-        if (number != std::to_string(id.major) + ":" + std::to_string(id.minor) || root != "/")
-            continue;
-        // The mount table writes space, tab, newline and backslash as \ooo.
-        std::string unescaped;
-        for (std::size_t i = 0; i < point.size(); ++i) {
-            const bool octal = point[i] == '\\' && i + 3 < point.size() &&
-                               point.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos;
-            if (octal) {
-                unescaped += static_cast<char>(std::stoi(point.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                unescaped += point[i];
-            }
-        }
-        return unescaped;
-    }
-    return {};
+    const std::optional<MountEntry> mount =
+        deviceMount(mountTable(), id.major, id.minor, [](const MountEntry& entry) { return entry.root == "/"; });
+    return mount ? mount->mountPoint : std::string();
 }
 
 [[noreturn]] void fail(int error, const std::string& path)

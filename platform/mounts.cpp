@@ -77,6 +77,15 @@ std::vector<MountEntry> parseMountInfo(const std::string& text)
     return entries;
 }
 
+std::optional<MountEntry> deviceMount(const std::vector<MountEntry>& table, unsigned major, unsigned minor,
+                                      const std::function<bool(const MountEntry&)>& accept)
+{
+    for (const MountEntry& entry : table)
+        if (entry.major == major && entry.minor == minor && (!accept || accept(entry)))
+            return entry;
+    return std::nullopt;
+}
+
 std::vector<MountEntry> mountTable()
 {
     std::ifstream file("/proc/self/mountinfo");

@@ -1,16 +1,20 @@
 // Where volumes are mounted, and where the program lives.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace kalderyn::platform {
 
-// Mount point of the volume that holds path (an existing file or folder): the
-// highest folder above it on the same device. Empty when path cannot be examined.
+// A path's mount: the mount point of the volume that holds path (an existing file or
+// folder), the highest folder above it on the same device. Empty when path cannot be
+// examined. It asks the folders themselves, not the mount table, so a bind mount of a
+// folder of the same volume is not taken for the volume.
 std::string mountPointOf(const std::string& path);
 
 // One line of the kernel's mount table (/proc/self/mountinfo), its names unescaped.
@@ -26,6 +30,12 @@ struct MountEntry {
 // The lines of a mount table in its order (a later mount at a place hides an earlier
 // one); lines that do not parse are left out.
 std::vector<MountEntry> parseMountInfo(const std::string& text);
+
+// A device's mount: the first mount in table of the volume whose files have st_dev
+// major:minor and that accept takes (any, without it). The kernel lists a volume
+// once for every place it is mounted or a folder of it bound.
+std::optional<MountEntry> deviceMount(const std::vector<MountEntry>& table, unsigned major, unsigned minor,
+                                      const std::function<bool(const MountEntry&)>& accept = {});
 
 // The calling process's mount table, read from /proc/self/mountinfo: reading it never
 // touches a mounted file system, so a volume that does not answer cannot hold it up.

@@ -30,6 +30,8 @@ test_packages=(
     qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
     zsh fish python3 python3-jsonschema
+    # bench/mountinfo.sh's other reader of the mount table
+    libmount-dev
 )
 
 case "$set_name" in

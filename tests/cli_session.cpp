@@ -695,8 +695,8 @@ CurveOutcome runCurveSession(cli::Options options, bool utf8Terminal, std::strin
         outcome.written[path] = content;
         return writeFailure;
     };
-    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, write}, out, err, cli::StatusLine::None,
-                         utf8Terminal);
+    cli::Session session(options, ',', cli::Services{files, reader, clock, {}, {}, write}, out, err,
+                         cli::StatusLine::None, utf8Terminal);
     outcome.status = session.run();
     outcome.out = out.str();
     outcome.err = err.str();

@@ -10,9 +10,10 @@ add_executable(core_tests
     core_visibletext.cpp
     core_drivescan.cpp
     core_stored.cpp
+    core_filetest.cpp
 )
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(core_tests PRIVATE core GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE core version GTest::gtest_main)
 gtest_discover_tests(core_tests TEST_PREFIX "core." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # The browser link's command line.

@@ -210,6 +210,32 @@ TEST(MountTable, ParsesTheKernelsLines)
     }
 }
 
+// A device's mount: the first the table lists of that st_dev that the caller takes, a
+// folder of the volume bound elsewhere being listed under the same device.
+TEST(MountTable, FindsADevicesMount)
+{
+    const std::vector<MountEntry> table = parseMountInfo("22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                                         "30 22 8:17 /photos /srv/photos rw - ext4 /dev/sdb1 rw\n"
+                                                         "31 22 8:17 / /media/me/backup rw - ext4 /dev/sdb1 rw\n");
+    const auto whole = [](const MountEntry& e) { return e.root == "/"; };
+    struct Case {
+        const char* name;
+        unsigned major, minor;
+        bool wholeOnly;
+        std::optional<std::string> mountPoint;
+    } const cases[] = {
+        {"the first listed", 8, 17, false, "/srv/photos"},
+        {"the first the caller takes", 8, 17, true, "/media/me/backup"},
+        {"no mount of the device", 8, 33, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<MountEntry> found =
+            c.wholeOnly ? deviceMount(table, c.major, c.minor, whole) : deviceMount(table, c.major, c.minor);
+        EXPECT_EQ(found ? std::optional(found->mountPoint) : std::nullopt, c.mountPoint);
+    }
+}
+
 // On this machine: /proc is mounted on a folder of "/", and the table read lists it.
 TEST(MountTable, TheRunningSystemsMountsAreKnown)
 {

@@ -2,6 +2,7 @@
 
 #include "shown.h"
 
+#include "core/filetest.h"
 #include "platform/settings.h"
 
 #include <QLabel>
@@ -36,10 +37,8 @@ bool ResultKeeper::keep(std::vector<core::StoredResult> results, std::vector<std
 {
     if (!m_keeping || !m_keep)
         return false;
-    for (core::StoredResult& result : results) {
-        result.program = "kalderyn";
-        result.version = KALDERYN_VERSION;
-    }
+    for (core::StoredResult& result : results)
+        core::stampKept(result, core::Program::Window);
     // Written off the window's thread: a busy or slow disk never holds the window.
     m_pool.start([keep = m_keep, results = std::move(results), places = std::move(places),
                   context = QPointer<QObject>(context), done = std::move(done)]() mutable {
