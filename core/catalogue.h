@@ -136,6 +136,12 @@ inline constexpr Text ScanAverage{"Moyenne", "Average"};
 inline constexpr Text ScanLowest{"Minimum", "Lowest"};
 inline constexpr Text ScanHighest{"Maximum", "Highest"};
 inline constexpr Text ScanPattern{"Profil", "Pattern"};
+inline constexpr Text PatternCav{"vitesse angulaire constante (CAV) : la vitesse croît vers l'extérieur",
+                                 "constant angular velocity (CAV): the speed grows outwards"};
+inline constexpr Text PatternClv{"vitesse linéaire constante (CLV) : vitesse égale partout",
+                                 "constant linear velocity (CLV): flat"};
+inline constexpr Text PatternZoned{"par zones : vitesse en paliers", "zoned: the speed in steps"};
+inline constexpr Text PatternUnknown{"aucun profil reconnu", "no pattern recognised"};
 inline constexpr Text PatternAndFit{"%1, ajustement %2 %", "%1, fit %2 %"};
 inline constexpr Text ScanSpeed{"Vitesse", "Speed"};
 inline constexpr Text NothingTimed{"rien n'a pu être chronométré", "nothing could be timed"};

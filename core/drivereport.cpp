@@ -117,6 +117,21 @@ void accessRows(const DriveTestReport& report, Language language, char separator
 
 } // namespace
 
+std::string_view patternText(RatePattern pattern, Language language)
+{
+    switch (pattern) {
+    case RatePattern::cav:
+        return say(texts::PatternCav, language);
+    case RatePattern::clv:
+        return say(texts::PatternClv, language);
+    case RatePattern::zoned:
+        return say(texts::PatternZoned, language);
+    case RatePattern::unknown:
+        break;
+    }
+    return say(texts::PatternUnknown, language);
+}
+
 DriveReportWords driveReportWords(const DriveTestReport& report, Language language, char separator, bool live)
 {
     DriveReportWords words;

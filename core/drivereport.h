@@ -11,6 +11,7 @@
 #include "drivetest.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalderyn::core {
@@ -33,6 +34,9 @@ struct DriveReportWords {
 // The report in language, numbers with separator. live: the tests are still running, so a
 // figure not measured yet is left out rather than said not to be measurable.
 DriveReportWords driveReportWords(const DriveTestReport& report, Language language, char separator, bool live = false);
+
+// The pattern the speeds follow, in language: "vitesse linéaire constante (CLV) : ...".
+std::string_view patternText(RatePattern pattern, Language language);
 
 // "Début : 3600 Ko/s  X 24,00" in French, "Start: ..." in English.
 std::string reportRowLine(const ReportRow& row, Language language);

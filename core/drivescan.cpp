@@ -95,21 +95,6 @@ private:
 
 } // namespace
 
-std::string patternText(RatePattern pattern, int language)
-{
-    const bool fr = language != 2;
-    switch (pattern) {
-    case RatePattern::cav:
-        return fr ? "vitesse angulaire constante (CAV) : la vitesse croît vers l'extérieur"
-                  : "constant angular velocity (CAV): the speed grows outwards";
-    case RatePattern::clv:
-        return fr ? "vitesse linéaire constante (CLV) : vitesse égale partout" : "constant linear velocity (CLV): flat";
-    case RatePattern::zoned: return fr ? "par zones : vitesse en paliers" : "zoned: the speed in steps";
-    case RatePattern::unknown: break;
-    }
-    return fr ? "aucun profil reconnu" : "no pattern recognised";
-}
-
 std::string mediumName(MediumKind medium)
 {
     switch (medium) {

@@ -135,8 +135,6 @@ struct PatternFit {
 // in steps; the simplest that fits clearly better than the others.
 PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t mediumBytes);
 
-// The pattern said in language (1 French, 2 English): "vitesse linéaire constante (CLV) : ...".
-std::string patternText(RatePattern pattern, int language);
 // "CD", "DVD", "BD", or empty.
 std::string mediumName(MediumKind medium);
 
