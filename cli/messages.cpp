@@ -14,7 +14,7 @@ namespace {
 
 // The run-time's texts, as the file reader, the folder lister and the writer of the
 // curve file give them.
-constexpr std::array<Message, 18> errorTexts = {{
+constexpr std::array<Message, 19> errorTexts = {{
     {"Fichier introuvable", "File not found"},
     {"Chemin d'accès introuvable", "Path not found"},
     {"Trop de niveaux de liens symboliques", "Too many levels of symbolic links"},
@@ -33,6 +33,7 @@ constexpr std::array<Message, 18> errorTexts = {{
     {"Aucun périphérique de blocs sous ce volume", "No block device under this volume"},
     {"Aucun fichier dont la place sur le périphérique soit connue", "No file whose place on the device is known"},
     {"Écriture impossible", "Cannot write"},
+    {"Le volume ne répond pas", "The volume does not answer"},
 }};
 
 constexpr std::string_view numberedIoError = "Erreur d'entrée/sortie n° ";
