@@ -6,6 +6,7 @@
 #include "session.h"
 #include "terminaltext.h"
 
+#include "core/catalogue.h"
 #include "core/curve.h"
 #include "core/drivereport.h"
 #include "core/drivescan.h"
@@ -337,6 +338,14 @@ int runDriveTests(const Options& options, core::DriveTester& tester, core::Langu
     // The document is for a script; the person running it is told of the error too.
     if (const core::ReadFailure* failure = core::readErrorOf(report); failure && options.json)
         err << readErrorText(*failure, language, separator) << '\n';
+    if (report.scan && report.scan->passedOver > 0)
+        err << core::say(core::texts::ScanPassedOver, static_cast<core::Language>(language),
+                         {std::to_string(report.scan->passedOver), terminalText(report.scan->goneFile)})
+            << '\n';
+    if (report.access && report.access->passedOver > 0)
+        err << core::say(core::texts::AccessPassedOver, static_cast<core::Language>(language),
+                         {std::to_string(report.access->passedOver), terminalText(report.access->goneFile)})
+            << '\n';
     if (options.save && keep) {
         // A scan and an access test run together are kept as two results.
         for (std::optional<core::StoredResult> stored : {core::storedScanOf(report), core::storedAccessOf(report)}) {

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "options.h"
 #include "session.h"
+#include "signalhold.h"
 #include "terminaltext.h"
 
 #include "core/catalogue.h"
@@ -149,31 +150,13 @@ bool resolveDefaultSource(cli::Options& options)
 // cannot be read is answered in it too.
 int language = core::French;
 
-volatile std::sig_atomic_t stopAsked = 0;
-
-extern "C" void askStop(int signal)
-{
-    stopAsked = 1;
-    std::signal(signal, SIG_DFL); // a second one ends the program at once
-}
-
 // The drive's tests stop at the next zone or read on Ctrl-C (or SIGTERM, SIGHUP), and
-// what was measured until then is written, marked as cut short.
+// what was measured until then is written, marked as cut short; a second one ends the
+// program at once, even while the kernel holds a read or a look-up of the volume.
 int runDriveTestsStoppable(const cli::Options& options, char separator)
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, askStop);
     std::stop_source stop;
-    // Ends when the tests do, however they end: the thread is asked to stop and joined.
-    const std::jthread watcher([&stop](std::stop_token own) {
-        while (!own.stop_requested()) {
-            if (stopAsked) {
-                stop.request_stop();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    const cli::SignalStop signalStop(stop);
     platform::MediumDriveTester tester;
     return cli::runDriveTests(options, tester, static_cast<core::Language>(language), separator, std::cout, std::cerr,
                               statusLine(), stop.get_token(), [&](core::StoredResult& result) {
@@ -245,6 +228,8 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
 
 int main(int argc, char** argv)
 {
+    // Before any other thread: every thread started after keeps the signals blocked.
+    cli::watchSignals();
     int status = cli::ExitIoError;
     LocaleStream out(std::cout);
     LocaleStream err(std::cerr);

@@ -469,7 +469,7 @@ std::string Session::jsonDocument() const
             json.key("allocated_bytes");
             i < test.allocated.size() && test.allocated[i] ? json.value(*test.allocated[i]) : json.null();
             json.key("cache_dropped");
-            json.value(file.cacheDropped);
+            file.cacheKnown ? json.value(file.cacheDropped) : json.null();
             json.key("curve");
             curveValue(json, i < test.result.curves.size() ? std::span(test.result.curves[i].samples)
                                                            : std::span<const core::CurveSample>{});

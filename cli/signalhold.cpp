@@ -2,7 +2,11 @@
 
 #include <cstddef>
 #include <iterator>
+#include <mutex>
+#include <optional>
+#include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace kalderyn::cli {
@@ -10,6 +14,52 @@ namespace kalderyn::cli {
 namespace {
 
 constexpr int Held[] = {SIGINT, SIGTERM, SIGHUP};
+
+// ---- The watcher ----
+
+std::mutex watchMutex;
+bool watching = false;
+int holds = 0;      // SignalHold objects alive
+int heldSignal = 0; // the signal noted while held
+std::optional<std::stop_source> stopOnSignal;
+bool stopAsked = false;
+
+// Ends the program as signal would: its default action, taken in this thread.
+[[noreturn]] void endBy(int signal)
+{
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_kill(::pthread_self(), signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::_exit(128 + signal); // not reached: the signal ends the program
+}
+
+void watch(sigset_t set)
+{
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&set, &signal) != 0)
+            continue;
+        std::unique_lock lock(watchMutex);
+        if (holds > 0 && heldSignal == 0) {
+            heldSignal = signal;
+            continue;
+        }
+        if (holds == 0 && stopOnSignal && !stopAsked) {
+            stopAsked = true;
+            stopOnSignal->request_stop();
+            continue;
+        }
+        endBy(signal);
+    }
+}
+
+// ---- Handlers, where no watcher runs (the program's code tested in one process) ----
 
 volatile std::sig_atomic_t noted = 0;
 // Which of Held this program holds: one it was told to ignore stays ignored.
@@ -30,8 +80,47 @@ void note(int signal)
 
 } // namespace
 
+void watchSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : Held) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        if (now.sa_handler != SIG_IGN)
+            sigaddset(&set, signal);
+    }
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return;
+    std::thread(watch, set).detach();
+    const std::lock_guard lock(watchMutex);
+    watching = true;
+}
+
+SignalStop::SignalStop(std::stop_source stop)
+{
+    const std::lock_guard lock(watchMutex);
+    stopOnSignal = std::move(stop);
+    stopAsked = false;
+}
+
+SignalStop::~SignalStop()
+{
+    const std::lock_guard lock(watchMutex);
+    stopOnSignal.reset();
+}
+
 SignalHold::SignalHold()
 {
+    {
+        const std::lock_guard lock(watchMutex);
+        m_watched = watching;
+        if (m_watched) {
+            if (holds++ == 0)
+                heldSignal = 0;
+            return;
+        }
+    }
     noted = 0;
     struct sigaction action {};
     action.sa_handler = note;
@@ -50,12 +139,21 @@ SignalHold::SignalHold()
 
 SignalHold::~SignalHold()
 {
+    int signal = 0;
+    if (m_watched) {
+        std::unique_lock lock(watchMutex);
+        if (--holds == 0)
+            signal = heldSignal;
+        if (signal != 0)
+            endBy(signal);
+        return;
+    }
     for (std::size_t i = 0; i < std::size(Held); ++i) {
         if (holding[i])
             sigaction(Held[i], &m_old[i], nullptr);
         holding[i] = 0;
     }
-    const int signal = noted;
+    signal = noted;
     if (signal == 0)
         return;
     struct sigaction fallback {};

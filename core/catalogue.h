@@ -188,6 +188,16 @@ inline constexpr Text NothingToSave{"Rien à enregistrer", "Nothing to save"};
 inline constexpr Text PositionAxis{"Position sur le support (Mo)", "Position on the medium (Mo)"};
 inline constexpr Text NoCurveYet{"Aucune courbe : lancez un test.", "No curve: start a test."};
 
+// A file of the volume read on the file path, gone or changed since the walk: never the medium's fault.
+inline constexpr Text ScanPassedOver{"Balayage : %1 zone(s) passée(s), leur fichier a disparu ou changé depuis le "
+                                     "parcours (%2) ; le support n'y est pour rien.",
+                                     "Scan: %1 zone(s) passed over, their file was gone or changed since the walk "
+                                     "(%2); this says nothing of the medium."};
+inline constexpr Text AccessPassedOver{"Temps d'accès : %1 lecture(s) passée(s), leur fichier a disparu ou changé "
+                                       "depuis le parcours (%2) ; le support n'y est pour rien.",
+                                       "Access time: %1 read(s) passed over, their file was gone or changed since the "
+                                       "walk (%2); this says nothing of the medium."};
+
 // ---- The results store and the history ----
 
 // ---- The command line ----

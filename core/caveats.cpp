@@ -92,7 +92,10 @@ std::vector<Caveat> caveatsOf(const RunReport& report)
         caveat.percent = *precision.devicePercent;
         caveats.push_back(caveat);
     }
-    if (std::any_of(report.files.begin(), report.files.end(), [](const FileTiming& f) { return !f.cacheDropped; })) {
+    // Only where the system could tell: a file it hides that from is left to the device's
+    // counter (the device share above), never said to be cached.
+    if (std::any_of(report.files.begin(), report.files.end(),
+                    [](const FileTiming& f) { return f.cacheKnown && !f.cacheDropped; })) {
         Caveat caveat;
         caveat.kind = Caveat::CacheKept;
         caveats.push_back(caveat);

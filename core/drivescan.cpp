@@ -109,9 +109,9 @@ std::string mediumName(MediumKind medium)
 namespace {
 
 constexpr std::pair<MemoryBacking, std::string_view> memoryWords[] = {
-    {MemoryBacking::loopCached, "loop_cached"}, {MemoryBacking::loopOnTmpfs, "loop_on_tmpfs"},
-    {MemoryBacking::loopOnRamfs, "loop_on_ramfs"}, {MemoryBacking::ramDisk, "ram_disk"},
-    {MemoryBacking::zram, "zram"},
+    {MemoryBacking::loopCached, "loop_cached"},    {MemoryBacking::loopOnTmpfs, "loop_on_tmpfs"},
+    {MemoryBacking::loopOnRamfs, "loop_on_ramfs"}, {MemoryBacking::loopSparse, "loop_sparse"},
+    {MemoryBacking::ramDisk, "ram_disk"},          {MemoryBacking::zram, "zram"},
 };
 
 } // namespace
@@ -148,6 +148,12 @@ std::string memoryMediumSentence(const MemoryMedium& memory, int language)
                   : "a loop device over the file " + memory.file + ", which lies in memory on " + fs;
         break;
     }
+    case MemoryBacking::loopSparse:
+        what = fr ? "périphérique loop sur le fichier " + memory.file +
+                        ", fait surtout de trous, lus comme des zéros sans toucher un disque"
+                  : "a loop device over the file " + memory.file +
+                        ", mostly holes, which are read as zeros without touching a disk";
+        break;
     case MemoryBacking::ramDisk:
         what = fr ? "disque en mémoire" : "a RAM disk";
         break;
@@ -160,6 +166,13 @@ std::string memoryMediumSentence(const MemoryMedium& memory, int language)
               : "The kernel serves this medium from memory (" + what +
                     "): the speeds are those of memory, not of a drive.";
 }
+
+namespace {
+
+// The least reading time of a band for the lowest and highest speeds.
+constexpr std::uint64_t BandLeastNs = 100'000'000;
+
+} // namespace
 
 ScanFigures scanFigures(const std::vector<ScanPoint>& points)
 {
@@ -179,15 +192,41 @@ ScanFigures scanFigures(const std::vector<ScanPoint>& points)
     };
     figures.start = bandSpeed(0);
     figures.end = bandSpeed(points.size() - band);
-    figures.lowest = std::numeric_limits<double>::max();
     std::uint64_t bytes = 0, ns = 0;
     for (const ScanPoint& point : points) {
-        figures.lowest = std::min(figures.lowest, point.speed());
-        figures.highest = std::max(figures.highest, point.speed());
         bytes += point.bytes;
         ns += point.ns;
     }
     figures.average = ns == 0 ? 0.0 : static_cast<double>(bytes) * 1e6 / static_cast<double>(ns);
+    // The lowest and the highest: bands of neighbouring points, a twentieth of them and
+    // long enough to time (a few fast zones are too short for the clock, and one burst
+    // would stand for the drive); a last band too short is joined to the one before.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bands; // bytes, ns
+    std::uint64_t bandBytes = 0, bandNs = 0;
+    std::size_t inBand = 0;
+    for (const ScanPoint& point : points) {
+        bandBytes += point.bytes;
+        bandNs += point.ns;
+        if (++inBand >= band && bandNs >= BandLeastNs) {
+            bands.emplace_back(bandBytes, bandNs);
+            bandBytes = bandNs = 0;
+            inBand = 0;
+        }
+    }
+    if (inBand > 0) {
+        if (bands.empty())
+            bands.emplace_back(bandBytes, bandNs);
+        else {
+            bands.back().first += bandBytes;
+            bands.back().second += bandNs;
+        }
+    }
+    figures.lowest = std::numeric_limits<double>::max();
+    for (const auto& [b, t] : bands) {
+        const double speed = t == 0 ? 0.0 : static_cast<double>(b) * 1e6 / static_cast<double>(t);
+        figures.lowest = std::min(figures.lowest, speed);
+        figures.highest = std::max(figures.highest, speed);
+    }
     return figures;
 }
 
@@ -307,19 +346,32 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
     // The spin-up: the first read against the one right after it.
     std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
     std::optional<std::uint64_t> lastTimedNs; // when the last timed zone's reading ended
+    // A file gone since the walk (file path): what it held is passed over, noted, and the
+    // next zone is brought into untimed, as after a jump.
+    auto passOver = [&](const FileGone& gone) {
+        ++result.passedOver;
+        if (result.goneFile.empty())
+            result.goneFile = gone.path();
+        lastEnd = std::numeric_limits<std::uint64_t>::max();
+        lastTimedNs.reset();
+    };
     try {
-        const std::uint64_t first = ranges.front().offset;
-        const Timer firstRead(clock);
-        read(first, block);
-        const std::uint64_t firstNs = firstRead.elapsed();
-        lastEnd = first + block;
-        if (ranges.front().bytes >= 2 * block) {
-            const Timer secondRead(clock);
-            read(first + block, block);
-            const std::uint64_t secondNs = secondRead.elapsed();
-            lastEnd = first + 2 * block;
-            if (firstNs > secondNs && firstNs - secondNs >= options.spinUpThresholdNs)
-                result.spinUpNs = firstNs - secondNs;
+        try {
+            const std::uint64_t first = ranges.front().offset;
+            const Timer firstRead(clock);
+            read(first, block);
+            const std::uint64_t firstNs = firstRead.elapsed();
+            lastEnd = first + block;
+            if (ranges.front().bytes >= 2 * block) {
+                const Timer secondRead(clock);
+                read(first + block, block);
+                const std::uint64_t secondNs = secondRead.elapsed();
+                lastEnd = first + 2 * block;
+                if (firstNs > secondNs && firstNs - secondNs >= options.spinUpThresholdNs)
+                    result.spinUpNs = firstNs - secondNs;
+            }
+        } catch (const FileGone&) {
+            lastEnd = std::numeric_limits<std::uint64_t>::max(); // no spin-up known; its zone is met below
         }
         if (listener)
             listener->spinUp(result.spinUpNs);
@@ -333,27 +385,35 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
             std::uint64_t at = zones[k].offset;
             // A zone that follows the one timed before is timed from that one's end: the drive
             // went on reading while the program took the answer, so that time belongs to it.
-            std::optional<std::uint64_t> from = at == lastEnd ? lastTimedNs : std::nullopt;
-            if (at != lastEnd) {
-                // Bring the head into the zone untimed with one short read: the jump is not
-                // the drive's rate. The rest of the zone is timed.
-                const std::uint64_t shortRead =
-                    std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
-                const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
-                readSpan(at, at + leadIn);
-                at += leadIn;
-            }
-            lastEnd = end;
-            lastTimedNs.reset();
-            if (at >= end)
+            const bool follows = at == lastEnd && lastTimedNs.has_value();
+            const std::uint64_t followsNs = lastTimedNs.value_or(0);
+            std::uint64_t timedFrom = at;
+            std::uint64_t fromNs = 0;
+            std::uint64_t now = 0;
+            try {
+                if (at != lastEnd) {
+                    // Bring the head into the zone untimed with one short read: the jump is not
+                    // the drive's rate. The rest of the zone is timed.
+                    const std::uint64_t shortRead =
+                        std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
+                    const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
+                    readSpan(at, at + leadIn);
+                    at += leadIn;
+                }
+                lastEnd = end;
+                lastTimedNs.reset();
+                if (at >= end)
+                    continue;
+                timedFrom = at;
+                fromNs = follows ? followsNs : clock.nowNs();
+                readSpan(at, end);
+                now = clock.nowNs();
+            } catch (const FileGone& gone) {
+                passOver(gone);
                 continue;
-            const std::uint64_t timedFrom = at;
-            if (!from)
-                from = clock.nowNs();
-            readSpan(at, end);
-            const std::uint64_t now = clock.nowNs();
+            }
             lastTimedNs = now;
-            const ScanPoint point{timedFrom, end - timedFrom, now > *from ? now - *from : 0};
+            const ScanPoint point{timedFrom, end - timedFrom, now > fromNs ? now - fromNs : 0};
             result.points.push_back(point);
             if (listener) {
                 listener->scanPoint(point);
@@ -398,7 +458,16 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
         const std::uint64_t place = coverage.blockAt(at, block);
         reading = place;
         const Timer timer(clock);
-        reader.read(place, block);
+        try {
+            reader.read(place, block);
+        } catch (const FileGone& gone) {
+            // Its file is gone since the walk: passed over, and the next read is timed from
+            // a read that did happen.
+            ++result.passedOver;
+            if (result.goneFile.empty())
+                result.goneFile = gone.path();
+            return true;
+        }
         const AccessSample sample{previous, place, timer.elapsed()};
         into.push_back(sample);
         previous = place;
@@ -411,7 +480,14 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
     };
     auto untimedRead = [&](std::uint64_t at) {
         reading = coverage.blockAt(at, block);
-        reader.read(reading, block);
+        try {
+            reader.read(reading, block);
+        } catch (const FileGone& gone) {
+            ++result.passedOver;
+            if (result.goneFile.empty())
+                result.goneFile = gone.path();
+            return;
+        }
         previous = reading;
     };
 

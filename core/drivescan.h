@@ -139,7 +139,7 @@ PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t 
 std::string mediumName(MediumKind medium);
 
 // The stable word of what serves a medium from memory, for the JSON document and the
-// results store: "loop_cached", "loop_on_tmpfs", "loop_on_ramfs", "ram_disk", "zram".
+// results store: "loop_cached", "loop_on_tmpfs", "loop_on_ramfs", "loop_sparse", "ram_disk", "zram".
 std::string_view memoryBackingWord(MemoryBacking backing);
 std::optional<MemoryBacking> memoryBackingFromWord(std::string_view word);
 // The whole sentence in language (1 French, 2 English), with its full stop: what serves

@@ -59,7 +59,10 @@ struct ScanPoint {
 };
 
 // Start, end, average, lowest and highest speed, in bytes per ms (Ko/s). The start and the
-// end are over the first and the last twentieth of the points.
+// end are over the first and the last twentieth of the points; the lowest and the highest
+// over bands of neighbouring points, each a twentieth of them and 100 ms of reading at
+// least, so that one zone served at once from a buffer or a throttle's burst stands for
+// neither.
 struct ScanFigures {
     double start = 0;
     double end = 0;
@@ -83,6 +86,10 @@ struct ScanResult {
     // The read that failed, when one ended the scan (cut is then true): the points are
     // the zones read whole before it.
     std::optional<ReadFailure> readError;
+    // On the file path: zones passed over because the file holding them was gone (deleted,
+    // replaced, its volume unmounted) when it was read; the first such file.
+    std::size_t passedOver = 0;
+    std::string goneFile;
 };
 
 // One timed read of the access test: one block at to, right after a read at from.
@@ -113,6 +120,9 @@ struct AccessResult {
     bool cut = false; // stopped before the last read
     // The read that failed, when one ended the test (cut is then true).
     std::optional<ReadFailure> readError;
+    // On the file path: reads passed over because their file was gone; the first such file.
+    std::size_t passedOver = 0;
+    std::string goneFile;
 };
 
 // What makes the kernel serve a medium's reads from memory instead of from a drive: the
@@ -121,6 +131,7 @@ enum class MemoryBacking {
     loopCached,  // a loop device over a file without direct I/O: its reads go through the file's page cache
     loopOnTmpfs, // a loop device over a file that lies on tmpfs
     loopOnRamfs, // a loop device over a file that lies on ramfs
+    loopSparse,  // a loop device over a file mostly of holes: they are read as zeros, never from a disk
     ramDisk,     // a RAM disk (brd, /dev/ramN)
     zram,        // a compressed RAM disk (zram)
 };

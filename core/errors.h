@@ -24,6 +24,14 @@ private:
     std::string m_path;
 };
 
+// On the file path of the drive's tests: a file that was walked is no longer the one
+// at its path (deleted, replaced, or its volume unmounted). Its places are passed
+// over; it says nothing of the medium.
+class FileGone : public IoError {
+public:
+    using IoError::IoError;
+};
+
 // A run or a walk left at a stop request (the program is closing, or the user
 // cancelled): no figure, nothing to report.
 class RunStopped : public std::runtime_error {

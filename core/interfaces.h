@@ -60,6 +60,10 @@ public:
     virtual void close() = 0;
     // Whether the file's cached pages could be dropped when it was opened.
     virtual bool cacheDropped() const = 0;
+    // Whether the system could tell if pages stayed (it hides that from a user who
+    // neither owns the file nor may write it); when not, cacheDropped() says only that
+    // the drop was asked.
+    virtual bool cacheKnown() const { return true; }
     // Where the file's bytes lie on the device, in file order; empty where the volume
     // does not say (network, FUSE and memory volumes). Asked before the timing starts.
     virtual std::vector<FileExtent> extents() { return {}; }
@@ -101,6 +105,7 @@ struct FileTiming {
     std::uint64_t listedBytes = 0; // the size the file was listed with
     std::uint64_t ns = 0;    // the same interval as ms, from the clock the tick comes from
     std::uint64_t cpuNs = 0; // processor time the process used meanwhile
+    bool cacheKnown = true;  // whether cacheDropped could be checked (OpenFile::cacheKnown)
 };
 
 // One point of a file's read curve.

@@ -141,6 +141,7 @@ std::uint32_t Measurement::timeFile(const std::string& path, std::uint64_t liste
         timing->bytes = bytesRead;
         timing->ms = ms;
         timing->cacheDropped = file->cacheDropped();
+        timing->cacheKnown = file->cacheKnown();
         timing->listedBytes = listedSize;
         timing->ns = end.ns - start.ns;
         timing->cpuNs = end.cpuNs - start.cpuNs;

@@ -8,7 +8,7 @@ namespace {
 
 // The run-time's texts, as the file reader, the folder lister, the device reader and the
 // writer of a file give them.
-constexpr std::array<Text, 18> runTimeTexts = {{
+constexpr std::array<Text, 19> runTimeTexts = {{
     {"Fichier introuvable", "File not found"},
     {"Chemin d'accès introuvable", "Path not found"},
     {"Trop de niveaux de liens symboliques", "Too many levels of symbolic links"},
@@ -27,6 +27,7 @@ constexpr std::array<Text, 18> runTimeTexts = {{
     {"Aucun périphérique de blocs sous ce volume", "No block device under this volume"},
     {"Aucun fichier dont la place sur le périphérique soit connue", "No file whose place on the device is known"},
     {"Écriture impossible", "Cannot write"},
+    {"Le volume ne répond pas", "The volume does not answer"},
 }};
 
 // An error the run-time knows only by its number: "Erreur d'entrée/sortie n° 28".

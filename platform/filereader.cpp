@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace kalderyn::platform {
@@ -58,20 +59,29 @@ const char* const notOpenText = "Fichier non ouvert";
     throw core::IoError(ioErrorText(error), path);
 }
 
-// True when none of the file's pages is in the page cache. mmap maps without reading, and
-// mincore tells residency in the cache whether or not this process touched the pages.
-bool noPageResident(int fd, std::uint64_t size)
+// True when none of the file's pages is in the page cache, empty when the system will not
+// say. mmap maps without reading, and mincore tells residency in the cache whether or not
+// this process touched the pages, but only to a user who owns the file or may write it:
+// to any other it says every page is there. So one page past the file's end, which the
+// cache never holds, is mapped too: said to be there, nothing mincore says is true.
+std::optional<bool> noPageResident(int fd, std::uint64_t size)
 {
     if (size == 0)
         return true;
-    if (size > std::numeric_limits<std::size_t>::max())
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size > std::numeric_limits<std::size_t>::max() - 2 * page)
         return false;
     const auto length = static_cast<std::size_t>(size);
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    const std::size_t mapped = (length + page - 1) / page * page + page;
+    void* map = ::mmap(nullptr, mapped, PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED)
         return false;
+    unsigned char beyond = 0;
+    if (::mincore(static_cast<char*>(map) + mapped - page, page, &beyond) != 0 || (beyond & 1) != 0) {
+        ::munmap(map, mapped);
+        return std::nullopt;
+    }
 
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     constexpr std::size_t pagesPerStep = 16384; // bounds the vector for files of several GiB
     std::vector<unsigned char> resident(pagesPerStep);
     bool none = true;
@@ -85,7 +95,7 @@ bool noPageResident(int fd, std::uint64_t size)
         none = std::none_of(resident.begin(), resident.begin() + static_cast<std::ptrdiff_t>(pages),
                             [](unsigned char r) { return (r & 1) != 0; });
     }
-    ::munmap(map, length);
+    ::munmap(map, mapped);
     return none;
 }
 
@@ -126,13 +136,19 @@ public:
     }
 
     bool cacheDropped() const override { return m_dropped; }
+    bool cacheKnown() const override { return m_known; }
     std::vector<core::FileExtent> extents() override { return m_fd < 0 ? std::vector<core::FileExtent>{} : fileExtents(m_fd); }
-    void setCacheDropped(bool dropped) { m_dropped = dropped; }
+    void setCacheDropped(bool dropped, bool known)
+    {
+        m_dropped = dropped;
+        m_known = known;
+    }
 
 private:
     int m_fd;
     std::string m_path;
     bool m_dropped = false;
+    bool m_known = true;
 };
 
 } // namespace
@@ -195,13 +211,17 @@ std::unique_ptr<core::OpenFile> PosixFileReader::open(const std::string& path)
     // cannot be dropped, so when some pages stay the file is flushed and dropped again; the flush
     // is not made first every time because even on a clean file it makes the drive empty its
     // write cache, which can cost several milliseconds per file. Both are best effort.
+    // Where the system will not tell whether pages stayed, the drop asked is all there is
+    // to say: the device's counter shows where the bytes then came from.
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    bool dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && noPageResident(fd, size);
-    if (!dropped) {
+    bool asked = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    std::optional<bool> none = noPageResident(fd, size);
+    if (asked && none && !*none) {
         ::fdatasync(fd);
-        dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && noPageResident(fd, size);
+        asked = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        none = noPageResident(fd, size);
     }
-    file->setCacheDropped(dropped);
+    file->setCacheDropped(asked && none.value_or(true), none.has_value());
     return file;
 }
 

@@ -23,11 +23,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace kalderyn::platform {
 
@@ -111,8 +117,10 @@ void readFully(int fd, char* buffer, std::uint64_t offset, std::uint64_t bytes, 
         if (n < 0)
             fail(errno, path);
         if (n == 0) {
+            // The file ends before a place the walk found in it: it was cut or replaced
+            // since, and those bytes are no longer its own.
             if (shortIsEnd)
-                return;
+                throw core::FileGone(ioErrorText(ENOENT), path);
             fail(EIO, path);
         }
         got += static_cast<std::uint64_t>(n);
@@ -208,18 +216,21 @@ public:
         const int fd = openFile(place.file);
         const auto at = static_cast<off_t>(place.logical + (offset - place.physical));
         ::posix_fadvise(fd, at, static_cast<off_t>(bytes), POSIX_FADV_DONTNEED);
-        readFully(fd, m_buffer.get(bytes), static_cast<std::uint64_t>(at), bytes, m_files[place.file], true);
+        readFully(fd, m_buffer.get(bytes), static_cast<std::uint64_t>(at), bytes, m_files[place.file].path, true);
     }
 
-    // Every regular file under folder on its volume, without following links.
-    void walk(const std::string& folder, dev_t device, int depth = 0)
+    // Every regular file under folder on its volume, without following links. A stop
+    // request ends it at the next entry: a volume of many files takes a while.
+    void walk(const std::string& folder, dev_t device, const std::stop_token& stop, int depth = 0)
     {
-        if (depth > 64)
+        if (depth > 64 || stop.stop_requested())
             return;
         DIR* dir = ::opendir(folder.c_str());
         if (!dir)
             return;
         while (dirent* entry = ::readdir(dir)) {
+            if (stop.stop_requested())
+                break;
             const std::string name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
@@ -228,7 +239,7 @@ public:
             if (::fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
                 continue;
             if (S_ISDIR(st.st_mode)) {
-                walk(path, device, depth + 1);
+                walk(path, device, stop, depth + 1);
             } else if (S_ISREG(st.st_mode) && st.st_size > 0) {
                 const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
                 if (fd < 0)
@@ -237,7 +248,7 @@ public:
                 if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
                     std::vector<Placed> places = placesOf(fd, m_files.size(), static_cast<std::uint64_t>(opened.st_size));
                     if (!places.empty()) {
-                        m_files.push_back(path);
+                        m_files.push_back({path, opened.st_dev, opened.st_ino});
                         m_places.insert(m_places.end(), places.begin(), places.end());
                     }
                 }
@@ -262,14 +273,26 @@ public:
     bool empty() const { return m_places.empty(); }
 
 private:
+    // The file walked, opened again by its path: only when the path still names that very
+    // file on that very volume. Deleted, replaced, or the volume unmounted (lazily, with
+    // files of the same names beneath), it is gone, and another file's bytes are never timed.
     int openFile(std::size_t file)
     {
         if (file == m_openIndex && m_openFd >= 0)
             return m_openFd;
         closeOpen();
-        const int fd = ::open(m_files[file].c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            fail(errno, m_files[file]);
+        const WalkedFile& walked = m_files[file];
+        const int fd = ::open(walked.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+                throw core::FileGone(ioErrorText(ENOENT), walked.path);
+            fail(errno, walked.path);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_dev != walked.device || st.st_ino != walked.inode || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw core::FileGone(ioErrorText(ENOENT), walked.path);
+        }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); // no read-ahead: each range read as asked
         m_openFd = fd;
         m_openIndex = file;
@@ -284,8 +307,13 @@ private:
 
     std::uint64_t m_bytes;
     std::uint32_t m_block;
+    struct WalkedFile {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
     AlignedBuffer m_buffer;
-    std::vector<std::string> m_files;
+    std::vector<WalkedFile> m_files;
     std::vector<Placed> m_places;
     int m_openFd = -1;
     std::size_t m_openIndex = 0;
@@ -314,7 +342,7 @@ MediumSource mediumOf(const std::string& path)
     return source;
 }
 
-OpenedMedium openMedium(const MediumSource& source, bool allowDevice)
+OpenedMedium openMedium(const MediumSource& source, bool allowDevice, std::stop_token stop)
 {
     OpenedMedium opened;
     opened.memory = memoryMediumOf(source.id);
@@ -353,7 +381,9 @@ OpenedMedium openMedium(const MediumSource& source, bool allowDevice)
     if (::statvfs(source.volume.c_str(), &fs) == 0 && fs.f_frsize >= 512 && fs.f_frsize <= 65536)
         block = static_cast<std::uint32_t>(fs.f_frsize);
     auto files = std::make_unique<FilesReader>(sectors * 512, block);
-    files->walk(source.volume, root.st_dev);
+    files->walk(source.volume, root.st_dev, stop);
+    if (stop.stop_requested())
+        throw core::RunStopped();
     files->sortPlaces();
     if (files->empty())
         throw core::IoError("Aucun fichier dont la place sur le périphérique soit connue", source.volume);
@@ -413,6 +443,15 @@ std::optional<core::MemoryMedium> memoryMediumOf(const BlockDeviceId& id, const 
     }
     if (readText(folder + "/loop/dio") == "0")
         return core::MemoryMedium{core::MemoryBacking::loopCached, file};
+    // A file mostly of holes (under half of it allocated, as the file test counts them):
+    // the holes are read as zeros at the speed of memory. A FUSE file says nothing of its
+    // blocks, so its count is not taken for holes.
+    constexpr long fuseMagic = 0x65735546;
+    struct stat backing {};
+    if (!file.empty() && fs.f_type != fuseMagic && ::stat(file.c_str(), &backing) == 0 && S_ISREG(backing.st_mode) &&
+        backing.st_size >= 4096 &&
+        static_cast<std::uint64_t>(backing.st_blocks) * 512 < static_cast<std::uint64_t>(backing.st_size) / 2)
+        return core::MemoryMedium{core::MemoryBacking::loopSparse, file};
     return std::nullopt;
 }
 
@@ -498,16 +537,78 @@ core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sy
 
 namespace kalderyn::platform {
 
+namespace {
+
+// Runs what on a thread of its own and waits until it answers, a stop is asked, or limit
+// (when given) passes. A volume whose server is stopped (a FUSE daemon, a stale network
+// mount) holds stat() or readdir() for ever, and no signal ends that wait; the thread is
+// then left to end when the kernel lets it go, and the caller answers at once.
+template <typename Result>
+Result offThread(std::function<Result()> what, const std::stop_token& stop,
+                 std::optional<std::chrono::milliseconds> limit, const std::string& path)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Result> result;
+        std::exception_ptr error;
+        bool finished = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, what = std::move(what)] {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(what());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->error = error;
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::hours(24 * 365));
+    std::unique_lock lock(shared->mutex);
+    while (!shared->finished) {
+        if (stop.stop_requested())
+            throw core::RunStopped();
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw core::IoError(VolumeNotAnsweringText, path);
+        shared->done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+    return std::move(*shared->result);
+}
+
+} // namespace
+
 core::DriveTestReport MediumDriveTester::run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
                                              std::stop_token stop)
 {
     core::DriveTestReport report;
     report.path = request.path;
-    const MediumSource source = mediumOf(request.path);
+    // Looking the medium up touches the volume: asked off this thread, for a time at most.
+    struct Found {
+        MediumSource source;
+        core::DriveIdentity drive;
+    };
+    const Found found = offThread<Found>(
+        [path = request.path] {
+            Found f{mediumOf(path), {}};
+            f.drive = identifyDrive(f.source.id);
+            return f;
+        },
+        stop, m_lookupLimit, request.path);
+    const MediumSource& source = found.source;
     report.device = source.device;
     report.volume = source.volume;
-    report.drive = identifyDrive(source.id);
-    OpenedMedium medium = openMedium(source);
+    report.drive = found.drive;
+    // Walking a volume of many files takes its time: no limit, but a stop answers at once.
+    OpenedMedium medium = offThread<OpenedMedium>([source, stop] { return openMedium(source, true, stop); }, stop,
+                                                  std::nullopt, source.volume.empty() ? source.device : source.volume);
     report.deviceRefused = medium.deviceRefused;
     report.memory = medium.memory;
     report.mediumBytes = medium.reader->mediumBytes();

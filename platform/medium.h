@@ -7,11 +7,15 @@
 #include "core/drivescan.h"
 #include "core/drivetest.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace kalderyn::platform {
+
+inline constexpr const char* VolumeNotAnsweringText = "Le volume ne répond pas";
 
 // A block device and where it is mounted.
 struct MediumSource {
@@ -35,7 +39,8 @@ struct OpenedMedium {
 
 // Reads the device where it may be opened, else the files of its volume. Throws
 // core::IoError when neither can be read. With allowDevice false the files are read.
-OpenedMedium openMedium(const MediumSource& source, bool allowDevice = true);
+// A stop request ends the walk of the volume's files, with core::RunStopped.
+OpenedMedium openMedium(const MediumSource& source, bool allowDevice = true, std::stop_token stop = {});
 
 // What serves the block device id (the disk that holds it, for a partition) from memory,
 // from sysfs (sysfsRoot/dev/block/MAJ:MIN): a loop device over a file without direct I/O
@@ -54,10 +59,21 @@ namespace kalderyn::platform {
 
 // The drive's tests on the real drive: the medium under the path, the device else its
 // volume's files, the drive named, the monotonic clock.
+// Looking the medium up (the path's volume, its device, the drive's name) is asked on a
+// thread of its own and waited for lookupLimit at most: then it throws core::IoError with
+// VolumeNotAnsweringText. A stop request answers at once (core::RunStopped), while the
+// medium is looked up or its files walked.
 class MediumDriveTester : public core::DriveTester {
 public:
+    explicit MediumDriveTester(std::chrono::milliseconds lookupLimit = std::chrono::seconds(10))
+        : m_lookupLimit(lookupLimit)
+    {
+    }
     core::DriveTestReport run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
                               std::stop_token stop) override;
+
+private:
+    std::chrono::milliseconds m_lookupLimit;
 };
 
 } // namespace kalderyn::platform

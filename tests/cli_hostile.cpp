@@ -214,6 +214,39 @@ TEST_F(CliHostile, UnreadableFolderAndFileAreRefusedWithTheirOwnText)
     ::chmod(path("tree/closed").c_str(), 0755);
 }
 
+// The system hides from a user who neither owns a file nor may write it whether its pages
+// stayed cached (it says every page is there): nothing false is said then. The file's
+// cache_dropped is null, and no "cache not dropped" caveat comes of it; the device counter
+// says where the bytes came from. Its owner is still told what the system says.
+TEST_F(CliHostile, AFileOfAnotherOwnerIsNotSaidCachedWhenTheSystemWillNotTell)
+{
+    if (::geteuid() != 0 || runCli({"--version"}, true).status != 0)
+        GTEST_SKIP() << "needs root to run kalderyn-cli as another user than the files' owner";
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+    fs::create_directories(path("others"));
+    int fd = ::open(path("others").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_NO_FATAL_FAILURE(writeFile(fd, "theirs.bin", 2 * 1024 * 1024));
+    ::close(fd);
+    ::sync();
+    struct Case {
+        const char* who;
+        bool asNobody;
+    };
+    for (const Case c : {Case{"another user", true}, Case{"the owner", false}}) {
+        SCOPED_TRACE(c.who);
+        const Outcome run = runCli({"--json", "--no-save", "--tests", "1", "--folder", q(path("others"))}, c.asNobody);
+        ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err.toStdString(); // 3: too quick to time
+        const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+        const QJsonObject test = document["tests"].toArray().at(0).toObject();
+        const QJsonValue dropped = test["files"].toArray().at(0).toObject()["cache_dropped"];
+        EXPECT_EQ(dropped.isNull(), c.asNobody) << run.out.toStdString();
+        if (!c.asNobody)
+            continue;
+        for (const QJsonValue caveat : test["caveats"].toArray())
+            EXPECT_NE(caveat.toObject()["kind"].toString(), "cache_kept") << run.out.toStdString();
+    }
+}
+
 // A sparse file of 4 GiB + 300 KiB is not a 300 KiB file: a search never takes it
 // for the first size class, as a size kept in 32 bits would.
 TEST_F(CliHostile, ASizePastFourGiBIsNotTakenForItsLowBits)

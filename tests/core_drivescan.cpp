@@ -234,6 +234,80 @@ TEST(DriveTests, ReadErrorKeepsWhatWasReadBefore)
     }
 }
 
+// A file deleted, replaced or whose volume went away since the walk says nothing of the
+// medium: its places are passed over with a note, never a read error, and the rest is
+// measured as if they had not been there (no jump is timed).
+TEST(DriveTests, AFileGoneSinceTheWalkIsPassedOverNeverBlamedOnTheMedium)
+{
+    FakeClock clock;
+    const std::uint64_t bytes = 100 * MiB;
+    FakeMedium medium(clock, bytes, clvRate);
+    medium.readPath = core::ReadPath::files;
+    medium.ranges = {{0, 30 * MiB}, {40 * MiB, 20 * MiB}, {70 * MiB, 30 * MiB}};
+    medium.gone = {{40 * MiB, 20 * MiB}};
+    core::DriveTestRequest request;
+    request.access = true;
+    core::DriveTestListener listener;
+    core::DriveTestReport report;
+    core::runDriveTests(medium, clock, request, listener, {}, report);
+    EXPECT_EQ(core::readErrorOf(report), nullptr);
+    ASSERT_TRUE(report.scan && report.access);
+    const core::ScanResult& scan = *report.scan;
+    EXPECT_FALSE(scan.cut);
+    EXPECT_GT(scan.passedOver, 0u);
+    EXPECT_EQ(scan.goneFile, "/media/disc/gone");
+    EXPECT_FALSE(scan.points.empty());
+    for (const core::ScanPoint& point : scan.points) {
+        EXPECT_TRUE(point.position + point.bytes <= 40 * MiB || point.position >= 60 * MiB) << point.position;
+        EXPECT_NEAR(point.speed(), innerRate / 1000, innerRate / 1000 * 0.01) << point.position;
+    }
+    const core::AccessResult& access = *report.access;
+    EXPECT_FALSE(access.cut);
+    EXPECT_GT(access.passedOver, 0u);
+    EXPECT_GT(access.randomFigures.reads, 0u);
+    for (const core::AccessSample& sample : access.random)
+        EXPECT_TRUE(sample.to < 40 * MiB || sample.to >= 60 * MiB) << sample.to;
+}
+
+// The lowest and the highest are bands of zones, a twentieth of them and 100 ms of reading
+// at least: one zone answered at once (a throttle's burst, a buffer) or one late answer
+// stands for neither.
+TEST(DriveFigures, LowestAndHighestAreBandsNeverOneZone)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t zoneNs; // each zone of 1 MiB at the steady rate
+        std::size_t odd;      // the zone that differs
+        double oddFactor;     // its speed over the steady one
+    };
+    const Case cases[] = {
+        {"a burst 361 times the rate among zones of 62 ms", 62'500'000, 40, 361.0},
+        {"a stall at a fifth of the rate", 62'500'000, 70, 0.2},
+        {"a burst among zones of 1 ms", 1'000'000, 10, 361.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<core::ScanPoint> points;
+        for (std::size_t i = 0; i < 100; ++i) {
+            const auto ns =
+                i == c.odd ? static_cast<std::uint64_t>(static_cast<double>(c.zoneNs) / c.oddFactor) : c.zoneNs;
+            points.push_back({i * MiB, MiB, ns});
+        }
+        const core::ScanFigures figures = core::scanFigures(points);
+        const double steady = static_cast<double>(MiB) * 1e6 / static_cast<double>(c.zoneNs);
+        EXPECT_LT(figures.highest, steady * 1.5);
+        EXPECT_GT(figures.lowest, steady * 0.5);
+        EXPECT_LE(figures.lowest, figures.average);
+        EXPECT_GE(figures.highest, figures.average);
+    }
+    // A steady rise shows from band to band.
+    std::vector<core::ScanPoint> rising;
+    for (std::size_t i = 0; i < 100; ++i)
+        rising.push_back({i * MiB, MiB, 100'000'000 - i * 500'000});
+    const core::ScanFigures figures = core::scanFigures(rising);
+    EXPECT_GT(figures.highest / figures.lowest, 1.8);
+}
+
 TEST(DriveAccess, AveragesFollowTheSeekModelAndNoPlaceIsReadTwice)
 {
     FakeClock clock;

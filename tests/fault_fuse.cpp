@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 
 #include <algorithm>
@@ -195,6 +196,40 @@ TEST_F(FaultFsRun, AFolderThatCannotBeListed)
     const QByteArray quotedPlain = '"' + QByteArray::fromStdString(faultFs.path("plain")) + '"';
     EXPECT_TRUE(search.out.contains(quotedPlain)) << search.out.toStdString();
     home.expectNothingWritten();
+}
+
+// A drive test of a file on a volume whose daemon is stopped (as a stale network mount):
+// looking the medium up waits for ever in the kernel, where no handled signal could end
+// it. Ctrl-C or SIGTERM still ends kalderyn-cli at once: the look-up waits on a thread of
+// its own and the signals are taken by a watcher thread.
+TEST_F(FaultFsRun, ADriveTestBesideAStoppedVolumeAnswersCtrlCAndSigterm)
+{
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=plain:slow");
+    const CliHome home;
+    // A file each, never looked up before: the kernel has nothing of it cached.
+    for (const auto& [signal, file] : {std::pair{SIGINT, "plain"}, std::pair{SIGTERM, "slow"}}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        ASSERT_EQ(::kill(faultFs.pid(), SIGSTOP), 0);
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8");
+        env.insert("XDG_CONFIG_HOME", home.workPath() + "/../config");
+        env.insert("XDG_DATA_HOME", home.workPath() + "/../data");
+        cli.setProcessEnvironment(env);
+        cli.setWorkingDirectory(home.workPath());
+        cli.start(QStringLiteral(KALDERYN_CLI_PATH), {"--scan", "quick", QString::fromStdString(faultFs.path(file))});
+        ASSERT_TRUE(cli.waitForStarted(5000));
+        test::sleepMs(500); // in the look-up by now
+        EXPECT_EQ(cli.state(), QProcess::Running) << "the stopped volume did not hold the look-up";
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        const bool ended = cli.waitForFinished(3000);
+        EXPECT_TRUE(ended) << "still waiting 3 s after the signal";
+        if (!ended) {
+            cli.kill();
+            cli.waitForFinished(5000);
+        }
+        ::kill(faultFs.pid(), SIGCONT);
+    }
 }
 
 // A file that never ends is read to its listed size, one that shrank counts the

@@ -3,13 +3,19 @@
 // its disk's, the disk's device/ folder a link to the bus device.
 #include "core/errors.h"
 #include "platform/medium.h"
+#include "platform/tickclock.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 
 #include <linux/magic.h>
+#include <sys/mount.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -173,6 +179,50 @@ TEST_F(SysfsTree, LoopOverATmpfsFileIsMemory)
     EXPECT_EQ(memory->file, file.string());
 }
 
+// A loop device with direct I/O over a file mostly of holes reads zeros from nowhere: said
+// as the file test says a file of holes. A file written whole is a drive's.
+TEST_F(SysfsTree, LoopOverAFileOfHolesIsMemory)
+{
+    const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path();
+    struct statfs where {};
+    ASSERT_EQ(::statfs(beside.c_str(), &where), 0);
+    if (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC)
+        GTEST_SKIP() << "the test program lies in memory: no file on a disk to back a loop device";
+    struct Case {
+        const char* name;
+        std::uint64_t written, size; // bytes written at the start, and the file's size
+        bool holes;
+    };
+    const Case cases[] = {
+        {"64 MiB of which 4 KiB written", 4096, 64 << 20, true},
+        {"256 KiB written whole", 256 << 10, 256 << 10, false},
+    };
+    unsigned number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = beside / ("kalderyn-loop-" + std::to_string(::getpid()) + "-" + std::to_string(number));
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << std::string(c.written, 'd');
+        }
+        fs::resize_file(file, c.size);
+        ::sync();
+        const fs::path folder = root / "devices/virtual/block" / ("loop" + std::to_string(number));
+        write(folder / "loop/backing_file", file.string());
+        write(folder / "loop/dio", "1");
+        fs::create_directory_symlink(fs::relative(folder, root / "dev/block"),
+                                     root / "dev/block" / ("7:" + std::to_string(number)));
+        const std::optional<core::MemoryMedium> memory = platform::memoryMediumOf({7, number}, root.string());
+        fs::remove(file);
+        ++number;
+        ASSERT_EQ(memory.has_value(), c.holes);
+        if (memory) {
+            EXPECT_EQ(memory->backing, core::MemoryBacking::loopSparse);
+            EXPECT_EQ(memory->file, file.string());
+        }
+    }
+}
+
 TEST(Medium, PathsWithoutABlockDeviceAreRefused)
 {
     // /proc has no block device under it; a missing path is the system's error.
@@ -180,6 +230,119 @@ TEST(Medium, PathsWithoutABlockDeviceAreRefused)
         SCOPED_TRACE(path);
         EXPECT_THROW(platform::mediumOf(path), core::IoError);
     }
+}
+
+// A small ext4 volume on a loop device holding three files of 4 MiB (root only): the
+// drive's tests read it through its files, as for a user who may not open the device.
+class LoopVolume {
+public:
+    LoopVolume() : m_base(fs::temp_directory_path() / ("kalderyn-volume-" + std::to_string(::getpid()))) {}
+    ~LoopVolume()
+    {
+        if (m_mounted)
+            ::umount2(mountPoint().c_str(), MNT_DETACH);
+        if (!m_loop.empty())
+            std::system(("losetup -d " + m_loop + " 2>/dev/null").c_str());
+        std::error_code ignored;
+        fs::remove_all(m_base, ignored);
+    }
+    // Empty when it is mounted, else why not.
+    std::string start()
+    {
+        if (::geteuid() != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0)
+            return "loop devices need root and /dev/loop-control";
+        fs::create_directories(mountPoint());
+        const fs::path image = m_base / "volume.img";
+        std::ofstream(image).close();
+        fs::resize_file(image, 64 << 20);
+        if (std::system(("mkfs.ext4 -q -F " + image.string() + " >/dev/null 2>&1").c_str()) != 0)
+            return "mkfs.ext4 failed";
+        if (FILE* pipe = ::popen(("losetup --find --show " + image.string() + " 2>/dev/null").c_str(), "r")) {
+            char line[256] = {};
+            if (std::fgets(line, sizeof line, pipe))
+                m_loop = std::string(line, std::strlen(line) - (std::strchr(line, '\n') ? 1 : 0));
+            ::pclose(pipe);
+        }
+        if (m_loop.empty())
+            return "losetup failed";
+        if (::mount(m_loop.c_str(), mountPoint().c_str(), "ext4", 0, nullptr) != 0)
+            return std::string("mounting the volume failed: ") + std::strerror(errno);
+        m_mounted = true;
+        writeFiles(mountPoint(), 'v');
+        ::sync();
+        return {};
+    }
+    std::string mountPoint() const { return (m_base / "mnt").string(); }
+    // Unmounts at once however busy (umount -l).
+    void detach()
+    {
+        ::umount2(mountPoint().c_str(), MNT_DETACH);
+        m_mounted = false;
+    }
+    static void writeFiles(const fs::path& folder, char fill)
+    {
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            std::ofstream(folder / name, std::ios::binary) << std::string(4 << 20, fill);
+    }
+
+private:
+    fs::path m_base;
+    std::string m_loop;
+    bool m_mounted = false;
+};
+
+// On the file path the files walked are opened again by their paths while the scan runs.
+// A file deleted since, or the volume unmounted with files of the same names beneath its
+// mount point, is passed over and noted: never a read error of the medium, and never
+// bytes of another volume timed as this one's.
+TEST(MediumFiles, AFileGoneOrOfAnotherVolumeIsPassedOverNeverTimed)
+{
+    struct Case {
+        const char* name;
+        bool detach;      // else b.bin is deleted
+        bool anyMeasured; // zones of the files still there are measured
+    };
+    const Case cases[] = {{"a file deleted", false, true}, {"the volume unmounted, same names beneath", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopVolume volume;
+        if (const std::string why = volume.start(); !why.empty())
+            GTEST_SKIP() << why;
+        const platform::OpenedMedium medium = platform::openMedium(platform::mediumOf(volume.mountPoint()), false);
+        ASSERT_EQ(medium.reader->path(), core::ReadPath::files);
+        if (c.detach) {
+            volume.detach();
+            LoopVolume::writeFiles(volume.mountPoint(), 'u');
+        } else {
+            fs::remove(volume.mountPoint() + "/b.bin");
+        }
+        platform::MonotonicTickClock clock;
+        core::ScanOptions options;
+        options.quickZones = 12;
+        const core::ScanResult scan = core::runScan(*medium.reader, clock, options);
+        EXPECT_FALSE(scan.readError) << scan.readError->text << " " << scan.readError->path;
+        EXPECT_FALSE(scan.cut);
+        EXPECT_GT(scan.passedOver, 0u);
+        EXPECT_EQ(scan.goneFile.rfind(volume.mountPoint() + "/", 0), 0u) << scan.goneFile;
+        EXPECT_EQ(!scan.points.empty(), c.anyMeasured);
+    }
+}
+
+// A stop asked while the volume's files are walked ends the walk: a volume of many files
+// would otherwise hold a Ctrl-C until every file was looked at.
+TEST(MediumFiles, AStopEndsTheWalkOfTheFiles)
+{
+    LoopVolume volume;
+    if (const std::string why = volume.start(); !why.empty())
+        GTEST_SKIP() << why;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(platform::openMedium(platform::mediumOf(volume.mountPoint()), false, stop.get_token()),
+                 core::RunStopped);
+    core::DriveTestRequest request;
+    request.path = volume.mountPoint();
+    core::DriveTestListener listener;
+    EXPECT_THROW(platform::MediumDriveTester().run(request, listener, stop.get_token()), core::RunStopped);
 }
 
 } // namespace

@@ -36,6 +36,9 @@ public:
             inside = inside || (offset >= range.offset && offset + bytes <= range.end());
         if (!inside)
             throw core::IoError("outside the readable places", "fake");
+        for (const core::MediumRange& range : gone)
+            if (offset < range.end() && offset + bytes > range.offset)
+                throw core::FileGone("Fichier introuvable", gonePath);
         if (failAtRead && reads.size() + 1 == failAtRead) {
             failedRead = offset;
             throw core::IoError(failureText, failurePath);
@@ -76,6 +79,9 @@ public:
     std::string failurePath = "/dev/sr0";
     std::uint64_t failedRead = 0; // where the failing read began
     std::stop_source stopper;
+    // Places whose file is gone since the walk (the file path): a read there throws FileGone.
+    std::vector<core::MediumRange> gone;
+    std::string gonePath = "/media/disc/gone";
 
 private:
     FakeClock& m_clock;
