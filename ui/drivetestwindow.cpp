@@ -308,7 +308,7 @@ void showNotKeptLine(QLabel& line, core::StoreProblem problem, int language)
     language = language == core::English ? core::English : core::French;
     const QString said = language == core::English ? QStringLiteral("Result not kept")
                                                    : QString::fromUtf8("Résultat non conservé");
-    const QString why = QString::fromStdString(core::notKeptText(problem, language));
+    const QString why = QString::fromStdString(core::notKeptText(problem, static_cast<core::Language>(language)));
     line.setText(said);
     line.setToolTip(why);
     line.setAccessibleName(said);

@@ -696,7 +696,8 @@ void TForm1::showMovedAside(const core::KeepOutcome& outcome)
 {
     const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
     QMessageBox box(QMessageBox::Information, "Information",
-                    shownText(fromBytes(core::movedAsideText(outcome.movedAside, outcome.damaged, language))),
+                    shownText(fromBytes(core::movedAsideText(outcome.movedAside, outcome.damaged,
+                                                             static_cast<core::Language>(language), outcome.salvage))),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName("StoreMovedMessage");
