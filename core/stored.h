@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,17 @@ struct StoreNotice {
     std::optional<Salvage> salvage; // what was copied from a damaged one into the new store
     bool begun = false;             // a new store was begun in its place
     bool newer = false;             // from a newer schema: read only
+};
+
+// A store operation that failed: problem says why, for the user's one line; what() is
+// the detail for a log, never shown as it stands (a database's own English).
+class StoreFailure : public std::runtime_error {
+public:
+    StoreFailure(StoreProblem problem, const std::string& detail) : std::runtime_error(detail), m_problem(problem) {}
+    StoreProblem problem() const { return m_problem; }
+
+private:
+    StoreProblem m_problem;
 };
 
 // What keeping a finished test in the store gave.

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,15 +40,9 @@ inline constexpr std::int32_t StoreApplicationId = 0x4B4C4452;
 inline constexpr int StoreBusyTimeoutMs = 10000;
 
 // A store operation that failed; problem says why, for the user's one line.
-class StoreError : public std::runtime_error {
+class StoreError : public core::StoreFailure {
 public:
-    StoreError(core::StoreProblem problem, const std::string& detail) : std::runtime_error(detail), m_problem(problem)
-    {
-    }
-    core::StoreProblem problem() const { return m_problem; }
-
-private:
-    core::StoreProblem m_problem;
+    using core::StoreFailure::StoreFailure;
 };
 
 // What opening found besides the store itself.

@@ -454,7 +454,7 @@ void TForm1::applyHistoryLanguage(int language)
     ConserverResultats1->setText(english ? QStringLiteral("Keep the results")
                                          : QString::fromUtf8("Conserver les résultats"));
     if (HistoryWindow1)
-        HistoryWindow1->setLanguage(language);
+        HistoryWindow1->setLanguage(static_cast<core::Language>(language));
     showKeepOutcome();
 }
 
