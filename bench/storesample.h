@@ -26,8 +26,8 @@ inline core::StoredResult storeSample(int n)
     r.speedExact = 8000.5;
     r.testNumber = n % 5 + 1;
     for (int f = 0; f < 4; ++f) {
-        core::StoredFile file{r.mountPoint + "/file" + std::to_string(f) + ".bin", 4'000'000, 4'000'000, 500,
-                              500'000'000, true, {}};
+        core::StoredFile file{
+            r.mountPoint + "/file" + std::to_string(f) + ".bin", 4'000'000, 4'000'000, 500, 500'000'000, true, {}};
         for (std::uint64_t i = 0; i < 128; ++i)
             file.curve.push_back({i * 31'250, 1'000'000 + i * 31'250, i * 3'900'000 + (i * 7919) % 1000});
         r.files.push_back(std::move(file));

@@ -1,7 +1,7 @@
 // A finished test made into a kept result, and its curve packed and unpacked.
-#include "core/results.h"
 #include "core/curve.h"
 #include "core/drivescan.h"
+#include "core/results.h"
 #include "core/stored.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +36,10 @@ TEST(StoredResult, FiguresKeptAreTheFiguresShown)
         std::uint64_t bytes, ms, ns;
     };
     const Case cases[] = {
-        {1'198'080, 150, 150'000'000},    // X 53.25 from the README's example
-        {22'500, 1, 1'000'000},           // one tick
+        {1'198'080, 150, 150'000'000}, // X 53.25 from the README's example
+        {22'500, 1, 1'000'000},        // one tick
         {12'000'000'000ull, 1'500'000, 1'500'000'123'456},
-        {300, 2, 2'000'000},              // rounds half to even
+        {300, 2, 2'000'000}, // rounds half to even
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -107,11 +107,11 @@ TEST(StoredCurve, ForeignBytesGiveNothing)
     const std::string good = packCurve({{0, 0, 0}, {8192, 8192, 100}});
     const std::vector<std::string> cases = {
         "",
-        std::string("\x02\x01\x00\x00\x00", 5),             // another format
-        std::string("\x01\xff\xff\xff\xff\x0f", 6),         // a count past the bytes
-        good.substr(0, good.size() - 1),                    // cut
-        good + "x",                                         // trailing bytes
-        std::string("\x01\x01") + std::string(12, '\xff'),  // a varint that never ends
+        std::string("\x02\x01\x00\x00\x00", 5),            // another format
+        std::string("\x01\xff\xff\xff\xff\x0f", 6),        // a count past the bytes
+        good.substr(0, good.size() - 1),                   // cut
+        good + "x",                                        // trailing bytes
+        std::string("\x01\x01") + std::string(12, '\xff'), // a varint that never ends
     };
     for (const std::string& packed : cases) {
         SCOPED_TRACE(packed.size());
@@ -143,10 +143,9 @@ TEST(StoredResult, StoredNumbers)
         const char* shown; // with ',' as the separator
     };
     const Case cases[] = {
-        {"53.25", 53.25, "53,25"}, {"0.50", 0.5, "0,50"}, {"12", 12.0, "12"},  {"0", 0.0, "0"},
-        {"1..2", {}, "?"},         {"00012", {}, "?"},    {".", {}, "?"},      {"", {}, "?"},
-        {"1.", {}, "?"},           {".5", {}, "?"},       {"-1", {}, "?"},     {"1e5", {}, "?"},
-        {"1.2\x1b", {}, "?"},
+        {"53.25", 53.25, "53,25"}, {"0.50", 0.5, "0,50"}, {"12", 12.0, "12"},   {"0", 0.0, "0"}, {"1..2", {}, "?"},
+        {"00012", {}, "?"},        {".", {}, "?"},        {"", {}, "?"},        {"1.", {}, "?"}, {".5", {}, "?"},
+        {"-1", {}, "?"},           {"1e5", {}, "?"},      {"1.2\x1b", {}, "?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

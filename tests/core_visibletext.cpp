@@ -53,7 +53,9 @@ TEST(VisibleText, CsvFieldIsTheOneQuoter)
         {"say \"hi\"", "\"say \\\"\"hi\\\"\"\""},
         {" lead", "\" lead\""},
         {"a\nb", "a\\nb"},
-        {"a\xff" "b", "a\\ufffdb"},
+        {"a\xff"
+         "b",
+         "a\\ufffdb"},
         {"\x1b[31mred", "\\u001b[31mred"},
         {"", ""},
     };

@@ -250,7 +250,7 @@ void HistoryWindowTest::storeNoticeAndFailureInTheWindowsLanguage_data()
                                      << QStringList{QString::fromUtf8("1 résultat(s) conservé(s)"),
                                                     QString::fromUtf8("endommagé"),
                                                     "results.sqlite3.damaged-20261215T000000Z" +
-                                                        QString(core::VisibleMark.data()) + "x",
+                                                        QString(QChar(0xFFFD)) + "x",
                                                     QString::fromUtf8("recopiés dans le nouveau : 1 ; perdus : 2")};
     QTest::newRow("moved aside, en") << int(core::English) << false
                                      << QStringList{"1 result(s) kept", "was damaged",
