@@ -345,46 +345,23 @@ private:
     void printFull(const StoredResult& result)
     {
         const std::string colon = m_language == core::English ? ": " : " : ";
-        // Every value read from the store is made safe for the terminal here.
         const auto line = [&](const core::Text& label, const std::string& value) {
-            if (!value.empty())
-                m_out << said(label) << colon << terminalText(value) << '\n';
+            m_out << said(label) << colon << terminalText(value) << '\n';
         };
-        const auto ms = [&](double value) { return core::decimalText(value, 2, m_separator) + " ms"; };
-        const auto koS = [&](double value) { return core::decimalText(value, 0, m_separator) + " Ko / s"; };
         m_out << said(texts::ResultNumbered, {std::to_string(result.id)}) << '\n';
-        line(texts::HistoryDate, core::shownDate(result.takenUtc));
-        line(texts::ResultProgram, result.program + " " + result.version);
-        line(texts::HistoryKind, core::kindText(result.kind, m_language));
-        line(texts::ResultDrive, result.drive);
-        line(texts::ResultMountPoint, result.mountPoint);
-        line(texts::ResultLabel, result.label);
-        line({"UUID", "UUID"}, result.uuid);
+        // Every value read from the store is made safe for the terminal here.
+        const auto print = [&](bool figures) {
+            for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
+                m_out << row.label << colon << terminalText(row.value) << '\n';
+        };
+        print(false);
         m_out << core::testNumberText(result.testNumber) << '\n';
-        if (result.access) {
-            const core::StoredAccess& a = *result.access;
-            line(texts::AccessAverage, ms(a.averageMs));
-            line(texts::AccessShortest, ms(a.lowestMs));
-            line(texts::AccessLongest, ms(a.highestMs));
-            line(texts::AccessThirdStroke, ms(a.thirdStrokeMs));
-            line(texts::AccessFullStroke, ms(a.fullStrokeMs));
-        } else {
+        if (!result.access)
             m_out << core::TranslateText("Résultat :", core::French, m_language) << ' ' << core::speedText(result.speed)
                   << '\n'
                   << core::TranslateText("Vitesse :", core::French, m_language) << ' '
                   << core::factorLabelText(core::shownFactor(result.factor, m_separator)) << '\n';
-        }
-        if (result.scan) {
-            const core::StoredScan& scan = *result.scan;
-            line(texts::ScanModeLabel, said(scan.mode == core::ScanMode::full ? texts::ScanFull : texts::ScanQuick));
-            line(texts::ScanStart, koS(scan.startKoS));
-            line(texts::ScanEnd, koS(scan.endKoS));
-            line(texts::ScanLowest, koS(scan.lowestKoS));
-            line(texts::ScanHighest, koS(scan.highestKoS));
-            line(texts::ScanPattern, said(texts::ScanFit, {core::patternText(scan.pattern, m_language),
-                                                           core::decimalText(scan.fit * 100, 0, m_separator)}));
-            line(texts::ScanSpinUp, scan.spinUpMs ? ms(*scan.spinUpMs) : said(texts::ScanNoSpinUp));
-        }
+        print(true);
         if (result.speedExact)
             line(texts::ResultExactSpeed, core::decimalText(*result.speedExact, 3, m_separator) + " Ko / s");
         for (const core::StoredFile& file : result.files)

@@ -331,6 +331,48 @@ std::string shownDate(std::string_view utc)
     return date;
 }
 
+std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures, Language language, char separator)
+{
+    std::vector<ResultRow> rows;
+    const auto add = [&](const Text& label, const std::string& value) {
+        if (!value.empty())
+            rows.push_back({std::string(say(label, language)), value});
+    };
+    const auto ms = [&](double value) { return decimalText(value, 2, separator) + " ms"; };
+    const auto koS = [&](double value) { return decimalText(value, 0, separator) + " Ko / s"; };
+    if (!figures) {
+        add(texts::HistoryDate, shownDate(result.takenUtc));
+        add(texts::ResultProgram, result.program + " " + result.version);
+        add(texts::HistoryKind, kindText(result.kind, language));
+        add(texts::ResultDrive, result.drive);
+        add(texts::ResultMountPoint, result.mountPoint);
+        add(texts::ResultLabel, result.label);
+        add({"UUID", "UUID"}, result.uuid);
+        return rows;
+    }
+    if (result.access) {
+        const StoredAccess& a = *result.access;
+        add(texts::AccessAverage, ms(a.averageMs));
+        add(texts::AccessShortest, ms(a.lowestMs));
+        add(texts::AccessLongest, ms(a.highestMs));
+        add(texts::AccessThirdStroke, ms(a.thirdStrokeMs));
+        add(texts::AccessFullStroke, ms(a.fullStrokeMs));
+    }
+    if (result.scan) {
+        const StoredScan& scan = *result.scan;
+        add(texts::ScanModeLabel,
+            std::string(say(scan.mode == ScanMode::full ? texts::ScanFull : texts::ScanQuick, language)));
+        add(texts::ScanStart, koS(scan.startKoS));
+        add(texts::ScanEnd, koS(scan.endKoS));
+        add(texts::ScanLowest, koS(scan.lowestKoS));
+        add(texts::ScanHighest, koS(scan.highestKoS));
+        add(texts::ScanPattern, say(texts::ScanFit, language,
+                                    {patternText(scan.pattern, language), decimalText(scan.fit * 100, 0, separator)}));
+        add(texts::ScanSpinUp, scan.spinUpMs ? ms(*scan.spinUpMs) : std::string(say(texts::ScanNoSpinUp, language)));
+    }
+    return rows;
+}
+
 std::string utcText(std::int64_t secondsSinceEpoch)
 {
     const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);

@@ -119,6 +119,17 @@ std::optional<StoredResult> storedAccessOf(const DriveTestReport& report);
 // The figure of a kept access test as shown: "12,34 ms" with the decimal separator.
 std::string accessFigureText(const StoredAccess& access, char separator);
 
+// A kept result as (label, value) rows, in language, the way --show and the history
+// window give it: what and where (the date, the program, the kind, the place), or the
+// figures of its kind (a drive scan's mode, start, end, lowest, highest, pattern and
+// spin-up; an access test's times). Values hold the store's texts as they are: the
+// caller makes them safe for where they are shown.
+struct ResultRow {
+    std::string label;
+    std::string value;
+};
+std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures, Language language, char separator);
+
 // A number kept as text ("53.25"), read back: digits, at most one point between digits.
 // Nothing for any other text, which a damaged or crafted file may hold.
 std::optional<double> storedNumber(std::string_view text);

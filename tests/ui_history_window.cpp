@@ -192,6 +192,10 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     const QModelIndex timed = window.List->model()->index(0, 0, usb);
     QCOMPARE(timed.siblingAtColumn(2).data().toString(), QString("12,50 ms"));
     QCOMPARE(timed.siblingAtColumn(3).data().toString(), QString());
+    // The whole result in its tip: an access test's times.
+    QVERIFY(timed.data(Qt::ToolTipRole)
+                .toString()
+                .contains(language == core::English ? "Longest: 31,75 ms" : "Plus long : 31,75 ms"));
     std::set<QRgb> colours;
     for (const auto& curve : curves) {
         colours.insert(curve.colour.rgb());

@@ -158,6 +158,16 @@ public:
             return QStringLiteral("%1 (%2)").arg(place).arg(group.rows.size());
         }
         const core::StoredResult& result = *resultAt(index);
+        if (role == Qt::ToolTipRole) {
+            // The result whole, as --show gives it: a drive scan's or an access test's
+            // figures too.
+            const QString colon = m_language == core::English ? QStringLiteral(": ") : QStringLiteral(" : ");
+            QStringList lines;
+            for (const bool figures : {false, true})
+                for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
+                    lines << fromBytes(row.label) + colon + storedText(row.value);
+            return lines.join('\n');
+        }
         if (role == Qt::TextAlignmentRole)
             return index.column() >= 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         switch (index.column()) {
