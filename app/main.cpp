@@ -7,8 +7,8 @@
 #include "platform/medium.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
-#include "platform/settings.h"
 #include "platform/resultstore.h"
+#include "platform/settings.h"
 #include "platform/settingsfile.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
@@ -37,26 +37,24 @@ namespace {
 // program may have written meanwhile); none kept yet reads as an empty list.
 ui::HistoryStore historyStore()
 {
-    const auto open = []() -> std::unique_ptr<platform::ResultStore> {
-        try {
-            return platform::ResultStore::open(platform::storeLocation(), false);
-        } catch (const platform::StoreError& e) {
-            if (e.problem() == core::StoreProblem::None)
-                return nullptr;
-            throw;
-        }
-    };
     ui::HistoryStore store;
-    store.list = [open] {
-        const auto opened = open();
-        return opened ? opened->list() : std::vector<core::StoredResult>{};
+    store.list = [] {
+        ui::HistoryList listed;
+        platform::readStore(platform::storeLocation(), listed.notice, [&](platform::ResultStore* opened) {
+            listed.results = opened ? opened->list() : std::vector<core::StoredResult>{};
+        });
+        return listed;
     };
-    store.get = [open](std::int64_t id) -> std::optional<core::StoredResult> {
-        const auto opened = open();
-        return opened ? opened->get(id) : std::nullopt;
+    store.get = [](std::int64_t id) {
+        std::optional<core::StoredResult> result;
+        platform::StoreNotice notice;
+        platform::readStore(platform::storeLocation(), notice,
+                            [&](platform::ResultStore* opened) { result = opened ? opened->get(id) : std::nullopt; });
+        return result;
     };
-    store.forget = [open](const std::vector<std::int64_t>& ids) -> std::size_t {
-        const auto opened = open();
+    store.forget = [](const std::vector<std::int64_t>& ids) -> std::size_t {
+        // Opened to change it: the whole file checked before anything is written.
+        const auto opened = platform::ResultStore::open(platform::storeLocation(), platform::StoreAccess::Change);
         return opened ? opened->forget(ids) : 0;
     };
     store.writeFile = platform::writeOwnFile;
@@ -83,8 +81,7 @@ int main(int argc, char* argv[])
 
     // Without a display the toolkit would abort with its own message: say what is
     // needed, and where to measure without one.
-    const std::string noDisplay =
-        ui::missingDisplayMessage(ui::currentDisplayEnvironment(args));
+    const std::string noDisplay = ui::missingDisplayMessage(ui::currentDisplayEnvironment(args));
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;

@@ -355,9 +355,11 @@ int runDriveTests(const Options& options, core::DriveTester& tester, core::Langu
             const core::KeepOutcome outcome = keep(*stored);
             textOut.flush();
             if (!outcome.movedAside.empty())
-                err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, language)) << '\n';
+                err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged,
+                                                         static_cast<core::Language>(language), outcome.salvage))
+                    << '\n';
             if (outcome.problem != core::StoreProblem::None)
-                err << core::notKeptText(outcome.problem, language) << '\n';
+                err << core::notKeptText(outcome.problem, static_cast<core::Language>(language)) << '\n';
         }
     }
     return driveExitStatus(report);

@@ -7,45 +7,27 @@
 
 #include "core/caveats.h"
 #include "core/curve.h"
+#include "core/drivescan.h"
 #include "core/languages.h"
 #include "core/results.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 namespace kalderyn::cli {
 
 namespace {
 
 using core::StoredResult;
-
-// "2026-12-15 13:43:36" from "2026-12-15T13:43:36Z".
-std::string shownDate(const std::string& utc)
-{
-    std::string date = utc;
-    if (date.size() == 20 && date[10] == 'T' && date.back() == 'Z') {
-        date[10] = ' ';
-        date.pop_back();
-    }
-    return date;
-}
-
-std::string localFactor(const std::string& factor, char separator)
-{
-    std::string text = factor;
-    std::replace(text.begin(), text.end(), '.', separator);
-    return text;
-}
+namespace texts = core::texts;
 
 // Columns of a terminal line: UTF-8 continuation bytes take none.
 std::size_t columns(const std::string& text)
 {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string padLeft(const std::string& text, std::size_t width)
@@ -61,25 +43,28 @@ std::string padRight(const std::string& text, std::size_t width)
 }
 
 // The kept result's line of --history and --compare; the place last, as long as it is.
-std::string resultLine(const StoredResult& result, int language, char separator)
+// Every text read from the store goes through terminalText: the file may have been made
+// by anyone.
+std::string resultLine(const StoredResult& result, core::Language language, char separator)
 {
     // An access test's figure is a time, in ms, where the others give Ko / s; it has no X.
     const std::string figure =
         result.access ? core::accessFigureText(*result.access, separator) : std::to_string(result.speed);
-    return padLeft(std::to_string(result.id), 5) + "  " + shownDate(result.takenUtc) + "  " +
+    return padLeft(std::to_string(result.id), 5) + "  " + terminalText(core::shownDate(result.takenUtc)) + "  " +
            padRight(core::kindText(result.kind, language), 18) + padLeft(figure, 9) + "  " +
-           padLeft(result.access ? "" : localFactor(result.factor, separator), 8) + "  " + terminalText(result.place());
+           padLeft(result.access ? "" : core::shownFactor(result.factor, separator), 8) + "  " +
+           terminalText(result.place());
 }
 
-std::string headingLine(int language)
+std::string headingLine(core::Language language)
 {
-    const bool english = language == core::English;
-    return padLeft(english ? "ID" : "N°", 5) + "  " + padRight("Date (UTC)", 19) + "  " +
-           padRight(english ? "Kind" : "Sorte", 18) + padLeft("Ko / s", 9) + "  " + padLeft("X", 8) + "  " +
-           (english ? "Drive or volume" : "Lecteur ou volume");
+    return padLeft(std::string(say(texts::HistoryNumber, language)), 5) + "  " +
+           padRight(std::string(say(texts::HistoryDate, language)), 19) + "  " +
+           padRight(std::string(say(texts::HistoryKind, language)), 18) + padLeft("Ko / s", 9) + "  " +
+           padLeft("X", 8) + "  " + std::string(say(texts::HistoryPlace, language));
 }
 
-void resultObject(JsonWriter& json, const StoredResult& result, bool full, int language, char separator)
+void resultObject(JsonWriter& json, const StoredResult& result, bool full, core::Language language, char separator)
 {
     json.beginObject();
     json.key("id");
@@ -106,10 +91,12 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, int l
     json.key("ns");
     json.value(result.ns);
     json.key("speed");
-    json.value(result.speed);
+    // An access test has no speed: its figure is a time.
+    result.access ? json.null() : json.value(result.speed);
     json.key("factor");
-    // The text kept is the one shown, with a point: a JSON number as it stands.
-    if (!result.factor.empty() && result.factor.find_first_not_of("0123456789.") == std::string::npos)
+    // The text kept is the one shown, with a point: written as it stands when it is a
+    // number as JSON writes one, null otherwise.
+    if (core::storedNumber(result.factor))
         json.rawValue(result.factor);
     else
         json.null();
@@ -119,12 +106,37 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, int l
     if (result.access) {
         const core::StoredAccess& a = *result.access;
         json.beginObject();
-        for (const auto& [key, ms] : {std::pair<const char*, double>{"average", a.averageMs}, {"lowest", a.lowestMs},
-                                      {"highest", a.highestMs}, {"third_stroke", a.thirdStrokeMs},
+        for (const auto& [key, ms] : {std::pair<const char*, double>{"average", a.averageMs},
+                                      {"lowest", a.lowestMs},
+                                      {"highest", a.highestMs},
+                                      {"third_stroke", a.thirdStrokeMs},
                                       {"full_stroke", a.fullStrokeMs}}) {
             json.key(key);
             json.value(ms, 3);
         }
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("scan");
+    if (result.scan) {
+        const core::StoredScan& scan = *result.scan;
+        json.beginObject();
+        json.key("mode");
+        json.value(core::scanModeName(scan.mode));
+        for (const auto& [key, koS] : {std::pair<const char*, double>{"start_ko_s", scan.startKoS},
+                                       {"end_ko_s", scan.endKoS},
+                                       {"lowest_ko_s", scan.lowestKoS},
+                                       {"highest_ko_s", scan.highestKoS}}) {
+            json.key(key);
+            json.value(koS, 3);
+        }
+        json.key("pattern");
+        json.value(core::patternName(scan.pattern));
+        json.key("fit");
+        json.value(scan.fit, 3);
+        json.key("spin_up_ms");
+        scan.spinUpMs ? json.value(*scan.spinUpMs, 3) : json.null();
         json.endObject();
     } else {
         json.null();
@@ -159,84 +171,125 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, int l
     json.endObject();
 }
 
+// The results document, written piece by piece: its head, each result as it comes, its end.
+class ResultsDocument {
+public:
+    ResultsDocument(bool full, core::Language language, char separator)
+        : m_full(full), m_language(language), m_separator(separator)
+    {
+        beginDocument(m_json, "results", "document");
+        m_json.key("results");
+        m_json.beginArray();
+    }
+    void add(const StoredResult& result) { resultObject(m_json, result, m_full, m_language, m_separator); }
+    std::string take() { return m_json.takeText(); }
+    std::string end()
+    {
+        m_json.endArray();
+        m_json.endObject();
+        return m_json.takeText();
+    }
+
+private:
+    JsonWriter m_json;
+    bool m_full;
+    core::Language m_language;
+    char m_separator;
+};
+
 class Command {
 public:
     Command(const Options& options, char separator, const HistoryServices& services, std::ostream& out,
             std::ostream& err)
-        : m_options(options), m_separator(separator), m_services(services), m_out(out), m_err(err)
+        : m_options(options), m_language(static_cast<core::Language>(options.language)), m_separator(separator),
+          m_services(services), m_out(out), m_err(err)
     {
     }
 
     int run()
     {
         try {
-            return dispatch();
+            const int status = dispatch();
+            tellNotice();
+            return status;
         } catch (const platform::StoreError& e) {
-            tell(e);
+            tellNotice();
+            tell(e.problem());
             return ExitStore;
         }
     }
 
 private:
-    bool english() const { return m_options.language == core::English; }
-    std::string say2(const char* french, const char* english) const { return say({french, english}, m_options.language); }
-
-    void tell(const platform::StoreError& e)
+    std::string said(const core::Text& text) const { return std::string(say(text, m_language)); }
+    std::string said(const core::Text& text, std::initializer_list<std::string_view> arguments) const
     {
-        std::string why;
-        switch (e.problem()) {
-        case core::StoreProblem::Newer:
-            why = core::newerStoreText(m_options.language);
-            break;
-        case core::StoreProblem::None:
-            why = say2("Aucun résultat conservé.", "No result kept.");
-            break;
-        default:
-            why = say2("Le fichier des résultats n'a pu être lu ou écrit : ",
-                       "The results file could not be read or written: ") +
-                  terminalText(m_services.where.path()) + " (" + terminalText(e.what()) + ")";
-        }
-        m_err << why << '\n';
+        return say(text, m_language, arguments);
+    }
+    bool writing() const
+    {
+        return m_options.command == Options::Command::Forget || m_options.command == Options::Command::ForgetAll;
     }
 
-    // Opens the store for reading: none kept yet is an empty store, not a failure.
-    std::unique_ptr<platform::ResultStore> openStore()
+    // Why the kept results could not be read or changed, in the user's language: never
+    // the database's own English.
+    void tell(core::StoreProblem problem)
     {
-        platform::StoreNotice notice;
-        std::unique_ptr<platform::ResultStore> store;
-        try {
-            store = platform::ResultStore::open(m_services.where, false, &notice);
-        } catch (const platform::StoreError& e) {
-            if (e.problem() != core::StoreProblem::None)
-                throw;
+        if (problem == core::StoreProblem::Newer) {
+            m_err << core::newerStoreText(m_language) << '\n';
+            return;
         }
-        if (!notice.movedAside.empty())
-            m_err << terminalText(core::movedAsideText(notice.movedAside, notice.damaged, m_options.language)) << '\n';
-        if (notice.newer)
-            m_err << core::newerStoreText(m_options.language) << '\n';
-        return store;
+        const std::string why = core::storeFailureText(problem, writing(), m_language);
+        m_err << said(writing() ? texts::StoreUnchanged : texts::StoreUnreadable, {why}) << ' '
+              << terminalText(m_services.where.path()) << '\n';
     }
+
+    // What opening found (a file moved aside, a newer one), said once.
+    void tellNotice()
+    {
+        if (m_noticeTold)
+            return;
+        m_noticeTold = true;
+        for (const std::string& line : core::storeNoticeTexts(m_notice, m_language))
+            m_err << terminalText(line) << '\n';
+    }
+
+    // Runs read on the kept results (nullptr when none is kept yet).
+    void reading(const std::function<void(platform::ResultStore*)>& read)
+    {
+        platform::readStore(m_services.where, m_notice, read);
+    }
+
+    void noSuchResult(std::int64_t id) { m_err << said(texts::NoResultNumbered, {std::to_string(id)}) << '\n'; }
 
     // The results of m_options.ids, in that order; the numbers not kept are said.
-    bool fetch(platform::ResultStore* store, std::vector<StoredResult>& results)
+    bool fetch(std::vector<StoredResult>& results)
     {
         bool all = true;
-        for (const std::int64_t id : m_options.ids) {
-            std::optional<StoredResult> result = store ? store->get(id) : std::nullopt;
-            if (!result) {
-                m_err << say2("Aucun résultat conservé sous le numéro ", "No result kept under the number ") << id
-                      << '\n';
-                all = false;
-                continue;
+        reading([&](platform::ResultStore* store) {
+            results.clear();
+            all = true;
+            for (const std::int64_t id : m_options.ids) {
+                std::optional<StoredResult> result = store ? store->get(id) : std::nullopt;
+                if (!result) {
+                    all = false;
+                    continue;
+                }
+                results.push_back(std::move(*result));
             }
-            results.push_back(std::move(*result));
-        }
+        });
+        for (const std::int64_t id : m_options.ids)
+            if (std::none_of(results.begin(), results.end(), [id](const StoredResult& r) { return r.id == id; }))
+                noSuchResult(id);
         return all;
     }
 
-    std::vector<StoredResult> listed(platform::ResultStore* store) const
+    std::vector<StoredResult> listed()
     {
-        return store ? store->list({m_options.place}) : std::vector<StoredResult>{};
+        std::vector<StoredResult> results;
+        reading([&](platform::ResultStore* store) {
+            results = store ? store->list({m_options.place}) : std::vector<StoredResult>{};
+        });
+        return results;
     }
 
     int dispatch()
@@ -261,92 +314,78 @@ private:
 
     int history()
     {
-        const auto store = openStore();
-        const std::vector<StoredResult> results = listed(store.get());
+        const std::vector<StoredResult> results = listed();
         if (m_options.json) {
-            m_out << resultsJson(results, false, m_options.language, m_separator);
+            m_out << resultsJson(results, false, m_language, m_separator);
             return 0;
         }
         if (results.empty()) {
-            m_out << say2("Aucun résultat conservé.", "No result kept.") << '\n';
+            m_out << said(texts::NoResultKept) << '\n';
             return 0;
         }
-        m_out << headingLine(m_options.language) << '\n';
+        m_out << headingLine(m_language) << '\n';
         for (const StoredResult& result : results)
-            m_out << resultLine(result, m_options.language, m_separator) << '\n';
+            m_out << resultLine(result, m_language, m_separator) << '\n';
         return 0;
     }
 
     int show()
     {
-        const auto store = openStore();
         std::vector<StoredResult> results;
-        const bool all = fetch(store.get(), results);
+        const bool all = fetch(results);
         if (!m_options.json) {
             for (const StoredResult& result : results)
                 printFull(result);
         } else if (!results.empty()) {
-            m_out << resultsJson(results, true, m_options.language, m_separator);
+            m_out << resultsJson(results, true, m_language, m_separator);
         }
         return all ? 0 : ExitStore;
     }
 
     void printFull(const StoredResult& result)
     {
-        const std::string colon = english() ? ": " : " : ";
-        const auto line = [&](const char* french, const char* english, const std::string& value) {
-            if (!value.empty())
-                m_out << say2(french, english) << colon << value << '\n';
+        const std::string colon = m_language == core::English ? ": " : " : ";
+        const auto line = [&](const core::Text& label, const std::string& value) {
+            m_out << said(label) << colon << terminalText(value) << '\n';
         };
-        m_out << say2("Résultat n° ", "Result n° ") << result.id << '\n';
-        line("Date (UTC)", "Date (UTC)", shownDate(result.takenUtc));
-        line("Programme", "Program", result.program + " " + result.version);
-        line("Sorte", "Kind", core::kindText(result.kind, m_options.language));
-        line("Lecteur", "Drive", terminalText(result.drive));
-        line("Point de montage", "Mount point", terminalText(result.mountPoint));
-        line("Nom du volume", "Volume label", terminalText(result.label));
-        line("UUID", "UUID", terminalText(result.uuid));
+        m_out << said(texts::ResultNumbered, {std::to_string(result.id)}) << '\n';
+        // Every value read from the store is made safe for the terminal here.
+        const auto print = [&](bool figures) {
+            for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
+                m_out << row.label << colon << terminalText(row.value) << '\n';
+        };
+        print(false);
         m_out << core::testNumberText(result.testNumber) << '\n';
-        if (result.access) {
-            const core::StoredAccess& a = *result.access;
-            const auto ms = [&](double value) { return core::decimalText(value, 2, m_separator) + " ms"; };
-            line("Temps d'accès moyen", "Average access time", ms(a.averageMs));
-            line("Plus court", "Shortest", ms(a.lowestMs));
-            line("Plus long", "Longest", ms(a.highestMs));
-            line("Tiers de course", "One-third stroke", ms(a.thirdStrokeMs));
-            line("Course complète", "Full stroke", ms(a.fullStrokeMs));
-        } else {
-            m_out << core::TranslateText("Résultat :", core::French, m_options.language) << ' '
-              << core::speedText(result.speed) << '\n'
-              << core::TranslateText("Vitesse :", core::French, m_options.language) << ' '
-              << core::factorLabelText(localFactor(result.factor, m_separator)) << '\n';
-        }
+        if (!result.access)
+            m_out << core::TranslateText("Résultat :", core::French, m_language) << ' ' << core::speedText(result.speed)
+                  << '\n'
+                  << core::TranslateText("Vitesse :", core::French, m_language) << ' '
+                  << core::factorLabelText(core::shownFactor(result.factor, m_separator)) << '\n';
+        print(true);
         if (result.speedExact)
-            line("Vitesse exacte", "Exact speed",
-                 core::decimalText(*result.speedExact, 3, m_separator) + " Ko / s");
+            line(texts::ResultExactSpeed, core::decimalText(*result.speedExact, 3, m_separator) + " Ko / s");
         for (const core::StoredFile& file : result.files)
-            m_out << "  " << terminalText(file.path) << "  " << file.bytes << say2(" octets, ", " bytes, ") << file.ms
-                  << " ms\n";
+            m_out << "  " << terminalText(file.path) << "  "
+                  << said(texts::ResultFileBytes, {std::to_string(file.bytes), std::to_string(file.ms)}) << '\n';
         for (const core::Caveat& caveat : result.caveats)
-            m_out << terminalText(core::caveatSentence(caveat, m_options.language, m_separator)) << '\n';
+            m_out << terminalText(core::caveatSentence(caveat, m_language, m_separator)) << '\n';
         if (m_services.utf8Terminal) {
             const std::string row = curveBlocks(core::speedProfile(result.curves(), 40));
             if (!row.empty())
-                m_out << say2("Courbe", "Curve") << colon << row << '\n';
+                m_out << said(texts::ResultCurve) << colon << row << '\n';
         }
     }
 
     int compare()
     {
-        const auto store = openStore();
         std::vector<StoredResult> results;
-        const bool all = fetch(store.get(), results);
+        const bool all = fetch(results);
         if (results.empty())
             return ExitStore;
         if (m_options.json) {
-            m_out << resultsJson(results, false, m_options.language, m_separator);
+            m_out << resultsJson(results, false, m_language, m_separator);
         } else {
-            m_out << headingLine(m_options.language) << "  " << say2("écart", "difference") << '\n';
+            m_out << headingLine(m_language) << "  " << said(texts::HistoryDifference) << '\n';
             // Speeds are compared with speeds and access times with access times.
             const auto figure = [](const StoredResult& result) {
                 return result.access ? result.access->averageMs : static_cast<double>(result.speed);
@@ -359,8 +398,8 @@ private:
                     const double percent = (figure(result) - first) * 100.0 / first;
                     difference = (percent >= 0 ? "+" : "") + core::decimalText(percent, 1, m_separator) + " %";
                 }
-                m_out << resultLine(result, m_options.language, m_separator)
-                      << (difference.empty() ? "" : "  " + difference) << '\n';
+                m_out << resultLine(result, m_language, m_separator) << (difference.empty() ? "" : "  " + difference)
+                      << '\n';
             }
         }
         if (!m_options.curvePath.empty()) {
@@ -368,8 +407,8 @@ private:
             for (const StoredResult& result : results)
                 curves.push_back(result.curves());
             const std::string& path = m_options.curvePath;
-            const std::string content = curveIsCsv(m_options) ? core::curveCsv(curves)
-                                                              : curveSvg(curves, m_options.language, m_separator);
+            const std::string content =
+                curveIsCsv(m_options) ? core::curveCsv(curves) : curveSvg(curves, m_language, m_separator);
             if (path == "-")
                 m_out << content;
             else if (!writeUserFile(path, content))
@@ -381,35 +420,69 @@ private:
     bool writeUserFile(const std::string& path, const std::string& content)
     {
         const std::string failure = m_services.writeFile ? m_services.writeFile(path, content) : "Écriture impossible";
+        return told(failure, path);
+    }
+
+    bool told(const std::string& failure, const std::string& path)
+    {
         if (failure.empty())
             return true;
-        m_err << writeFailureText(failure, path, m_options.language) << '\n';
+        m_err << writeFailureText(failure, path, m_language) << '\n';
         return false;
     }
 
+    // Every kept result, in full, written one at a time as it is read: memory stays flat
+    // however many are kept.
     int exportResults()
     {
-        const auto store = openStore();
-        std::vector<StoredResult> results;
-        for (const StoredResult& summary : listed(store.get()))
-            if (auto full = store->get(summary.id))
-                results.push_back(std::move(*full));
         const std::string& path = m_options.exportPath;
         const bool json = path.size() >= 5 && core::asciiLower(path.substr(path.size() - 5)) == ".json";
-        const std::string content =
-            json ? resultsJson(results, true, m_options.language, m_separator) : core::storedResultsCsv(results);
-        if (!writeUserFile(path, content))
+        std::size_t count = 0;
+        std::optional<platform::StoreError> failed;
+        // A page that cannot be read is met by the list first, which recovers the file.
+        listed();
+        const auto stream = [&](const std::function<void(std::string_view)>& put) {
+            count = 0;
+            std::optional<ResultsDocument> document;
+            if (json)
+                document.emplace(true, m_language, m_separator);
+            else
+                put(core::storedResultsCsvHeader());
+            const auto store = platform::ResultStore::open(m_services.where, platform::StoreAccess::Read, &m_notice);
+            if (store)
+                store->forEach({m_options.place}, [&](const StoredResult& result) {
+                    if (document) {
+                        document->add(result);
+                        put(document->take());
+                    } else {
+                        put(core::storedResultCsvLine(result));
+                    }
+                    ++count;
+                    return true;
+                });
+            if (document)
+                put(document->end());
+        };
+        std::string failure;
+        try {
+            failure = m_services.writeStreamed ? m_services.writeStreamed(path, stream) : "Écriture impossible";
+        } catch (const platform::StoreError& e) {
+            failed = e;
+        }
+        if (failed)
+            throw *failed;
+        if (!told(failure, path))
             return ExitStore;
-        m_out << results.size() << say2(" résultat(s) exporté(s) dans ", " result(s) exported to ")
-              << terminalText(path) << '\n';
+        m_out << said(texts::ResultsExported, {std::to_string(count), terminalText(path)}) << '\n';
         return 0;
     }
 
     int forget()
     {
-        const auto store = openStore();
+        // Opened to change it: the whole file is checked before anything is written.
+        const auto store = platform::ResultStore::open(m_services.where, platform::StoreAccess::Change, &m_notice);
         if (!store) {
-            m_out << say2("0 résultat oublié.", "0 results forgotten.") << '\n';
+            m_out << said(texts::ResultsForgotten, {"0"}) << '\n';
             return m_options.command == Options::Command::ForgetAll ? 0 : ExitStore;
         }
         std::size_t forgotten = 0;
@@ -419,43 +492,41 @@ private:
         } else {
             for (const std::int64_t id : m_options.ids)
                 if (!store->get(id)) {
-                    m_err << say2("Aucun résultat conservé sous le numéro ", "No result kept under the number ") << id
-                          << '\n';
+                    noSuchResult(id);
                     all = false;
                 }
             forgotten = store->forget(m_options.ids);
         }
-        m_out << forgotten << say2(" résultat(s) oublié(s).", " result(s) forgotten.") << '\n';
+        m_out << said(texts::ResultsForgotten, {std::to_string(forgotten)}) << '\n';
         return all ? 0 : ExitStore;
     }
 
     const Options& m_options;
+    core::Language m_language;
     char m_separator;
     const HistoryServices& m_services;
     std::ostream& m_out;
     std::ostream& m_err;
+    platform::StoreNotice m_notice;
+    bool m_noticeTold = false;
 };
 
 } // namespace
 
-int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services,
-                      std::ostream& out, std::ostream& err)
+int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services, std::ostream& out,
+                      std::ostream& err)
 {
     return Command(options, decimalSeparator, services, out, err).run();
 }
 
-std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, int language,
+std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, core::Language language,
                         char decimalSeparator)
 {
-    JsonWriter json;
-    beginDocument(json, "results", "document");
-    json.key("results");
-    json.beginArray();
+    ResultsDocument document(full, language, decimalSeparator);
+    std::string text;
     for (const StoredResult& result : results)
-        resultObject(json, result, full, language, decimalSeparator);
-    json.endArray();
-    json.endObject();
-    return json.text();
+        document.add(result);
+    return document.take() + document.end();
 }
 
 } // namespace kalderyn::cli

@@ -4,7 +4,9 @@
 
 #include "options.h"
 
+#include "core/catalogue.h"
 #include "core/stored.h"
+#include "platform/outputfile.h"
 #include "platform/resultstore.h"
 
 #include <functional>
@@ -23,14 +25,19 @@ struct HistoryServices {
     // Writes a file the user named (--export, --curve); empty, or the French text of the failure.
     std::function<std::string(const std::string& path, const std::string& content)> writeFile;
     bool utf8Terminal = false; // --show draws the curve in block characters
+    // Writes a file the user named piece by piece (--export): empty, or the French text
+    // of the failure.
+    std::function<std::string(const std::string& path,
+                              const std::function<void(const std::function<void(std::string_view)>&)>& stream)>
+        writeStreamed = platform::writeOwnFileStreamed;
 };
 
 // Runs options.command and returns the exit status: 0 done, ExitStore otherwise.
-int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services,
-                      std::ostream& out, std::ostream& err);
+int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services, std::ostream& out,
+                      std::ostream& err);
 
 // The kept results as one JSON document; full: with their files, curves and caveats.
-std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, int language,
+std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, core::Language language,
                         char decimalSeparator);
 
 } // namespace kalderyn::cli

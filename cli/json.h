@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalderyn::cli {
@@ -58,6 +59,9 @@ public:
 
     // The document, ending with a newline once the outermost value is closed.
     const std::string& text() const { return m_text; }
+    // The text written since the last call, given away: a long document goes out piece
+    // by piece, the same bytes as whole.
+    std::string takeText() { return std::exchange(m_text, {}); }
 
 private:
     void beforeValue();

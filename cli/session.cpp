@@ -259,11 +259,13 @@ void Session::keep(std::size_t index)
         return;
     // Told once, on standard error: the figure above stands, kept or not.
     if (!outcome.movedAside.empty()) {
-        m_err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, m_options.language)) << '\n';
+        m_err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged,
+                                                   static_cast<core::Language>(m_options.language), outcome.salvage))
+              << '\n';
         m_keepTold = true;
     }
     if (outcome.problem != core::StoreProblem::None) {
-        m_err << core::notKeptText(outcome.problem, m_options.language) << '\n';
+        m_err << core::notKeptText(outcome.problem, static_cast<core::Language>(m_options.language)) << '\n';
         m_keepTold = true;
     }
 }

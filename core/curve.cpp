@@ -29,23 +29,6 @@ int axisDecimals(const std::vector<double>& ticks)
     return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
 }
 
-namespace {
-
-// A CSV field: quoted when it holds a comma, a quote or a line break, quotes doubled.
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
-} // namespace
 
 bool curveOnDevice(const std::vector<FileCurve>& curves)
 {
@@ -366,7 +349,7 @@ std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests)
             for (std::size_t i = 0; i < curve.samples.size(); ++i) {
                 const CurveSample& sample = curve.samples[i];
                 const std::uint64_t position = onDevice ? *sample.device : curve.runOffset + sample.offset;
-                out += std::to_string(test + 1) + "," + csvField(escapedText(curve.path)) + "," +
+                out += std::to_string(test + 1) + "," + csvField(curve.path) + "," +
                        std::to_string(sample.offset) +
                        "," + (sample.device ? std::to_string(*sample.device) : std::string()) + "," +
                        std::to_string(sample.ns) + "," + decimalText(static_cast<double>(position) / BytesPerMo, 6, '.') +

@@ -4,11 +4,12 @@
 #include "curve.h"
 #include "drivescan.h"
 #include "results.h"
+#include "visibletext.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace kalderyn::core {
@@ -18,18 +19,47 @@ namespace {
 struct KindEntry {
     StoredKind kind;
     std::string_view name;
-    const char* french;
-    const char* english;
+    const Text& text;
 };
 
 constexpr std::array<KindEntry, 6> kinds = {{
-    {StoredKind::MediaFolder, "media_folder", "Dossier media", "Media folder"},
-    {StoredKind::FoundFiles, "found_files", "Fichiers trouvés", "Files found"},
-    {StoredKind::Folder, "folder", "Dossier", "Folder"},
-    {StoredKind::DriveScan, "drive_scan", "Lecture du lecteur", "Drive scan"},
-    {StoredKind::AccessTest, "access_test", "Temps d'accès", "Access test"},
-    {StoredKind::Other, "other", "Autre", "Other"},
+    {StoredKind::MediaFolder, "media_folder", texts::KindMediaFolder},
+    {StoredKind::FoundFiles, "found_files", texts::KindFoundFiles},
+    {StoredKind::Folder, "folder", texts::KindFolder},
+    {StoredKind::DriveScan, "drive_scan", texts::KindDriveScan},
+    {StoredKind::AccessTest, "access_test", texts::KindAccessTest},
+    {StoredKind::Other, "other", texts::KindOther},
 }};
+
+constexpr std::array<std::pair<ScanMode, std::string_view>, 2> scanModes = {{
+    {ScanMode::quick, "quick"},
+    {ScanMode::full, "full"},
+}};
+
+constexpr std::array<std::pair<RatePattern, std::string_view>, 4> patterns = {{
+    {RatePattern::unknown, "unknown"},
+    {RatePattern::cav, "cav"},
+    {RatePattern::clv, "clv"},
+    {RatePattern::zoned, "zoned"},
+}};
+
+template <typename Value, std::size_t N>
+std::string_view nameIn(const std::array<std::pair<Value, std::string_view>, N>& table, Value value)
+{
+    for (const auto& [v, name] : table)
+        if (v == value)
+            return name;
+    return table[0].second;
+}
+
+template <typename Value, std::size_t N>
+std::optional<Value> valueIn(const std::array<std::pair<Value, std::string_view>, N>& table, std::string_view name)
+{
+    for (const auto& [v, known] : table)
+        if (known == name)
+            return v;
+    return std::nullopt;
+}
 
 constexpr unsigned char curveFormat = 1;
 // A packed curve never holds more samples than this: a longer count is not ours.
@@ -89,12 +119,32 @@ std::optional<StoredKind> kindFromName(std::string_view name)
     return std::nullopt;
 }
 
-std::string kindText(StoredKind kind, int language)
+std::string kindText(StoredKind kind, Language language)
 {
     for (const KindEntry& entry : kinds)
         if (entry.kind == kind)
-            return language == English ? entry.english : entry.french;
+            return std::string(say(entry.text, language));
     return {};
+}
+
+std::string_view scanModeName(ScanMode mode)
+{
+    return nameIn(scanModes, mode);
+}
+
+std::optional<ScanMode> scanModeFromName(std::string_view name)
+{
+    return valueIn(scanModes, name);
+}
+
+std::string_view patternName(RatePattern pattern)
+{
+    return nameIn(patterns, pattern);
+}
+
+std::optional<RatePattern> patternFromName(std::string_view name)
+{
+    return valueIn(patterns, name);
 }
 
 std::string StoredResult::place() const
@@ -181,9 +231,21 @@ std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
     stored.factor = factorText(factorOf(stored.speed), '.');
     stored.speedExact = scan.figures.average;
     stored.caveats = driveCaveatsOf(report);
+    StoredScan figures;
+    figures.mode = scan.mode;
+    figures.startKoS = scan.figures.start;
+    figures.endKoS = scan.figures.end;
+    figures.lowestKoS = scan.figures.lowest;
+    figures.highestKoS = scan.figures.highest;
+    figures.pattern = scan.pattern;
+    figures.fit = scan.fit;
+    if (scan.spinUpNs)
+        figures.spinUpMs = static_cast<double>(*scan.spinUpNs) / 1e6;
+    stored.scan = figures;
     FileCurve curve = scanCurve(scan, report.device);
     stored.files.push_back(StoredFile{report.device, scan.mediumBytes, stored.bytes,
-                                      static_cast<std::uint32_t>(stored.ms), stored.ns, true, std::move(curve.samples)});
+                                      static_cast<std::uint32_t>(stored.ms), stored.ns, true,
+                                      std::move(curve.samples)});
     return stored;
 }
 
@@ -225,6 +287,90 @@ std::optional<StoredResult> storedAccessOf(const DriveTestReport& report)
 std::string accessFigureText(const StoredAccess& access, char separator)
 {
     return decimalText(access.averageMs, 2, separator) + " ms";
+}
+
+std::optional<double> storedNumber(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view part = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 18 &&
+               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // As a JSON number is written: no leading zero but the only one, digits each side of the point.
+    if (!digits(whole) || (whole.size() > 1 && whole[0] == '0') || (point != std::string_view::npos && !digits(part)))
+        return std::nullopt;
+    double value = 0;
+    for (const char c : whole)
+        value = value * 10 + (c - '0');
+    double scale = 1;
+    for (const char c : part) {
+        scale /= 10;
+        value += (c - '0') * scale;
+    }
+    return value;
+}
+
+std::string shownFactor(std::string_view factor, char separator)
+{
+    if (!storedNumber(factor))
+        return "?";
+    std::string text(factor);
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
+std::string shownDate(std::string_view utc)
+{
+    std::string date(utc);
+    if (date.size() == 20 && date[10] == 'T' && date.back() == 'Z') {
+        date[10] = ' ';
+        date.pop_back();
+    }
+    return date;
+}
+
+std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures, Language language, char separator)
+{
+    std::vector<ResultRow> rows;
+    const auto add = [&](const Text& label, const std::string& value) {
+        if (!value.empty())
+            rows.push_back({std::string(say(label, language)), value});
+    };
+    const auto ms = [&](double value) { return decimalText(value, 2, separator) + " ms"; };
+    const auto koS = [&](double value) { return decimalText(value, 0, separator) + " Ko / s"; };
+    if (!figures) {
+        add(texts::HistoryDate, shownDate(result.takenUtc));
+        add(texts::ResultProgram, result.program + " " + result.version);
+        add(texts::HistoryKind, kindText(result.kind, language));
+        add(texts::ResultDrive, result.drive);
+        add(texts::ResultMountPoint, result.mountPoint);
+        add(texts::ResultLabel, result.label);
+        add({"UUID", "UUID"}, result.uuid);
+        return rows;
+    }
+    if (result.access) {
+        const StoredAccess& a = *result.access;
+        add(texts::AccessAverage, ms(a.averageMs));
+        add(texts::AccessShortest, ms(a.lowestMs));
+        add(texts::AccessLongest, ms(a.highestMs));
+        add(texts::AccessThirdStroke, ms(a.thirdStrokeMs));
+        add(texts::AccessFullStroke, ms(a.fullStrokeMs));
+    }
+    if (result.scan) {
+        const StoredScan& scan = *result.scan;
+        add(texts::ScanModeLabel,
+            std::string(say(scan.mode == ScanMode::full ? texts::ScanFull : texts::ScanQuick, language)));
+        add(texts::ScanStart, koS(scan.startKoS));
+        add(texts::ScanEnd, koS(scan.endKoS));
+        add(texts::ScanLowest, koS(scan.lowestKoS));
+        add(texts::ScanHighest, koS(scan.highestKoS));
+        add(texts::ScanPattern, say(texts::ScanFit, language,
+                                    {patternText(scan.pattern, language), decimalText(scan.fit * 100, 0, separator)}));
+        add(texts::ScanSpinUp, scan.spinUpMs ? ms(*scan.spinUpMs) : std::string(say(texts::ScanNoSpinUp, language)));
+    }
+    return rows;
 }
 
 std::string utcText(std::int64_t secondsSinceEpoch)
@@ -295,172 +441,114 @@ std::vector<CurveSample> unpackCurve(std::string_view packed)
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[pos], 0 when none starts there.
-std::size_t sequenceLength(std::string_view text, std::size_t pos)
+// A figure of the CSV: a point whatever the C library's locale; empty when unknown.
+std::string csvNumber(std::optional<double> value, int decimals)
 {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(pos);
-    std::size_t length = 0;
-    std::uint32_t low = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        low = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size())
-        return 0;
-    std::uint32_t code = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((at(pos + i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (at(pos + i) & 0x3Fu);
-    }
-    if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-std::uint32_t codeOf(std::string_view sequence)
-{
-    const auto lead = static_cast<unsigned char>(sequence[0]);
-    if (sequence.size() == 1)
-        return lead;
-    std::uint32_t code = lead & (0x7Fu >> sequence.size());
-    for (std::size_t i = 1; i < sequence.size(); ++i)
-        code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
-    return code;
-}
-
-std::string escapedText(std::string_view text)
-{
-    std::string out;
-    char hex[12];
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = sequenceLength(text, pos);
-        if (length == 0) {
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[pos]));
-            out += hex;
-            ++pos;
-            continue;
-        }
-        const std::string_view sequence = text.substr(pos, length);
-        const std::uint32_t code = codeOf(sequence);
-        pos += length;
-        if (code == '"' || code == '\\') {
-            out += '\\';
-            out += static_cast<char>(code);
-        } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
-                   (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) {
-            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(code));
-            out += hex;
-        } else {
-            out += sequence;
-        }
-    }
-    return out;
-}
-
-// A quoted CSV field of escaped text, its quotes doubled.
-std::string csvText(std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : escapedText(text)) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
+    return value ? decimalText(*value, decimals, '.') : std::string();
 }
 
 } // namespace
 
+std::string storedResultsCsvHeader()
+{
+    return "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
+           "ns,speed,factor,speed_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
+           "access_third_stroke_ms,access_full_stroke_ms,scan_mode,scan_start,scan_end,scan_lowest,scan_highest,"
+           "scan_pattern,scan_fit,spin_up_ms\r\n";
+}
+
+std::string storedResultCsvLine(const StoredResult& result)
+{
+    std::string files;
+    for (const StoredFile& file : result.files)
+        files += (files.empty() ? "" : "\n") + file.path;
+    const std::optional<double> factor = storedNumber(result.factor);
+    std::string out = std::to_string(result.id) + "," + csvField(result.takenUtc) + "," + csvField(result.program) +
+                      "," + csvField(result.version) + "," + std::string(kindName(result.kind)) + "," +
+                      csvField(result.mountPoint) + "," + csvField(result.label) + "," + csvField(result.uuid) + "," +
+                      csvField(result.drive) + "," + std::to_string(result.testNumber) + "," +
+                      std::to_string(result.bytes) + "," + std::to_string(result.ms) + "," + std::to_string(result.ns) +
+                      "," + (result.access ? "" : std::to_string(result.speed)) + "," +
+                      (factor ? std::string(result.factor) : std::string()) + "," + csvNumber(result.speedExact, 3) +
+                      "," + csvField(files);
+    // An access test's times, ms; empty for the other kinds.
+    const std::optional<StoredAccess>& a = result.access;
+    for (const double StoredAccess::*ms : {&StoredAccess::averageMs, &StoredAccess::lowestMs, &StoredAccess::highestMs,
+                                           &StoredAccess::thirdStrokeMs, &StoredAccess::fullStrokeMs})
+        out += "," + (a ? csvNumber((*a).*ms, 3) : std::string());
+    // A drive scan's figures; empty for the other kinds.
+    const std::optional<StoredScan>& scan = result.scan;
+    out += "," + (scan ? std::string(scanModeName(scan->mode)) : std::string());
+    for (const double StoredScan::*koS :
+         {&StoredScan::startKoS, &StoredScan::endKoS, &StoredScan::lowestKoS, &StoredScan::highestKoS})
+        out += "," + (scan ? csvNumber((*scan).*koS, 3) : std::string());
+    out += "," + (scan ? std::string(patternName(scan->pattern)) : std::string());
+    out += "," + (scan ? csvNumber(scan->fit, 3) : std::string());
+    out += "," + (scan ? csvNumber(scan->spinUpMs, 3) : std::string());
+    return out + "\r\n";
+}
+
 std::string storedResultsCsv(const std::vector<StoredResult>& results)
 {
-    std::string out = "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
-                      "ns,speed,factor,speed_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
-                      "access_third_stroke_ms,access_full_stroke_ms\r\n";
-    for (const StoredResult& result : results) {
-        std::string files;
-        for (const StoredFile& file : result.files)
-            files += (files.empty() ? "" : "\n") + file.path;
-        // A point whatever the C library's locale.
-        const std::string exact = result.speedExact ? decimalText(*result.speedExact, 3, '.') : std::string();
-        out += std::to_string(result.id) + "," + csvText(result.takenUtc) + "," + csvText(result.program) + "," +
-               csvText(result.version) + "," + std::string(kindName(result.kind)) + "," + csvText(result.mountPoint) +
-               "," + csvText(result.label) + "," + csvText(result.uuid) + "," + csvText(result.drive) + "," +
-               std::to_string(result.testNumber) + "," + std::to_string(result.bytes) + "," +
-               std::to_string(result.ms) + "," + std::to_string(result.ns) + "," + std::to_string(result.speed) +
-               "," + csvText(result.factor) + "," + exact + "," + csvText(files);
-        // An access test's times, ms; empty for the other kinds.
-        const std::optional<StoredAccess>& a = result.access;
-        for (const double ms : {a ? a->averageMs : 0, a ? a->lowestMs : 0, a ? a->highestMs : 0,
-                                a ? a->thirdStrokeMs : 0, a ? a->fullStrokeMs : 0})
-            out += "," + (a ? decimalText(ms, 3, '.') : std::string());
-        out += "\r\n";
-    }
+    std::string out = storedResultsCsvHeader();
+    for (const StoredResult& result : results)
+        out += storedResultCsvLine(result);
     return out;
 }
 
-std::string notKeptText(StoreProblem problem, int language)
+std::string notKeptText(StoreProblem problem, Language language)
 {
-    const bool english = language == English;
-    std::string why;
+    if (problem == StoreProblem::None)
+        return {};
+    return say(texts::NotKept, language, {storeFailureText(problem, true, language)});
+}
+
+std::string storeFailureText(StoreProblem problem, bool writing, Language language)
+{
     switch (problem) {
     case StoreProblem::None:
         return {};
     case StoreProblem::Full:
-        why = english ? "the disk is full" : "disque plein";
-        break;
+        return std::string(say(texts::StoreFull, language));
     case StoreProblem::ReadOnly:
-        why = english ? "the results file cannot be written" : "le fichier des résultats ne peut être écrit";
-        break;
+        return std::string(say(writing ? texts::StoreReadOnly : texts::StoreNotRead, language));
     case StoreProblem::Refused:
-        why = english ? "the results file or its folder is a link to another user's, or not yours"
-                      : "le fichier des résultats ou son dossier est un lien vers celui d'un autre, ou n'est pas à "
-                        "vous";
-        break;
+        return std::string(say(texts::StoreRefused, language));
     case StoreProblem::Newer:
-        why = english ? "the results file comes from a newer version of the program"
-                      : "le fichier des résultats vient d'une version plus récente du programme";
-        break;
+        return std::string(say(texts::StoreNewer, language));
     case StoreProblem::Damaged:
-        why = english ? "the results file is damaged" : "le fichier des résultats est endommagé";
-        break;
+        return std::string(say(texts::StoreDamaged, language));
     case StoreProblem::Busy:
-        why = english ? "the results file stayed busy" : "le fichier des résultats est resté occupé";
-        break;
+        return std::string(say(texts::StoreBusy, language));
     case StoreProblem::Other:
-        why = english ? "the results file could not be written" : "le fichier des résultats n'a pu être écrit";
         break;
     }
-    return english ? "Result not kept: " + why + "." : "Résultat non conservé : " + why + ".";
+    return std::string(say(writing ? texts::StoreNotWritten : texts::StoreNotRead, language));
 }
 
-std::string movedAsideText(const std::string& movedTo, bool damaged, int language)
+std::string movedAsideText(const std::string& movedTo, bool damaged, Language language, std::optional<Salvage> salvage,
+                           bool begun)
 {
-    if (language == English)
-        return std::string(damaged ? "The results file was damaged" : "The results file was not Kalderyn's") +
-               ": it was moved aside to " + movedTo + " and a new one begun.";
-    return std::string(damaged ? "Le fichier des résultats était endommagé"
-                               : "Le fichier des résultats n'était pas celui de Kalderyn") +
-           " : il a été mis de côté sous " + movedTo + " et un nouveau commencé.";
+    std::string text = say(damaged ? texts::StoreMovedDamaged : texts::StoreMovedForeign, language, {movedTo});
+    if (salvage)
+        text +=
+            " " + say(texts::StoreSalvaged, language, {std::to_string(salvage->saved), std::to_string(salvage->lost)});
+    return begun ? text + " " + std::string(say(texts::StoreNewBegun, language)) : text;
 }
 
-std::string newerStoreText(int language)
+std::string newerStoreText(Language language)
 {
-    return language == English ? "The results file comes from a newer version of the program: it is read, never "
-                                 "written."
-                               : "Le fichier des résultats vient d'une version plus récente du programme : il est "
-                                 "lu, jamais écrit.";
+    return std::string(say(texts::StoreNewerRead, language));
+}
+
+std::vector<std::string> storeNoticeTexts(const StoreNotice& notice, Language language)
+{
+    std::vector<std::string> lines;
+    if (!notice.movedAside.empty())
+        lines.push_back(movedAsideText(notice.movedAside, notice.damaged, language, notice.salvage, notice.begun));
+    if (notice.newer)
+        lines.push_back(newerStoreText(language));
+    return lines;
 }
 
 } // namespace kalderyn::core

@@ -2,12 +2,14 @@
 // kept results. Standard C++ only: the store's SQLite side lives in platform/.
 #pragma once
 
+#include "catalogue.h"
 #include "caveats.h"
 #include "drivetest.h"
 #include "interfaces.h"
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,7 @@ enum class StoredKind {
 std::string_view kindName(StoredKind kind);
 std::optional<StoredKind> kindFromName(std::string_view name);
 // "Dossier media" / "Media folder" and so on.
-std::string kindText(StoredKind kind, int language);
+std::string kindText(StoredKind kind, Language language);
 
 // The figures of an access test, ms: the reads at random places (average, lowest,
 // highest), and the mean back-and-forth read a third of the medium and the whole
@@ -39,6 +41,27 @@ struct StoredAccess {
     double thirdStrokeMs = 0;
     double fullStrokeMs = 0;
 };
+
+// The figures of a drive scan beside its average, Ko / s: over the first and last bands of
+// zones, the lowest and highest; the pattern the rates follow and how well it fits; the
+// spin-up's wait, ms, when there was one; and whether the scan was quick or full.
+struct StoredScan {
+    ScanMode mode = ScanMode::quick;
+    double startKoS = 0;
+    double endKoS = 0;
+    double lowestKoS = 0;
+    double highestKoS = 0;
+    RatePattern pattern = RatePattern::unknown;
+    double fit = 0;
+    std::optional<double> spinUpMs;
+};
+
+// "quick" / "full", and back; the words the store, the JSON and the CSV use.
+std::string_view scanModeName(ScanMode mode);
+std::optional<ScanMode> scanModeFromName(std::string_view name);
+// "unknown", "cav", "clv", "zoned", and back.
+std::string_view patternName(RatePattern pattern);
+std::optional<RatePattern> patternFromName(std::string_view name);
 
 // One file of a kept result.
 struct StoredFile {
@@ -52,9 +75,9 @@ struct StoredFile {
 };
 
 struct StoredResult {
-    std::int64_t id = 0;   // given by the store
-    std::string takenUtc;  // "2026-12-15T13:35:32Z"
-    std::string program;   // "kalderyn" or "kalderyn-cli"
+    std::int64_t id = 0;  // given by the store
+    std::string takenUtc; // "2026-12-15T13:35:32Z"
+    std::string program;  // "kalderyn" or "kalderyn-cli"
     std::string version;
     StoredKind kind = StoredKind::FoundFiles;
     std::string mountPoint; // exact bytes; empty when unknown
@@ -64,13 +87,14 @@ struct StoredResult {
     std::uint64_t bytes = 0;
     std::uint64_t ms = 0;
     std::uint64_t ns = 0;
-    std::int64_t speed = 0;            // Ko / s as shown
-    std::string factor;                // "53.25": the X factor as shown, with '.'
-    std::optional<double> speedExact;  // bytes per ms from the nanoseconds
-    int testNumber = 1;                // in its session
+    std::int64_t speed = 0;           // Ko / s as shown
+    std::string factor;               // "53.25": the X factor as shown, with '.'
+    std::optional<double> speedExact; // bytes per ms from the nanoseconds
+    int testNumber = 1;               // in its session
     std::vector<Caveat> caveats;
     std::vector<StoredFile> files;
     std::optional<StoredAccess> access; // an access test's figures; its speed and factor stay 0 and empty
+    std::optional<StoredScan> scan;     // a drive scan's figures beside its average
 
     // Where the result comes from, for a list grouped by place: the drive's name,
     // else the volume's label and mount point, else the mount point.
@@ -95,6 +119,27 @@ std::optional<StoredResult> storedAccessOf(const DriveTestReport& report);
 // The figure of a kept access test as shown: "12,34 ms" with the decimal separator.
 std::string accessFigureText(const StoredAccess& access, char separator);
 
+// A kept result as (label, value) rows, in language, the way --show and the history
+// window give it: what and where (the date, the program, the kind, the place), or the
+// figures of its kind (a drive scan's mode, start, end, lowest, highest, pattern and
+// spin-up; an access test's times). Values hold the store's texts as they are: the
+// caller makes them safe for where they are shown.
+struct ResultRow {
+    std::string label;
+    std::string value;
+};
+std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures, Language language, char separator);
+
+// A number kept as text ("53.25"), read back: digits, at most one point between digits.
+// Nothing for any other text, which a damaged or crafted file may hold.
+std::optional<double> storedNumber(std::string_view text);
+// The kept factor as shown, with the language's separator ("53,25"); "?" when the text
+// kept is not a number.
+std::string shownFactor(std::string_view factor, char separator);
+// "2026-12-15 13:43:36" from "2026-12-15T13:43:36Z"; any other text as it is (the caller
+// makes it safe for where it is shown).
+std::string shownDate(std::string_view utc);
+
 // "2026-12-15T13:35:32Z" from seconds since 1970, UTC.
 std::string utcText(std::int64_t secondsSinceEpoch);
 
@@ -106,22 +151,50 @@ std::string packCurve(const std::vector<CurveSample>& samples);
 // reads past the text).
 std::vector<CurveSample> unpackCurve(std::string_view packed);
 
-// The kept results as CSV: one line per result; every text escaped as a JSON string
-// is (controls, line breaks and reordering marks as \uXXXX, '"' and '\\' escaped) and
-// each byte that is not UTF-8 as \xNN, so that no name's raw bytes reach the file and
-// each line stays one line.
+// The kept results as CSV: a header line, then one line per result, each text a field of
+// csvField (core/visibletext.h) so that no name's raw bytes reach the file and each line
+// stays one line; numbers are bare, and empty when unknown. Lines end in CR LF.
+std::string storedResultsCsvHeader();
+std::string storedResultCsvLine(const StoredResult& result);
 std::string storedResultsCsv(const std::vector<StoredResult>& results);
 
 // Why a result was not kept, as the store reports it.
 enum class StoreProblem {
     None,
-    Full,        // no room left on the volume
-    ReadOnly,    // the folder or the file cannot be written
-    Refused,     // a link to another owner's file, or a folder that is not the user's
-    Newer,       // written by a newer version of the program: read, never written
-    Damaged,     // a damaged or foreign file, moved aside
-    Busy,        // another program held it longer than the busy time-out
+    Full,     // no room left on the volume
+    ReadOnly, // the folder or the file cannot be written
+    Refused,  // a link to another owner's file, or a folder that is not the user's
+    Newer,    // written by a newer version of the program: read, never written
+    Damaged,  // a damaged or foreign file, moved aside
+    Busy,     // another program held it longer than the busy time-out
     Other,
+};
+
+// What was copied from a damaged store into the new one: results saved, and results
+// known to have been there that could not be read.
+struct Salvage {
+    std::size_t saved = 0;
+    std::size_t lost = 0;
+};
+
+// What opening the store found besides the results.
+struct StoreNotice {
+    std::string movedAside;         // the full path a damaged or foreign file was moved to; empty when none
+    bool damaged = false;           // moved aside because damaged (else not a store of ours)
+    std::optional<Salvage> salvage; // what was copied from a damaged one into the new store
+    bool begun = false;             // a new store was begun in its place
+    bool newer = false;             // from a newer schema: read only
+};
+
+// A store operation that failed: problem says why, for the user's one line; what() is
+// the detail for a log, never shown as it stands (a database's own English).
+class StoreFailure : public std::runtime_error {
+public:
+    StoreFailure(StoreProblem problem, const std::string& detail) : std::runtime_error(detail), m_problem(problem) {}
+    StoreProblem problem() const { return m_problem; }
+
+private:
+    StoreProblem m_problem;
 };
 
 // What keeping a finished test in the store gave.
@@ -129,16 +202,25 @@ struct KeepOutcome {
     StoreProblem problem = StoreProblem::None;
     std::string movedAside; // where a damaged or foreign store was moved; empty when none
     bool damaged = false;
-    bool newer = false; // the store comes from a newer version: not written
+    bool newer = false;  // the store comes from a newer version: not written
     std::int64_t id = 0; // the result's number when kept
+    std::optional<Salvage> salvage;
 };
 
 // One line after a result: "Résultat non conservé : disque plein." and so on, in language.
-std::string notKeptText(StoreProblem problem, int language);
+std::string notKeptText(StoreProblem problem, Language language);
 // The message when the store's file was moved aside: movedTo is the new name (exact
-// bytes, to be made safe by the caller for where it is shown).
-std::string movedAsideText(const std::string& movedTo, bool damaged, int language);
+// bytes, to be made safe by the caller for where it is shown), and what was copied
+// from it into the new one.
+// begun: a new one was begun in its place.
+std::string movedAsideText(const std::string& movedTo, bool damaged, Language language,
+                           std::optional<Salvage> salvage = std::nullopt, bool begun = true);
 // The message when the store was written by a newer version: it is read only.
-std::string newerStoreText(int language);
+std::string newerStoreText(Language language);
+// The notice's sentences, in language, one per line; empty when there is nothing to say.
+std::vector<std::string> storeNoticeTexts(const StoreNotice& notice, Language language);
+// Why the kept results could not be read (writing: or changed), in language, without a
+// system's own words: "Le fichier des résultats est resté occupé." and so on.
+std::string storeFailureText(StoreProblem problem, bool writing, Language language);
 
 } // namespace kalderyn::core

@@ -187,5 +187,20 @@ std::string escapedText(std::string_view text)
     return out;
 }
 
+std::string csvField(std::string_view text)
+{
+    const std::string escaped = escapedText(text);
+    const bool quoted = escaped.find_first_of(",\"") != std::string::npos ||
+                        (!escaped.empty() && (escaped.front() == ' ' || escaped.back() == ' '));
+    if (!quoted)
+        return escaped;
+    std::string out = "\"";
+    for (const char c : escaped) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
 
 } // namespace kalderyn::core

@@ -32,4 +32,10 @@ bool isValidUtf8(std::string_view text);
 // printable UTF-8 on one line, and decodes exactly as JSON.
 std::string escapedText(std::string_view text);
 
+// text as one field of a CSV file the program makes (the read curves, the kept results):
+// escapedText's text, put between double quotes, its quotes doubled, when it holds a
+// comma, a quote or a space at either end; as it is otherwise. So the same name is
+// written the same way in every file, and each line of the file stays one line.
+std::string csvField(std::string_view text);
+
 } // namespace kalderyn::core

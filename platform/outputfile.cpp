@@ -11,7 +11,30 @@
 
 namespace kalderyn::platform {
 
+namespace {
+
+std::string writeWith(const std::string& path, const Replacement& replacement);
+
+} // namespace
+
 std::string writeOwnFile(const std::string& path, const std::string& content)
+{
+    Replacement replacement;
+    replacement.make = [&content](const std::string&) { return std::optional<std::string>(content); };
+    return writeWith(path, replacement);
+}
+
+std::string writeOwnFileStreamed(const std::string& path,
+                                 const std::function<void(const std::function<void(std::string_view)>& put)>& stream)
+{
+    Replacement replacement;
+    replacement.stream = stream;
+    return writeWith(path, replacement);
+}
+
+namespace {
+
+std::string writeWith(const std::string& path, const Replacement& replacement)
 {
     const auto slash = path.rfind('/');
     const std::string folderPath =
@@ -28,8 +51,6 @@ std::string writeOwnFile(const std::string& path, const std::string& content)
         return ioErrorText(errno);
     const Descriptor folder(fd);
 
-    Replacement replacement;
-    replacement.make = [&content](const std::string&) { return std::optional<std::string>(content); };
     const std::optional<ReplaceFailure> failure = replaceFile(folder.get(), folderPath, name, replacement);
     if (!failure)
         return {};
@@ -50,5 +71,7 @@ std::string writeOwnFile(const std::string& path, const std::string& content)
     return failure->error == ENOSPC || failure->error == EDQUOT ? std::string(DiskFullText)
                                                                 : ioErrorText(failure->error);
 }
+
+} // namespace
 
 } // namespace kalderyn::platform

@@ -2,7 +2,9 @@
 // rules as the settings file (platform/replacefile.h).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kalderyn::platform {
 
@@ -23,5 +25,10 @@ inline constexpr const char* DiskFullText = "Disque plein";
 // A folder, or anything else that is not a regular file, is refused; missing folders
 // are not made.
 std::string writeOwnFile(const std::string& path, const std::string& content);
+
+// The same, the content given piece by piece to put (see Replacement::stream): what is
+// too large to hold whole, as the export of every kept result.
+std::string writeOwnFileStreamed(const std::string& path,
+                                 const std::function<void(const std::function<void(std::string_view)>& put)>& stream);
 
 } // namespace kalderyn::platform

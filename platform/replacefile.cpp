@@ -62,7 +62,7 @@ std::string readAll(int fd, std::size_t limit)
     }
 }
 
-void writeAll(int fd, const std::string& text)
+void writeAll(int fd, std::string_view text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -194,8 +194,8 @@ void protect(int fd, const Protection& protection)
 // Writes text to a file with no name in the folder and links it in under a temporary
 // name: a write killed before that leaves nothing. Throws NamelessUnavailable where
 // the file system or the system cannot.
-void writeNameless(int folder, const std::string& name, const std::string& text, const Protection& protection,
-                   Temporary& temporary)
+void writeNameless(int folder, const std::string& name, const std::function<void(int fd)>& write,
+                   const Protection& protection, Temporary& temporary)
 {
     temporary.fd.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, protection.set ? 0600 : 0666));
     if (!temporary.fd.valid()) {
@@ -205,7 +205,7 @@ void writeNameless(int folder, const std::string& name, const std::string& text,
     }
     ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
     protect(temporary.fd.get(), protection);
-    writeAll(temporary.fd.get(), text);
+    write(temporary.fd.get());
     check(::fsync(temporary.fd.get()) == 0);
 
     const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd.get());
@@ -225,8 +225,8 @@ void writeNameless(int folder, const std::string& name, const std::string& text,
     fail(ReplaceFailure::System, errno);
 }
 
-void writeNamed(int folder, const std::string& name, const std::string& text, const Protection& protection,
-                Temporary& temporary)
+void writeNamed(int folder, const std::string& name, const std::function<void(int fd)>& write,
+                const Protection& protection, Temporary& temporary)
 {
     for (int attempt = 0; attempt < 100 && !temporary.fd.valid(); ++attempt) {
         const std::string candidate = temporaryName(name);
@@ -242,7 +242,7 @@ void writeNamed(int folder, const std::string& name, const std::string& text, co
     check(temporary.fd.valid());
     ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
     protect(temporary.fd.get(), protection);
-    writeAll(temporary.fd.get(), text);
+    write(temporary.fd.get());
     check(::fsync(temporary.fd.get()) == 0);
 }
 
@@ -294,22 +294,31 @@ void replace(int givenFolder, const std::string& folderPath, const std::string& 
         }
     }
 
-    const std::optional<std::string> text = replacement.make(old);
-    if (!text)
-        fail(ReplaceFailure::TooLarge);
+    std::optional<std::string> text;
+    if (!replacement.stream) {
+        text = replacement.make(old);
+        if (!text)
+            fail(ReplaceFailure::TooLarge);
+    }
+    const auto write = [&](int fd) {
+        if (replacement.stream)
+            replacement.stream([fd](std::string_view piece) { writeAll(fd, piece); });
+        else
+            writeAll(fd, *text);
+    };
 
     removeStaleTemporaries(folder, target.name);
 
     Temporary temporary;
     try {
         try {
-            writeNameless(folder, target.name, *text, protection, temporary);
+            writeNameless(folder, target.name, write, protection, temporary);
         } catch (const NamelessUnavailable&) {
             temporary.fd.reset();
-            writeNamed(folder, target.name, *text, protection, temporary);
+            writeNamed(folder, target.name, write, protection, temporary);
         }
         check(::renameat(folder, temporary.name.c_str(), folder, target.name.c_str()) == 0);
-    } catch (const Failed&) {
+    } catch (...) {
         if (!temporary.name.empty())
             ::unlinkat(folder, temporary.name.c_str(), 0);
         throw;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kalderyn::platform {
 
@@ -34,6 +35,10 @@ struct Replacement {
     // The new content, from the old one's bytes (empty when there was no file or
     // readOldUpTo is not set); nothing refuses the write (TooLarge).
     std::function<std::optional<std::string>(const std::string& old)> make;
+    // Instead of make: the new content given piece by piece to put, for a content too
+    // large to hold whole. It may be called again from the start when the first way of
+    // writing cannot be had; what it throws leaves the old file as it was.
+    std::function<void(const std::function<void(std::string_view piece)>& put)> stream;
 };
 
 // Replaces the file name in the open folder folderFd, whose path is folderPath (the path

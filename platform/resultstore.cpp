@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,10 +66,10 @@ Descriptor openStoreFolder(const StoreLocation& where, bool create)
     if (!folder.valid()) {
         const int error = errno;
         if (error == ENOENT && !create)
-            throw StoreError(StoreProblem::None, "no results file");
+            return folder; // nothing kept yet
         if (error == ELOOP || error == ENOTDIR)
             throw StoreError(StoreProblem::Refused, where.folder.path() + " is a link to another owner's folder, or "
-                                                                           "not a folder");
+                                                                          "not a folder");
         errno = error;
         failErrno("open " + where.folder.path());
     }
@@ -321,6 +323,33 @@ const std::array<const char*, StoreSchemaVersion> migrations = {
     "ALTER TABLE result ADD COLUMN access_highest_ms REAL;"
     "ALTER TABLE result ADD COLUMN access_third_stroke_ms REAL;"
     "ALTER TABLE result ADD COLUMN access_full_stroke_ms REAL;",
+    // 3: a drive scan's figures beside its average; NULL for every other kind. And the
+    // files in a table with row ids: a curve of 1 to 4 KB then stays on its row's page,
+    // where the key-ordered table put each on a page of its own (the file was three
+    // times its data; see bench/RESULTS.md). Same columns: an older program reads it.
+    "ALTER TABLE result ADD COLUMN scan_mode TEXT;"
+    "ALTER TABLE result ADD COLUMN scan_start_kos REAL;"
+    "ALTER TABLE result ADD COLUMN scan_end_kos REAL;"
+    "ALTER TABLE result ADD COLUMN scan_lowest_kos REAL;"
+    "ALTER TABLE result ADD COLUMN scan_highest_kos REAL;"
+    "ALTER TABLE result ADD COLUMN scan_pattern TEXT;"
+    "ALTER TABLE result ADD COLUMN scan_fit REAL;"
+    "ALTER TABLE result ADD COLUMN spin_up_ms REAL;"
+    "CREATE TABLE result_file_rows ("
+    "  result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE CASCADE,"
+    "  position INTEGER NOT NULL,"
+    "  path BLOB NOT NULL,"
+    "  listed_bytes INTEGER NOT NULL,"
+    "  bytes INTEGER NOT NULL,"
+    "  ms INTEGER NOT NULL,"
+    "  ns INTEGER NOT NULL,"
+    "  cache_dropped INTEGER NOT NULL,"
+    "  curve BLOB NOT NULL,"
+    "  UNIQUE (result_id, position));"
+    "INSERT INTO result_file_rows SELECT result_id, position, path, listed_bytes, bytes, ms, ns, cache_dropped, curve "
+    "  FROM result_file ORDER BY result_id, position;"
+    "DROP TABLE result_file;"
+    "ALTER TABLE result_file_rows RENAME TO result_file;",
 };
 
 constexpr std::array<std::pair<core::Caveat::Kind, std::string_view>, 5> caveatNames = {{
@@ -427,107 +456,297 @@ StoreLocation storeLocation()
     return {programFolder("XDG_DATA_HOME", ".local/share"), "results.sqlite3"};
 }
 
-std::unique_ptr<ResultStore> ResultStore::open(const StoreLocation& where, bool create, StoreNotice* notice)
+namespace {
+
+// One program at a time looks at the file, moves it aside or begins it; the database's
+// own locks take over once it is open. A program stopped while it holds the folder must
+// not hold every other one for ever: after busyMs the store is said busy.
+void lockFolder(int folder, int busyMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs);
+    while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return; // a file system without locks: SQLite's own remain
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw StoreError(StoreProblem::Busy, "the results folder stayed locked");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// path as a "file:" URI: every byte but the unreserved ones written %XX.
+std::string fileUri(const std::string& path, const char* query)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 0x0F];
+        }
+    }
+    return uri + "?" + query;
+}
+
+using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+Database openDatabase(const std::string& path, int flags, int busyMs)
+{
+    sqlite3* raw = nullptr;
+    const int status = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw, sqlite3_close_v2);
+    if (status != SQLITE_OK)
+        failSql(raw, status);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyMs);
+    return db;
+}
+
+// A reader that cannot open the file the ordinary way (a read-only folder or volume
+// where the shared-memory index cannot be made, a full disk): the file as it stands,
+// with nothing written beside it.
+Database openImmutable(const std::string& path, int busyMs)
+{
+    return openDatabase(fileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busyMs);
+}
+
+bool cannotOpenForReading(StoreProblem problem)
+{
+    return problem == StoreProblem::ReadOnly || problem == StoreProblem::Full || problem == StoreProblem::Other;
+}
+
+} // namespace
+
+// Opening the store: its folder held, the file looked at, moved aside and begun again
+// when it must be.
+class StoreOpening {
+public:
+    StoreOpening(const StoreLocation& where, StoreAccess access, StoreNotice& notice)
+        : m_where(where), m_access(access), m_notice(notice)
+    {
+    }
+
+    std::unique_ptr<ResultStore> open()
+    {
+        const bool create = m_access == StoreAccess::Keep || m_access == StoreAccess::Recover;
+        const Descriptor folder = openStoreFolder(m_where, create);
+        if (!folder.valid())
+            return nullptr;
+        struct stat folderInfo {};
+        if (::fstat(folder.get(), &folderInfo) != 0)
+            failErrno("stat " + m_where.folder.path());
+        lockFolder(folder.get(), m_where.busyMs);
+
+        std::string salvageFrom;
+        for (int round = 0; round < 2; ++round) {
+            std::string openPath;
+            struct stat file {};
+            if (::fstatat(folder.get(), m_where.file.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    failErrno("stat " + m_where.file);
+                if (!create && salvageFrom.empty())
+                    return nullptr;
+                const Descriptor made(::openat(folder.get(), m_where.file.c_str(),
+                                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (!made.valid())
+                    failErrno("create " + m_where.file);
+                // The file is the folder's owner's, as everything the program makes for a user.
+                if (runAsRoot() && (folderInfo.st_uid != 0 || folderInfo.st_gid != 0) &&
+                    ::fchown(made.get(), folderInfo.st_uid, folderInfo.st_gid) != 0)
+                    failErrno("chown " + m_where.file);
+                if (::fstat(made.get(), &file) != 0)
+                    failErrno("stat " + m_where.file);
+                openPath = pathOfFolder(folder.get()) + "/" + m_where.file;
+            } else if (S_ISLNK(file.st_mode)) {
+                // Followed only to a regular file of the link's own owner.
+                struct stat target {};
+                if (::fstatat(folder.get(), m_where.file.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) ||
+                    target.st_uid != file.st_uid)
+                    throw StoreError(StoreProblem::Refused, m_where.file + " is a link to another owner's file");
+                char* resolved = ::realpath((pathOfFolder(folder.get()) + "/" + m_where.file).c_str(), nullptr);
+                if (!resolved)
+                    failErrno("resolve " + m_where.file);
+                openPath = resolved;
+                ::free(resolved);
+                file = target;
+            } else if (S_ISREG(file.st_mode)) {
+                openPath = pathOfFolder(folder.get()) + "/" + m_where.file;
+            } else {
+                throw StoreError(StoreProblem::Refused, m_where.file + " is not a regular file");
+            }
+
+            const bool reading = m_access == StoreAccess::Read && salvageFrom.empty();
+            Database db = reading ? openDatabase(openPath, SQLITE_OPEN_READONLY, m_where.busyMs)
+                                  : openDatabase(openPath, SQLITE_OPEN_READWRITE, m_where.busyMs);
+            // What was opened is what was checked: nothing was put in its place meanwhile.
+            struct stat opened {};
+            if (::stat(openPath.c_str(), &opened) != 0 || opened.st_dev != file.st_dev || opened.st_ino != file.st_ino)
+                throw StoreError(StoreProblem::Refused, m_where.file + " changed while it was opened");
+
+            Inspection found{Found::Foreign, 0};
+            if (hasDatabaseHeader(folder.get(), m_where.file, file.st_size)) {
+                try {
+                    found = inspect(db.get(), m_access == StoreAccess::Change || m_access == StoreAccess::Recover);
+                } catch (const StoreError& e) {
+                    if (!reading || !cannotOpenForReading(e.problem()))
+                        throw;
+                    db = openImmutable(openPath, m_where.busyMs);
+                    found = inspect(db.get(), false);
+                }
+            }
+            if (found.found == Found::Damaged || found.found == Found::Foreign) {
+                db.reset();
+                m_notice.damaged = found.found == Found::Damaged;
+                const std::string moved = moveAside(folder.get(), m_where.file, m_notice.damaged);
+                m_notice.movedAside = m_where.folder.path() + "/" + moved;
+                if (m_notice.damaged)
+                    salvageFrom = pathOfFolder(folder.get()) + "/" + moved;
+                else if (!create)
+                    return nullptr; // another program's file: nothing of ours to read
+                continue;
+            }
+
+            const bool readOnly = reading || sqlite3_db_readonly(db.get(), "main") == 1;
+            if (found.schema > StoreSchemaVersion) {
+                m_notice.newer = true;
+                return std::unique_ptr<ResultStore>(new ResultStore(db.release(), true, found.schema));
+            }
+            int schema = found.schema;
+            if (readOnly) {
+                if (schema == 0) {
+                    if (reading)
+                        return nullptr; // begun by a program that never wrote in it
+                    throw StoreError(StoreProblem::ReadOnly, m_where.file + " cannot be written");
+                }
+                return std::unique_ptr<ResultStore>(new ResultStore(db.release(), true, schema));
+            }
+            if (schema > 0 && schema < StoreSchemaVersion &&
+                !(m_access == StoreAccess::Change || m_access == StoreAccess::Recover)) {
+                // Checked whole before its tables change (not at every write: that costs
+                // a read of the whole file).
+                Statement check(db.get(), "PRAGMA quick_check(1)");
+                if (!check.step() || check.bytes(0) != "ok") {
+                    db.reset();
+                    m_notice.damaged = true;
+                    const std::string moved = moveAside(folder.get(), m_where.file, true);
+                    m_notice.movedAside = m_where.folder.path() + "/" + moved;
+                    salvageFrom = pathOfFolder(folder.get()) + "/" + moved;
+                    continue;
+                }
+            }
+            // Kept in the file: every connection after this one writes ahead too.
+            exec(db.get(), "PRAGMA journal_mode = WAL");
+            exec(db.get(), "PRAGMA synchronous = FULL");
+            exec(db.get(), "PRAGMA foreign_keys = ON");
+            if (schema < StoreSchemaVersion) {
+                const bool hadResults = schema > 0;
+                {
+                    Transaction transaction(db.get());
+                    // Another program may have migrated it since it was looked at.
+                    schema = static_cast<int>(pragmaInteger(db.get(), "PRAGMA user_version"));
+                    for (; schema < StoreSchemaVersion; ++schema)
+                        exec(db.get(), migrations[static_cast<std::size_t>(schema)]);
+                    exec(db.get(), ("PRAGMA application_id = " + std::to_string(StoreApplicationId)).c_str());
+                    exec(db.get(), ("PRAGMA user_version = " + std::to_string(StoreSchemaVersion)).c_str());
+                    transaction.commit();
+                }
+                // The pages the old layout leaves free go back to the disk; another program
+                // reading meanwhile only delays it to the next migration's like.
+                if (hadResults)
+                    sqlite3_exec(db.get(), "VACUUM", nullptr, nullptr, nullptr);
+            }
+            auto store = std::unique_ptr<ResultStore>(new ResultStore(db.release(), false, schema));
+            if (!salvageFrom.empty()) {
+                m_notice.salvage = salvage(salvageFrom, *store);
+                m_notice.begun = true;
+            } else if (round > 0) {
+                m_notice.begun = true;
+            }
+            return store;
+        }
+        throw StoreError(StoreProblem::Damaged, m_where.file + " could not be begun again");
+    }
+
+private:
+    // Copies every result that can still be read from the damaged file at path into
+    // store, under its own number, table by table as far as each can be read.
+    core::Salvage salvage(const std::string& path, ResultStore& store)
+    {
+        core::Salvage count;
+        std::unique_ptr<ResultStore> old;
+        try {
+            Database db = openImmutable(path, m_where.busyMs);
+            const auto schema = pragmaInteger(db.get(), "PRAGMA user_version");
+            old.reset(new ResultStore(db.release(), true, static_cast<int>(std::min<std::int64_t>(schema, 99))));
+        } catch (const StoreError&) {
+            return count;
+        }
+        // The results' numbers, in the table's own order: a page that cannot be read is
+        // stepped over by seeking past it, each try twice as far.
+        std::vector<std::int64_t> ids;
+        std::int64_t after = 0;
+        std::int64_t jump = 1;
+        for (int failures = 0; failures < 48;) {
+            try {
+                Statement select(old->m_db, "SELECT id FROM result NOT INDEXED WHERE id > ? ORDER BY id");
+                select.bind(1, after);
+                while (select.step()) {
+                    ids.push_back(select.integer(0));
+                    after = ids.back();
+                    jump = 1;
+                }
+                break;
+            } catch (const StoreError&) {
+                ++failures;
+                after += jump;
+                jump *= 2;
+            }
+        }
+        // How many there were: the table's own count when it can still be read, else
+        // the results its files and caveats belong to.
+        std::size_t known = ids.size();
+        for (const char* sql : {"SELECT count(*) FROM result NOT INDEXED",
+                                "SELECT count(DISTINCT result_id) FROM result_file",
+                                "SELECT count(DISTINCT result_id) FROM result_caveat"}) {
+            try {
+                Statement total(old->m_db, sql);
+                if (total.step())
+                    known = std::max(known, static_cast<std::size_t>(total.integer(0)));
+            } catch (const StoreError&) {
+                // that table cannot be counted either
+            }
+        }
+        Transaction transaction(store.m_db);
+        for (const std::int64_t id : ids) {
+            try {
+                std::optional<core::StoredResult> result = old->get(id);
+                if (!result)
+                    continue;
+                store.insert(*result, true);
+                ++count.saved;
+            } catch (const StoreError&) {
+            }
+        }
+        transaction.commit();
+        count.lost = known > count.saved ? known - count.saved : 0;
+        return count;
+    }
+
+    const StoreLocation& m_where;
+    StoreAccess m_access;
+    StoreNotice& m_notice;
+};
+
+std::unique_ptr<ResultStore> ResultStore::open(const StoreLocation& where, StoreAccess access, StoreNotice* notice)
 {
     StoreNotice ignored;
-    StoreNotice& told = notice ? *notice : ignored;
-    const Descriptor folder = openStoreFolder(where, create);
-    struct stat folderInfo {};
-    if (::fstat(folder.get(), &folderInfo) != 0)
-        failErrno("stat " + where.folder.path());
-    // One program at a time looks at the file, moves it aside or begins it; the
-    // database's own locks take over once it is open.
-    while (::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-
-    for (int round = 0; round < 2; ++round) {
-        std::string openPath;
-        struct stat file {};
-        if (::fstatat(folder.get(), where.file.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                failErrno("stat " + where.file);
-            if (!create)
-                throw StoreError(StoreProblem::None, "no results file");
-            const Descriptor made(::openat(folder.get(), where.file.c_str(),
-                                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!made.valid())
-                failErrno("create " + where.file);
-            // The file is the folder's owner's, as everything the program makes for a user.
-            if (runAsRoot() && (folderInfo.st_uid != 0 || folderInfo.st_gid != 0) &&
-                ::fchown(made.get(), folderInfo.st_uid, folderInfo.st_gid) != 0)
-                failErrno("chown " + where.file);
-            if (::fstat(made.get(), &file) != 0)
-                failErrno("stat " + where.file);
-            openPath = pathOfFolder(folder.get()) + "/" + where.file;
-        } else if (S_ISLNK(file.st_mode)) {
-            // Followed only to a regular file of the link's own owner.
-            struct stat target {};
-            if (::fstatat(folder.get(), where.file.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) ||
-                target.st_uid != file.st_uid)
-                throw StoreError(StoreProblem::Refused, where.file + " is a link to another owner's file");
-            char* resolved = ::realpath((pathOfFolder(folder.get()) + "/" + where.file).c_str(), nullptr);
-            if (!resolved)
-                failErrno("resolve " + where.file);
-            openPath = resolved;
-            ::free(resolved);
-            file = target;
-        } else if (S_ISREG(file.st_mode)) {
-            openPath = pathOfFolder(folder.get()) + "/" + where.file;
-        } else {
-            throw StoreError(StoreProblem::Refused, where.file + " is not a regular file");
-        }
-
-        sqlite3* raw = nullptr;
-        const int status = sqlite3_open_v2(openPath.c_str(), &raw,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
-        std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
-        if (status != SQLITE_OK)
-            failSql(raw, status);
-        sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_timeout(raw, StoreBusyTimeoutMs);
-        // What was opened is what was checked: nothing was put in its place meanwhile.
-        struct stat opened {};
-        if (::stat(openPath.c_str(), &opened) != 0 || opened.st_dev != file.st_dev || opened.st_ino != file.st_ino)
-            throw StoreError(StoreProblem::Refused, where.file + " changed while it was opened");
-
-        const Inspection found = hasDatabaseHeader(folder.get(), where.file, file.st_size) ? inspect(raw, create)
-                                                                                          : Inspection{Found::Foreign, 0};
-        if (found.found == Found::Damaged || found.found == Found::Foreign) {
-            db.reset();
-            told.damaged = found.found == Found::Damaged;
-            told.movedAside = where.folder.path() + "/" + moveAside(folder.get(), where.file, told.damaged);
-            if (!create)
-                throw StoreError(StoreProblem::None, "no results file");
-            continue;
-        }
-
-        const bool readOnly = sqlite3_db_readonly(raw, "main") == 1;
-        if (found.schema > StoreSchemaVersion) {
-            told.newer = true;
-            return std::unique_ptr<ResultStore>(new ResultStore(db.release(), true, found.schema));
-        }
-        int schema = found.schema;
-        if (!readOnly) {
-            // Kept in the file: every connection after this one writes ahead too.
-            exec(raw, "PRAGMA journal_mode = WAL");
-            exec(raw, "PRAGMA synchronous = FULL");
-            exec(raw, "PRAGMA foreign_keys = ON");
-            if (schema < StoreSchemaVersion) {
-                Transaction transaction(raw);
-                // Another program may have migrated it since it was looked at.
-                schema = static_cast<int>(pragmaInteger(raw, "PRAGMA user_version"));
-                for (; schema < StoreSchemaVersion; ++schema)
-                    exec(raw, migrations[static_cast<std::size_t>(schema)]);
-                exec(raw, ("PRAGMA application_id = " + std::to_string(StoreApplicationId)).c_str());
-                exec(raw, ("PRAGMA user_version = " + std::to_string(StoreSchemaVersion)).c_str());
-                transaction.commit();
-            }
-        } else if (schema == 0) {
-            throw StoreError(StoreProblem::ReadOnly, where.file + " cannot be written");
-        }
-        return std::unique_ptr<ResultStore>(new ResultStore(db.release(), readOnly, schema));
-    }
-    throw StoreError(StoreProblem::Damaged, where.file + " could not be begun again");
+    return StoreOpening(where, access, notice ? *notice : ignored).open();
 }
 
 ResultStore::~ResultStore()
@@ -547,9 +766,16 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
 {
     requireWritable();
     Transaction transaction(m_db);
+    const std::int64_t id = insert(result, false);
+    transaction.commit();
+    return id;
+}
+
+std::int64_t ResultStore::insert(const core::StoredResult& result, bool keepId)
+{
     Statement insert(m_db, "INSERT INTO result (taken_utc, program, version, kind, mount_point, label, uuid, drive, "
-                           "bytes, ms, ns, speed, factor, speed_exact, test_number) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                           "bytes, ms, ns, speed, factor, speed_exact, test_number, id) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bindText(1, result.takenUtc)
         .bindText(2, result.program)
         .bindText(3, result.version)
@@ -565,6 +791,7 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
         .bindText(13, result.factor);
     result.speedExact ? insert.bind(14, *result.speedExact) : insert.bindNull(14);
     insert.bind(15, static_cast<std::int64_t>(result.testNumber));
+    keepId ? insert.bind(16, result.id) : insert.bindNull(16);
     insert.run();
     const std::int64_t id = sqlite3_last_insert_rowid(m_db);
     if (result.access) {
@@ -574,6 +801,17 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
         access.bind(1, a.averageMs).bind(2, a.lowestMs).bind(3, a.highestMs).bind(4, a.thirdStrokeMs);
         access.bind(5, a.fullStrokeMs).bind(6, id);
         access.run();
+    }
+    if (result.scan) {
+        const core::StoredScan& scan = *result.scan;
+        Statement figures(m_db, "UPDATE result SET scan_mode = ?, scan_start_kos = ?, scan_end_kos = ?, "
+                                "scan_lowest_kos = ?, scan_highest_kos = ?, scan_pattern = ?, scan_fit = ?, "
+                                "spin_up_ms = ? WHERE id = ?");
+        figures.bindText(1, core::scanModeName(scan.mode)).bind(2, scan.startKoS).bind(3, scan.endKoS);
+        figures.bind(4, scan.lowestKoS).bind(5, scan.highestKoS).bindText(6, core::patternName(scan.pattern));
+        figures.bind(7, scan.fit);
+        scan.spinUpMs ? figures.bind(8, *scan.spinUpMs) : figures.bindNull(8);
+        figures.bind(9, id).run();
     }
 
     Statement file(m_db, "INSERT INTO result_file (result_id, position, path, listed_bytes, bytes, ms, ns, "
@@ -608,7 +846,6 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
         caveat.run();
         caveat.reset();
     }
-    transaction.commit();
     return id;
 }
 
@@ -619,10 +856,14 @@ constexpr const char* resultColumns = "id, taken_utc, program, version, kind, mo
 // Read from a store of schema 2 on; an older one, read without migrating it, has none.
 constexpr const char* accessColumns = ", access_average_ms, access_lowest_ms, access_highest_ms, "
                                       "access_third_stroke_ms, access_full_stroke_ms";
+// From schema 3 on.
+constexpr const char* scanColumns = ", scan_mode, scan_start_kos, scan_end_kos, scan_lowest_kos, scan_highest_kos, "
+                                    "scan_pattern, scan_fit, spin_up_ms";
 
 std::string selectResults(int schema)
 {
-    return std::string("SELECT ") + resultColumns + (schema >= 2 ? accessColumns : "") + " FROM result";
+    return std::string("SELECT ") + resultColumns + (schema >= 2 ? accessColumns : "") +
+           (schema >= 3 ? scanColumns : "") + " FROM result";
 }
 
 core::StoredResult resultOfRow(const Statement& row)
@@ -647,25 +888,68 @@ core::StoredResult resultOfRow(const Statement& row)
     result.testNumber = static_cast<int>(row.integer(15));
     if (row.columns() > 16 && !row.isNull(16))
         result.access = core::StoredAccess{row.real(16), row.real(17), row.real(18), row.real(19), row.real(20)};
+    if (row.columns() > 21 && !row.isNull(21)) {
+        core::StoredScan scan;
+        scan.mode = core::scanModeFromName(row.bytes(21)).value_or(core::ScanMode::quick);
+        scan.startKoS = row.real(22);
+        scan.endKoS = row.real(23);
+        scan.lowestKoS = row.real(24);
+        scan.highestKoS = row.real(25);
+        scan.pattern = core::patternFromName(row.bytes(26)).value_or(core::RatePattern::unknown);
+        scan.fit = row.real(27);
+        if (!row.isNull(28))
+            scan.spinUpMs = row.real(28);
+        result.scan = scan;
+    }
     return result;
+}
+
+} // namespace
+
+namespace {
+
+std::string selectListed(int schema, const StoreFilter& filter)
+{
+    std::string sql = selectResults(schema);
+    if (!filter.place.empty())
+        sql += " WHERE CAST(mount_point AS BLOB) = ?1 OR CAST(label AS BLOB) = ?1 OR CAST(uuid AS BLOB) = ?1 OR "
+               "CAST(drive AS BLOB) = ?1";
+    return sql + " ORDER BY taken_utc DESC, id DESC";
 }
 
 } // namespace
 
 std::vector<core::StoredResult> ResultStore::list(const StoreFilter& filter)
 {
-    std::string sql = selectResults(m_schema);
-    if (!filter.place.empty())
-        sql += " WHERE CAST(mount_point AS BLOB) = ?1 OR CAST(label AS BLOB) = ?1 OR CAST(uuid AS BLOB) = ?1 OR "
-               "CAST(drive AS BLOB) = ?1";
-    sql += " ORDER BY taken_utc DESC, id DESC";
-    Statement select(m_db, sql.c_str());
+    Statement select(m_db, selectListed(m_schema, filter).c_str());
     if (!filter.place.empty())
         select.bindBlob(1, filter.place);
     std::vector<core::StoredResult> results;
     while (select.step())
         results.push_back(resultOfRow(select));
     return results;
+}
+
+void ResultStore::forEach(const StoreFilter& filter, const std::function<bool(const core::StoredResult&)>& each)
+{
+    // One read transaction: the results are the ones there when it began, whatever
+    // another program writes meanwhile.
+    exec(m_db, "BEGIN");
+    try {
+        Statement select(m_db, selectListed(m_schema, filter).c_str());
+        if (!filter.place.empty())
+            select.bindBlob(1, filter.place);
+        while (select.step()) {
+            core::StoredResult result = resultOfRow(select);
+            readFilesAndCaveats(result);
+            if (!each(result))
+                break;
+        }
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
@@ -675,7 +959,13 @@ std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
     if (!select.step())
         return std::nullopt;
     core::StoredResult result = resultOfRow(select);
+    readFilesAndCaveats(result);
+    return result;
+}
 
+void ResultStore::readFilesAndCaveats(core::StoredResult& result)
+{
+    const std::int64_t id = result.id;
     Statement files(m_db, "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, curve FROM result_file "
                           "WHERE result_id = ? ORDER BY position");
     files.bind(1, id);
@@ -706,7 +996,6 @@ std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
         caveat.read = static_cast<std::uint64_t>(caveats.integer(6));
         result.caveats.push_back(std::move(caveat));
     }
-    return result;
 }
 
 std::size_t ResultStore::forget(const std::vector<std::int64_t>& ids)
@@ -753,20 +1042,43 @@ std::string ResultStore::integrityCheck()
     return answer;
 }
 
+void readStore(const StoreLocation& where, StoreNotice& notice, const std::function<void(ResultStore*)>& read)
+{
+    try {
+        const std::unique_ptr<ResultStore> store = ResultStore::open(where, StoreAccess::Read, &notice);
+        read(store.get());
+        return;
+    } catch (const StoreError& e) {
+        if (e.problem() != StoreProblem::Damaged)
+            throw;
+    }
+    // A page that cannot be read: the file is checked whole, and when damaged moved
+    // aside with what can be read of it copied into a new one.
+    const std::unique_ptr<ResultStore> recovered = ResultStore::open(where, StoreAccess::Recover, &notice);
+    read(recovered.get());
+}
+
 core::StoreProblem keepResult(const StoreLocation& where, const core::StoredResult& result, StoreNotice* notice,
                               std::int64_t* id)
 {
-    try {
-        const std::unique_ptr<ResultStore> store = ResultStore::open(where, true, notice);
-        const std::int64_t kept = store->add(result);
-        if (id)
-            *id = kept;
-        return StoreProblem::None;
-    } catch (const StoreError& e) {
-        return e.problem() == StoreProblem::None ? StoreProblem::Other : e.problem();
-    } catch (const std::exception&) {
-        return StoreProblem::Other;
+    StoreNotice ignored;
+    StoreNotice& told = notice ? *notice : ignored;
+    for (const StoreAccess access : {StoreAccess::Keep, StoreAccess::Recover}) {
+        try {
+            const std::unique_ptr<ResultStore> store = ResultStore::open(where, access, &told);
+            const std::int64_t kept = store->add(result);
+            if (id)
+                *id = kept;
+            return StoreProblem::None;
+        } catch (const StoreError& e) {
+            // A write that met a damaged page: checked whole, and written again.
+            if (e.problem() != StoreProblem::Damaged || access == StoreAccess::Recover)
+                return e.problem() == StoreProblem::None ? StoreProblem::Other : e.problem();
+        } catch (const std::exception&) {
+            return StoreProblem::Other;
+        }
     }
+    return StoreProblem::Other;
 }
 
 core::KeepOutcome keepFinishedTest(core::StoredResult& result, const std::vector<std::string>& places)
@@ -784,6 +1096,7 @@ core::KeepOutcome keepFinishedTest(core::StoredResult& result, const std::vector
     outcome.movedAside = notice.movedAside;
     outcome.damaged = notice.damaged;
     outcome.newer = notice.newer;
+    outcome.salvage = notice.salvage;
     return outcome;
 }
 

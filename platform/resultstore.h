@@ -6,9 +6,9 @@
 #include "folderchain.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,8 @@ namespace kalderyn::platform {
 struct StoreLocation {
     FolderChain folder;
     std::string file = "results.sqlite3";
+    // How long to wait for another program that holds the store, ms.
+    int busyMs = 10000;
 
     std::string path() const; // the file's full path, shown to the user
 };
@@ -31,30 +33,28 @@ StoreLocation storeLocation();
 
 // The store's schema: PRAGMA user_version. A later version only adds tables and
 // columns, so an older program can still read it; it never writes it.
-inline constexpr int StoreSchemaVersion = 2;
+inline constexpr int StoreSchemaVersion = 3;
 // PRAGMA application_id of the store: "KLDR".
 inline constexpr std::int32_t StoreApplicationId = 0x4B4C4452;
-// How long a write waits for another program's to end, ms.
+// How long a program waits for another that holds the store, ms.
 inline constexpr int StoreBusyTimeoutMs = 10000;
 
 // A store operation that failed; problem says why, for the user's one line.
-class StoreError : public std::runtime_error {
+class StoreError : public core::StoreFailure {
 public:
-    StoreError(core::StoreProblem problem, const std::string& detail)
-        : std::runtime_error(detail), m_problem(problem)
-    {
-    }
-    core::StoreProblem problem() const { return m_problem; }
-
-private:
-    core::StoreProblem m_problem;
+    using core::StoreFailure::StoreFailure;
 };
 
 // What opening found besides the store itself.
-struct StoreNotice {
-    std::string movedAside; // the full path a damaged or foreign file was moved to; empty when none
-    bool damaged = false;   // moved aside because damaged (else not a store of ours)
-    bool newer = false;     // from a newer schema: read only
+using StoreNotice = core::StoreNotice;
+
+// What a program opens the store for.
+enum class StoreAccess {
+    Read,    // to list and show: nothing is made, nothing written; read-only, and read
+             // as it stands on disk (immutable) when even a reader cannot open it
+    Change,  // to forget: nothing is made; the whole file is checked before any write
+    Keep,    // to keep a result: made when missing; checked whole when its schema is brought up to date
+    Recover, // as Keep, after an error: the whole file checked first
 };
 
 // What a list of results is narrowed to: results whose mount point, label, UUID or
@@ -65,12 +65,15 @@ struct StoreFilter {
 
 class ResultStore {
 public:
-    // Opens the store at where. create: make the folders and the file when missing
-    // (what a write does); otherwise a missing store throws StoreError(None) with no
-    // folder made. A file that is not a database, a damaged one, or another program's,
-    // is moved aside under a dated name beside it (notice says so) and a new store
-    // begun; one from a newer schema is opened for reading only. Throws StoreError.
-    static std::unique_ptr<ResultStore> open(const StoreLocation& where, bool create, StoreNotice* notice = nullptr);
+    // Opens the store at where for access. Read and Change give nullptr when no store
+    // is kept (no folder or file made). A file that is not a database, a damaged one,
+    // or another program's, is moved aside under a dated name beside it (notice says
+    // so) and a new store begun; every result that can still be read from a damaged one
+    // is copied into it (notice.salvage). One from a newer schema is opened for reading
+    // only. Waits at most where.busyMs for another program that holds the store, then
+    // throws StoreError(Busy). Throws StoreError.
+    static std::unique_ptr<ResultStore> open(const StoreLocation& where, StoreAccess access,
+                                             StoreNotice* notice = nullptr);
 
     ~ResultStore();
     ResultStore(const ResultStore&) = delete;
@@ -88,20 +91,32 @@ public:
     // Forgets the results of ids; returns how many there were.
     std::size_t forget(const std::vector<std::int64_t>& ids);
     std::size_t forgetAll();
+    // Every kept result in full, newest first, one at a time: memory stays flat however
+    // many there are. each returns false to stop.
+    void forEach(const StoreFilter& filter, const std::function<bool(const core::StoredResult&)>& each);
     // PRAGMA integrity_check's answer: "ok" for a sound file.
     std::string integrityCheck();
 
 private:
+    friend class StoreOpening;
     ResultStore(sqlite3* db, bool readOnly, int schema) : m_db(db), m_readOnly(readOnly), m_schema(schema) {}
     void requireWritable() const;
+    std::int64_t insert(const core::StoredResult& result, bool keepId);
+    void readFilesAndCaveats(core::StoredResult& result);
 
     sqlite3* m_db;
     bool m_readOnly;
     int m_schema;
 };
 
-// Keeps result in the store at where, made when missing. StoreProblem::None when kept,
-// else why not; notice tells what opening found. Never throws.
+// Runs read on the store at where opened for reading (nullptr when none is kept). When
+// the read meets a damaged page, the store is opened to recover (moved aside, what can
+// be read copied into a new one) and read runs once more. Throws StoreError.
+void readStore(const StoreLocation& where, StoreNotice& notice, const std::function<void(ResultStore*)>& read);
+
+// Keeps result in the store at where, made when missing; a write that meets a damaged
+// file recovers it and writes again. StoreProblem::None when kept, else why not; notice
+// tells what opening found. Never throws.
 core::StoreProblem keepResult(const StoreLocation& where, const core::StoredResult& result, StoreNotice* notice,
                               std::int64_t* id = nullptr);
 

@@ -57,4 +57,4 @@ target_compile_definitions(cli_store_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_F
     KALDERYN_RESULTS_SCHEMA="${PROJECT_SOURCE_DIR}/docs/kalderyn-cli-results.schema.json"
     KALDERYN_JSON_SCHEMA_CHECK="${CMAKE_CURRENT_SOURCE_DIR}/json_schema_check.py" KALDERYN_PYTHON="${KALDERYN_PYTHON}")
 add_dependencies(cli_store_tests kalderyn-cli)
-gtest_discover_tests(cli_store_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(cli_store_tests TEST_PREFIX "cli." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED user_store)

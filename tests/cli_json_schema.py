@@ -21,12 +21,14 @@ checker = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(checker)
 validator = checker.load_validator(schema)
 
-with tempfile.TemporaryDirectory() as folder:
+with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as home:
     for name, size in (("a.bin", 300000), ("b.bin", 3000000)):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(b"k" * size)
+    # Folders of its own: the run keeps its results there, never in the user's history.
     run = subprocess.run([cli, "--json", "--tests", "2", "--search", folder], capture_output=True,
-                         env=dict(os.environ, LC_ALL="C.UTF-8"))
+                         env=dict(os.environ, LC_ALL="C.UTF-8", XDG_DATA_HOME=os.path.join(home, "data"),
+                                  XDG_CONFIG_HOME=os.path.join(home, "config")))
 assert run.returncode in (0, 3), run.stderr
 document = json.loads(run.stdout)
 

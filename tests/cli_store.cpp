@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ protected:
     std::vector<core::StoredResult> kept()
     {
         try {
-            return platform::ResultStore::open(location(), false)->list();
+            const auto store = platform::ResultStore::open(location(), platform::StoreAccess::Read);
+            return store ? store->list() : std::vector<core::StoredResult>{};
         } catch (const platform::StoreError&) {
             return {};
         }
@@ -192,7 +195,12 @@ core::StoredResult seeded(int n, const std::string& mountPoint, const std::strin
     result.factor = "20.00";
     result.speedExact = 3000.0 + n;
     result.testNumber = n;
-    result.files.push_back({mountPoint + "/a\n\x1b[31m\xff.bin", 3'000'000, 3'000'000, 1000, 1'000'000'000, true,
+    result.files.push_back({mountPoint + "/a\n\x1b[31m\xff.bin",
+                            3'000'000,
+                            3'000'000,
+                            1000,
+                            1'000'000'000,
+                            true,
                             {{0, 0, 0}, {1'500'000, 1'500'000, 400'000'000}, {3'000'000, 3'000'000, 1'000'000'000}}});
     return result;
 }
@@ -204,9 +212,11 @@ core::StoredResult seeded(int n, const std::string& mountPoint, const std::strin
 TEST_F(CliStore, CommandsOnTheKeptResults)
 {
     {
-        auto store = platform::ResultStore::open(location(), true);
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
         store->add(seeded(1, "/media/DISC", "DISC\x1b]0;owned\x07"));
-        store->add(seeded(2, "/media/usb", "USB \xe2\x80\xae" "kcits"));
+        store->add(seeded(2, "/media/usb",
+                          "USB \xe2\x80\xae"
+                          "kcits"));
         store->add(seeded(3, "/media/DISC", "DISC\x1b]0;owned\x07"));
         // An access test: times in ms, no speed, no X, no curve.
         core::StoredResult access = seeded(4, "/media/usb", "USB");
@@ -232,11 +242,19 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     const Case cases[] = {
         {"history newest first", {"--history"}, 0, {"    3  2026-12-15 13:38:32", "    1  2026-12-15 13:36:32"}, {}},
         {"narrowed", {"--history", "--place", "/media/usb"}, 0, {"    2  "}, {}},
-        {"show", {"--show", "2"}, 0, {"Result n° 2", "Result : 3002 Ko / s", "Speed : X 20.00", "Mount point: /media/usb"},
+        {"show",
+         {"--show", "2"},
+         0,
+         {"Result n° 2", "Result : 3002 Ko / s", "Speed : X 20.00", "Mount point: /media/usb"},
          {}},
-        {"history: an access test in ms", {"--history", "--place", "/media/usb", "--lang", "fr"}, 0,
-         {"Temps d'accès", "12.50 ms"}, {}},
-        {"show an access test", {"--show", "4"}, 0,
+        {"history: an access test in ms",
+         {"--history", "--place", "/media/usb", "--lang", "fr"},
+         0,
+         {"Temps d'accès", "12.50 ms"},
+         {}},
+        {"show an access test",
+         {"--show", "4"},
+         0,
          {"Average access time: 12.50 ms", "Shortest: 0.25 ms", "Longest: 31.75 ms", "One-third stroke: 9.10 ms",
           "Full stroke: 18.00 ms"},
          {}},
@@ -244,9 +262,15 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
         {"show one not kept", {"--show", "9"}, ExitStore, {}, {"No result kept under the number 9"}},
         {"compare", {"--compare", "1", "2", "--curve", out + "/plot.svg"}, 0, {"+0.0 %"}, {}},
         {"export csv", {"--export", out + "/all.csv"}, 0, {"4 result(s) exported"}, {}},
-        {"export json narrowed", {"--export", out + "/disc.json", "--place", "/media/DISC"}, 0, {"2 result(s) exported"},
+        {"export json narrowed",
+         {"--export", out + "/disc.json", "--place", "/media/DISC"},
+         0,
+         {"2 result(s) exported"},
          {}},
-        {"forget one kept, one not", {"--forget", "1", "9"}, ExitStore, {"1 result(s) forgotten."},
+        {"forget one kept, one not",
+         {"--forget", "1", "9"},
+         ExitStore,
+         {"1 result(s) forgotten."},
          {"No result kept under the number 9"}},
         {"forgotten is gone", {"--show", "1"}, ExitStore, {}, {"No result kept under the number 1"}},
         {"a command with a measurement", {"--history", "--tests", "2"}, 2, {}, {"cannot go with"}},
@@ -271,7 +295,7 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     std::ifstream csvFile(out.toStdString() + "/all.csv", std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(csvFile)), {});
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv; // a heading and four lines
-    EXPECT_NE(csv.find(",12.500,0.250,31.750,9.100,18.000\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",12.500,0.250,31.750,9.100,18.000,,,,,,,,\r\n"), std::string::npos) << csv;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos);
     EXPECT_NE(csv.find("\\u001b]0;owned\\u0007"), std::string::npos) << csv;
     std::ifstream jsonFile(out.toStdString() + "/disc.json", std::ios::binary);
@@ -325,7 +349,7 @@ TEST_F(CliStore, MemoryMediumKeptAsACaveat)
     result->version = "2.1.0";
     std::int64_t id = 0;
     {
-        auto store = platform::ResultStore::open(location(), true);
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
         id = store->add(*result);
         const std::optional<core::StoredResult> back = store->get(id);
         ASSERT_TRUE(back);
@@ -356,7 +380,7 @@ TEST_F(CliStore, MemoryMediumKeptAsACaveat)
 TEST_F(CliStore, NewerStoreIsReadNotWritten)
 {
     {
-        auto store = platform::ResultStore::open(location(), true);
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
         store->add(seeded(1, "/media/DISC", "DISC"));
     }
     const platform::StoreLocation where = location();
@@ -371,5 +395,165 @@ TEST_F(CliStore, NewerStoreIsReadNotWritten)
     EXPECT_EQ(measured.status, 0);
     EXPECT_TRUE(measured.err.contains("Result not kept: the results file comes from a newer version of the program."))
         << measured.err.toStdString();
+    EXPECT_EQ(kept().size(), 1u);
+}
+
+namespace {
+
+void sqlRun(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// A crafted store: every stored text printed goes through the terminal's escaping (the
+// date, the program, the version, the factor too), and a stored number that does not
+// parse is null in the JSON, which stays valid.
+TEST_F(CliStore, CraftedStoreReachesNoTerminalRawAndGivesValidJson)
+{
+    {
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
+        store->add(seeded(1, "/media/DISC", "DISC"));
+        store->add(seeded(2, "/media/DISC", "DISC"));
+    }
+    sqlRun(location().path(), "UPDATE result SET taken_utc = '2026-12-15T13:35:32Z' || char(27) || '[2J', "
+                              "program = 'kalderyn' || char(7), version = '2.1' || char(155) || '0', "
+                              "factor = '1..2' || char(27) WHERE id = 1;"
+                              "UPDATE result SET factor = '00012' WHERE id = 2;");
+    const QString out = home.path() + "/out";
+    fs::create_directories(out.toStdString());
+    for (const QStringList& args :
+         {QStringList{"--history"}, QStringList{"--show", "1"}, QStringList{"--compare", "1", "2"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Outcome run = this->run(args);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"})
+            EXPECT_FALSE(run.out.contains(raw)) << run.out.toStdString();
+    }
+    for (const QStringList& args : {QStringList{"--history", "--json"}, QStringList{"--compare", "1", "2", "--json"},
+                                    QStringList{"--show", "1", "--json"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Outcome run = this->run(args);
+        QJsonParseError error{};
+        const QJsonArray results = QJsonDocument::fromJson(run.out, &error).object()["results"].toArray();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+        ASSERT_EQ(results.size(), args[0] == "--show" ? 1 : 2);
+        for (const auto& result : results)
+            EXPECT_TRUE(result.toObject()["factor"].isNull()) << run.out.toStdString();
+    }
+    const Outcome exported = run({"--export", out + "/all.json"});
+    EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
+    std::ifstream jsonFile(out.toStdString() + "/all.json", std::ios::binary);
+    const std::string jsonText((std::istreambuf_iterator<char>(jsonFile)), {});
+    QJsonParseError error{};
+    QJsonDocument::fromJson(QByteArray::fromStdString(jsonText), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << jsonText;
+}
+
+// Kept results are read where the store cannot be written (a folder of mode 0500): the
+// list and a result shown; only --forget says it cannot write, in the user's language,
+// never with the database's own English.
+TEST_F(CliStore, KeptResultsReadWhereNothingCanBeWritten)
+{
+    {
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
+        store->add(seeded(1, "/media/DISC", "DISC"));
+        store->add(seeded(2, "/media/usb", "USB"));
+    }
+    const std::string storeFolder = dataHome().toStdString() + "/kalderyn";
+    for (const std::string& path : {dataHome().toStdString(), storeFolder, location().path()})
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ::chmod(home.path().toLocal8Bit().constData(), 0755);
+    ASSERT_EQ(::chmod(storeFolder.c_str(), 0500), 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        QString outHas;
+        QString errHas;
+    };
+    const Case cases[] = {
+        {"history", {"--history"}, 0, "    2  ", ""},
+        {"show", {"--show", "1"}, 0, "Result n° 1", ""},
+        {"forget",
+         {"--forget", "1"},
+         ExitStore,
+         "",
+         "Kept results unchanged: the results file cannot be written. " + QString::fromStdString(location().path())},
+        {"forget, fr",
+         {"--forget-all", "--lang", "fr"},
+         ExitStore,
+         "",
+         QString::fromUtf8("Résultats conservés inchangés : le fichier des résultats ne peut être écrit.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = this->run(c.args, true);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(run.out).contains(c.outHas)) << run.out.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.errHas)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("SQLite")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("database")) << run.err.toStdString();
+    }
+    ::chmod(storeFolder.c_str(), 0700);
+    EXPECT_EQ(kept().size(), 2u);
+}
+
+// A store with one damaged page: the next --history moves it aside, copies every result
+// it can still read into a new one, says how many, and lists them.
+TEST_F(CliStore, DamagedIndexLosesNoResult)
+{
+    {
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
+        for (int i = 1; i <= 11; ++i)
+            store->add(seeded(i, "/media/DISC", "DISC"));
+    }
+    sqlRun(location().path(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(location().path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'result_by_date'", -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const int page = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    {
+        std::fstream file(location().path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(page - 1) * 4096);
+        file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    }
+    const Outcome history = run({"--history"});
+    EXPECT_EQ(history.status, 0) << history.err.toStdString();
+    EXPECT_EQ(history.out.count("2026-12-15"), 11) << history.out.toStdString();
+    EXPECT_TRUE(history.err.contains("The results file was damaged: it was moved aside to "))
+        << history.err.toStdString();
+    EXPECT_TRUE(history.err.contains("Results copied into the new one: 11; lost: 0.")) << history.err.toStdString();
+    EXPECT_EQ(history.err.count("moved aside"), 1);
+}
+
+// Another program holds the store's folder (stopped while it held it): a measurement
+// still prints its figure and exits as measured, saying the store stayed busy; a
+// command on the kept results says so and exits with its status, after the busy time.
+TEST_F(CliStore, HeldStoreIsBusyNotAHang)
+{
+    platform::ResultStore::open(location(), platform::StoreAccess::Keep)->add(seeded(1, "/media/DISC", "DISC"));
+    const int held = ::open((dataHome().toStdString() + "/kalderyn").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const Outcome measured = run({"--folder", folder()});
+    EXPECT_EQ(measured.status, 0) << measured.err.toStdString();
+    EXPECT_TRUE(measured.out.contains("Result : ")) << measured.out.toStdString();
+    EXPECT_TRUE(measured.err.contains("Result not kept: the results file stayed busy.")) << measured.err.toStdString();
+    const Outcome history = run({"--history"});
+    EXPECT_EQ(history.status, ExitStore);
+    EXPECT_TRUE(history.err.contains("Kept results unreadable: the results file stayed busy."))
+        << history.err.toStdString();
+    ::close(held);
     EXPECT_EQ(kept().size(), 1u);
 }

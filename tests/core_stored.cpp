@@ -1,4 +1,6 @@
 // A finished test made into a kept result, and its curve packed and unpacked.
+#include "core/curve.h"
+#include "core/drivescan.h"
 #include "core/results.h"
 #include "core/stored.h"
 
@@ -34,10 +36,10 @@ TEST(StoredResult, FiguresKeptAreTheFiguresShown)
         std::uint64_t bytes, ms, ns;
     };
     const Case cases[] = {
-        {1'198'080, 150, 150'000'000},    // X 53.25 from the README's example
-        {22'500, 1, 1'000'000},           // one tick
+        {1'198'080, 150, 150'000'000}, // X 53.25 from the README's example
+        {22'500, 1, 1'000'000},        // one tick
         {12'000'000'000ull, 1'500'000, 1'500'000'123'456},
-        {300, 2, 2'000'000},              // rounds half to even
+        {300, 2, 2'000'000}, // rounds half to even
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -105,11 +107,11 @@ TEST(StoredCurve, ForeignBytesGiveNothing)
     const std::string good = packCurve({{0, 0, 0}, {8192, 8192, 100}});
     const std::vector<std::string> cases = {
         "",
-        std::string("\x02\x01\x00\x00\x00", 5),             // another format
-        std::string("\x01\xff\xff\xff\xff\x0f", 6),         // a count past the bytes
-        good.substr(0, good.size() - 1),                    // cut
-        good + "x",                                         // trailing bytes
-        std::string("\x01\x01") + std::string(12, '\xff'),  // a varint that never ends
+        std::string("\x02\x01\x00\x00\x00", 5),            // another format
+        std::string("\x01\xff\xff\xff\xff\x0f", 6),        // a count past the bytes
+        good.substr(0, good.size() - 1),                   // cut
+        good + "x",                                        // trailing bytes
+        std::string("\x01\x01") + std::string(12, '\xff'), // a varint that never ends
     };
     for (const std::string& packed : cases) {
         SCOPED_TRACE(packed.size());
@@ -129,4 +131,63 @@ TEST(StoredTexts, BothLanguages)
     EXPECT_TRUE(notKeptText(StoreProblem::None, English).empty());
     EXPECT_NE(movedAsideText("/x/results.sqlite3.damaged-1", true, French).find("/x/results.sqlite3.damaged-1"),
               std::string::npos);
+}
+
+// A number kept as text reads back only when it is one as JSON writes it: anything else a
+// damaged or crafted file holds is no number (null in the JSON, "?" on the terminal).
+TEST(StoredResult, StoredNumbers)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+        const char* shown; // with ',' as the separator
+    };
+    const Case cases[] = {
+        {"53.25", 53.25, "53,25"}, {"0.50", 0.5, "0,50"}, {"12", 12.0, "12"},   {"0", 0.0, "0"}, {"1..2", {}, "?"},
+        {"00012", {}, "?"},        {".", {}, "?"},        {"", {}, "?"},        {"1.", {}, "?"}, {".5", {}, "?"},
+        {"-1", {}, "?"},           {"1e5", {}, "?"},      {"1.2\x1b", {}, "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> value = storedNumber(c.text);
+        ASSERT_EQ(value.has_value(), c.value.has_value());
+        if (value) {
+            EXPECT_DOUBLE_EQ(*value, *c.value);
+        }
+        EXPECT_EQ(shownFactor(c.text, ','), c.shown);
+    }
+    EXPECT_EQ(shownDate("2026-12-15T13:43:36Z"), "2026-12-15 13:43:36");
+    EXPECT_EQ(shownDate("15/12/2026"), "15/12/2026");
+}
+
+// A drive scan keeps its figures beside its average, and the CSV gives them; the same bad
+// byte of a name is written the same way in the export as in the read curve's CSV.
+TEST(StoredResult, ScanFiguresKept)
+{
+    DriveTestReport report;
+    report.device = "/dev/sr0\xff";
+    report.drive.vendor = "HL-DT-ST";
+    ScanResult scan;
+    scan.mode = ScanMode::full;
+    scan.mediumBytes = 4'194'304;
+    scan.points = {{0, 1'048'576, 1'000'000}, {2'097'152, 1'048'576, 500'000}};
+    scan.figures = {1048.5, 2097.25, 1398.0, 1048.5, 2097.25};
+    scan.spinUpNs = 812'500'000;
+    scan.pattern = RatePattern::cav;
+    scan.fit = 0.975;
+    report.scan = scan;
+    const std::optional<StoredResult> stored = storedScanOf(report);
+    ASSERT_TRUE(stored && stored->scan);
+    EXPECT_EQ(stored->scan->mode, ScanMode::full);
+    EXPECT_EQ(stored->scan->startKoS, 1048.5);
+    EXPECT_EQ(stored->scan->endKoS, 2097.25);
+    EXPECT_EQ(stored->scan->lowestKoS, 1048.5);
+    EXPECT_EQ(stored->scan->highestKoS, 2097.25);
+    EXPECT_EQ(stored->scan->pattern, RatePattern::cav);
+    EXPECT_EQ(stored->scan->spinUpMs, 812.5);
+    const std::string csv = storedResultsCsv({*stored});
+    EXPECT_NE(csv.find(",full,1048.500,2097.250,1048.500,2097.250,cav,0.975,812.500\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("/dev/sr0\\ufffd"), std::string::npos) << csv;
+    EXPECT_NE(curveCsv({stored->curves()}).find("/dev/sr0\\ufffd"), std::string::npos);
+    EXPECT_EQ(csv.find('\xff'), std::string::npos);
 }

@@ -37,3 +37,30 @@ TEST(VisibleText, MarksBidirectionalControlsAndBreaksOnly)
 
 } // namespace
 } // namespace kalderyn::core
+
+// The one CSV quoter of every file the program makes: the escaped text, quoted only when
+// it holds a comma, a quote or a space at either end, its quotes doubled; never a raw
+// control, line break or stray byte.
+TEST(VisibleText, CsvFieldIsTheOneQuoter)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view field;
+    };
+    const Case cases[] = {
+        {"/media/disc/a.bin", "/media/disc/a.bin"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \\\"\"hi\\\"\"\""},
+        {" lead", "\" lead\""},
+        {"a\nb", "a\\nb"},
+        {"a\xff"
+         "b",
+         "a\\ufffdb"},
+        {"\x1b[31mred", "\\u001b[31mred"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(kalderyn::core::csvField(c.text), c.field);
+    }
+}

@@ -70,4 +70,5 @@ find_package(SQLite3 REQUIRED)
 add_executable(platform_store_tests platform_store.cpp platform_support.h)
 target_include_directories(platform_store_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(platform_store_tests PRIVATE platform_store SQLite::SQLite3 GTest::gtest_main)
-gtest_discover_tests(platform_store_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(platform_store_tests TEST_PREFIX "platform." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120
+                     FIXTURES_REQUIRED user_store)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +41,8 @@ core::StoredResult sampleResult(int n, const std::string& mountPoint = "/media/d
     result.version = "2.1.0";
     result.kind = core::StoredKind::FoundFiles;
     result.mountPoint = mountPoint;
-    result.label = "DISC \xe2\x80\xae" "gpj.exe"; // a reordering control in a label
+    result.label = "DISC \xe2\x80\xae"
+                   "gpj.exe"; // a reordering control in a label
     result.uuid = "2026-12-15-10-00-00-00";
     result.bytes = 1'198'080u + static_cast<std::uint64_t>(n);
     result.ms = 150;
@@ -55,7 +57,12 @@ core::StoredResult sampleResult(int n, const std::string& mountPoint = "/media/d
     caveat.allocated = 4096;
     caveat.read = 1'000'000;
     result.caveats.push_back(caveat);
-    result.files.push_back({"/media/disc/\xff\xfe\n\x1b[31mred", 2'000'000, 1'198'080, 150, 150'000'321, true,
+    result.files.push_back({"/media/disc/\xff\xfe\n\x1b[31mred",
+                            2'000'000,
+                            1'198'080,
+                            150,
+                            150'000'321,
+                            true,
                             {{0, 4096, 0}, {599'040, std::nullopt, 75'000'000}, {1'198'080, 1'202'176, 150'000'321}}});
     return result;
 }
@@ -69,7 +76,10 @@ protected:
     }
     void TearDown() override { test::removeTree(base); }
 
-    std::unique_ptr<ResultStore> openStore(StoreNotice* notice = nullptr) { return ResultStore::open(where, true, notice); }
+    std::unique_ptr<ResultStore> openStore(StoreNotice* notice = nullptr)
+    {
+        return ResultStore::open(where, StoreAccess::Keep, notice);
+    }
 
     std::string base;
     StoreLocation where;
@@ -121,6 +131,40 @@ std::set<std::string> entriesOf(const std::string& folder)
     for (const auto& entry : fs::directory_iterator(folder, ec))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+core::StoredResult withLongLabel(core::StoredResult result)
+{
+    result.label = std::string(600, 'L');
+    return result;
+}
+
+// The page number where a table's or an index's b-tree starts.
+int rootPageOf(const std::string& path, const std::string& name)
+{
+    return std::stoi(sqlValue(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'"));
+}
+
+// The first child of an interior page of a table's b-tree: a leaf holding the first rows.
+int firstChildOf(const std::string& bytes, int page)
+{
+    const std::size_t at = static_cast<std::size_t>(page - 1) * 4096;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    if (byte(0) != 0x05)
+        return 0; // a leaf already
+    const std::size_t cell = (std::size_t(byte(12)) << 8) | byte(13);
+    return (int(byte(cell)) << 24) | (int(byte(cell + 1)) << 16) | (int(byte(cell + 2)) << 8) | int(byte(cell + 3));
+}
+
+// The page's b-tree header made nonsense: whatever reads the page meets SQLITE_CORRUPT.
+void damagePage(const std::string& path, int page)
+{
+    std::string bytes = test::readWhole(path);
+    const std::size_t at = static_cast<std::size_t>(page - 1) * 4096;
+    ASSERT_LT(at + 8, bytes.size());
+    for (std::size_t i = 0; i < 8; ++i)
+        bytes[at + i] = '\xff';
+    test::writeFile(path, bytes);
 }
 
 } // namespace
@@ -186,10 +230,7 @@ TEST_F(Store, KeepsReadsListsAndForgets)
         std::vector<std::int64_t> ids;
     };
     const Case cases[] = {
-        {"", {c, b, a}},
-        {"/media/disc", {c, a}},
-        {"/media/usb", {b}},
-        {"2026-12-15-10-00-00-00", {c, b, a}},
+        {"", {c, b, a}}, {"/media/disc", {c, a}}, {"/media/usb", {b}}, {"2026-12-15-10-00-00-00", {c, b, a}},
         {"/media", {}},
     };
     for (const Case& k : cases) {
@@ -227,12 +268,8 @@ TEST_F(Store, MadePrivateWithWriteAheadLogAndSchemaVersion)
 
 TEST_F(Store, ReadingMakesNothing)
 {
-    try {
-        ResultStore::open(where, false);
-        ADD_FAILURE() << "a missing store should not open";
-    } catch (const StoreError& e) {
-        EXPECT_EQ(e.problem(), StoreProblem::None);
-    }
+    for (const StoreAccess access : {StoreAccess::Read, StoreAccess::Change})
+        EXPECT_EQ(ResultStore::open(where, access), nullptr);
     EXPECT_FALSE(fs::exists(where.folder.path()));
 }
 
@@ -255,7 +292,7 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
         {"damaged",
          [&](const std::string& path) {
              {
-                 auto store = ResultStore::open(where, true);
+                 auto store = ResultStore::open(where, StoreAccess::Keep);
                  for (int i = 0; i < 200; ++i)
                      store->add(sampleResult(i));
              }
@@ -272,20 +309,39 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
          Expect::MovedDamaged},
         {"newer",
          [&](const std::string& path) {
-             ResultStore::open(where, true)->add(sampleResult(7));
+             ResultStore::open(where, StoreAccess::Keep)->add(sampleResult(7));
              sqlRun(path, "ALTER TABLE result ADD COLUMN temperature REAL; PRAGMA user_version = " +
                               std::to_string(StoreSchemaVersion + 1) + "; PRAGMA wal_checkpoint(TRUNCATE);");
          },
          Expect::Newer},
-        {"older, without the access times",
+        {"older, as the first version made it",
          [&](const std::string& path) {
-             ResultStore::open(where, true)->add(sampleResult(7));
-             sqlRun(path, "ALTER TABLE result DROP COLUMN access_average_ms;"
-                          "ALTER TABLE result DROP COLUMN access_lowest_ms;"
-                          "ALTER TABLE result DROP COLUMN access_highest_ms;"
-                          "ALTER TABLE result DROP COLUMN access_third_stroke_ms;"
-                          "ALTER TABLE result DROP COLUMN access_full_stroke_ms;"
-                          "PRAGMA user_version = 1; PRAGMA wal_checkpoint(TRUNCATE);");
+             // The tables as the first version of the store wrote them, with one result.
+             sqlRun(path, "PRAGMA journal_mode = WAL; PRAGMA application_id = " + std::to_string(StoreApplicationId) +
+                              "; PRAGMA user_version = 1;"
+                              "CREATE TABLE result (id INTEGER PRIMARY KEY, taken_utc TEXT NOT NULL, program TEXT "
+                              "NOT NULL, version TEXT NOT NULL, kind TEXT NOT NULL, mount_point BLOB NOT NULL, label "
+                              "BLOB NOT NULL, uuid TEXT NOT NULL, drive BLOB NOT NULL, bytes INTEGER NOT NULL, ms "
+                              "INTEGER NOT NULL, ns INTEGER NOT NULL, speed INTEGER NOT NULL, factor TEXT NOT NULL, "
+                              "speed_exact REAL, test_number INTEGER NOT NULL);"
+                              "CREATE INDEX result_by_date ON result (taken_utc DESC, id DESC);"
+                              "CREATE TABLE result_file (result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE "
+                              "CASCADE, position INTEGER NOT NULL, path BLOB NOT NULL, listed_bytes INTEGER NOT NULL, "
+                              "bytes INTEGER NOT NULL, ms INTEGER NOT NULL, ns INTEGER NOT NULL, cache_dropped "
+                              "INTEGER NOT NULL, curve BLOB NOT NULL, PRIMARY KEY (result_id, position)) WITHOUT "
+                              "ROWID;"
+                              "CREATE TABLE result_caveat (result_id INTEGER NOT NULL REFERENCES result (id) ON "
+                              "DELETE CASCADE, position INTEGER NOT NULL, kind TEXT NOT NULL, percent REAL NOT NULL, "
+                              "cpu_ms REAL NOT NULL, timed_ms REAL NOT NULL, path BLOB NOT NULL, allocated INTEGER "
+                              "NOT NULL, read INTEGER NOT NULL, PRIMARY KEY (result_id, position)) WITHOUT ROWID;"
+                              "INSERT INTO result VALUES (1, '2026-12-15T13:35:32Z', 'kalderyn-cli', '2.1.0', "
+                              "'found_files', CAST('/media/disc' AS BLOB), CAST('DISC' AS BLOB), 'u', CAST('' AS "
+                              "BLOB), 1198087, 150, 150000321, " +
+                              std::to_string(sampleResult(7).speed) +
+                              ", '53.25', 7987.25, 3);"
+                              "INSERT INTO result_file VALUES (1, 0, CAST('/media/disc/a' AS BLOB), 2000000, "
+                              "1198080, 150, 150000321, 1, X'010100000000');"
+                              "PRAGMA wal_checkpoint(TRUNCATE);");
          },
          Expect::Migrated},
     };
@@ -298,7 +354,8 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
         const std::string before = test::readWhole(where.path());
 
         StoreNotice notice;
-        auto store = ResultStore::open(where, true, &notice);
+        // Opened as a write after an error opens it: the whole file checked first.
+        auto store = ResultStore::open(where, StoreAccess::Recover, &notice);
         if (c.expect == Expect::Newer) {
             EXPECT_TRUE(notice.newer);
             EXPECT_TRUE(notice.movedAside.empty());
@@ -328,6 +385,13 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
             ASSERT_EQ(kept.size(), 1u);
             EXPECT_EQ(kept[0].speed, sampleResult(7).speed);
             EXPECT_FALSE(kept[0].access);
+            EXPECT_FALSE(kept[0].scan);
+            EXPECT_EQ(store->get(kept[0].id)->files.size(), 1u); // its files carried to the new layout
+            // The files in a table with row ids: a curve stays on its row's page.
+            EXPECT_EQ(sqlValue(where.path(), "SELECT sql FROM sqlite_schema WHERE name = 'result_file'")
+                          .find("WITHOUT ROWID"),
+                      std::string::npos);
+            EXPECT_EQ(store->integrityCheck(), "ok");
             core::StoredResult access = sampleResult(8);
             access.kind = core::StoredKind::AccessTest;
             access.speed = 0;
@@ -353,13 +417,14 @@ TEST_F(Store, DamagedForeignAndNewerFiles)
         EXPECT_EQ(notice.damaged, c.expect == Expect::MovedDamaged);
         ASSERT_FALSE(notice.movedAside.empty());
         const std::string movedName = fs::path(notice.movedAside).filename().string();
-        EXPECT_EQ(movedName.rfind(c.expect == Expect::MovedDamaged ? "results.sqlite3.damaged-2"
-                                                                   : "results.sqlite3.foreign-2",
-                                  0),
+        EXPECT_EQ(movedName.rfind(
+                      c.expect == Expect::MovedDamaged ? "results.sqlite3.damaged-2" : "results.sqlite3.foreign-2", 0),
                   0u)
             << movedName;
         EXPECT_EQ(test::readWhole(notice.movedAside), before); // never overwritten
-        EXPECT_TRUE(store->list().empty());
+        // What could still be read of a damaged one is in the new store; nothing of a foreign one.
+        EXPECT_EQ(store->list().size(), notice.salvage ? notice.salvage->saved : 0u);
+        EXPECT_EQ(notice.salvage.has_value(), c.expect == Expect::MovedDamaged);
         EXPECT_GT(store->add(sampleResult(1)), 0);
     }
 }
@@ -492,15 +557,10 @@ TEST_F(Store, KillLoop)
             }
             writers.push_back(pid);
         }
-        // A kill at any moment of the writes, which take a few ms each. Every other round
-        // counts from the first result kept rather than from the start, so that results are
-        // kept before the kills even when a busy machine is slow to run the writers.
-        if (round % 2 == 1) {
-            pollfd first{pipeFds[0], POLLIN, 0};
-            std::int64_t id = 0;
-            if (::poll(&first, 1, 5000) == 1 && ::read(pipeFds[0], &id, sizeof id) == sizeof id)
-                kept.insert(id);
-        }
+        // A kill at any moment of the writes once they run (on a busy machine a write
+        // may take longer than the whole span, and none would ever be kept).
+        pollfd first{pipeFds[0], POLLIN, 0};
+        ::poll(&first, 1, 10'000);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 15'000));
         for (const pid_t pid : writers)
             ::kill(pid, SIGKILL);
@@ -557,10 +617,196 @@ TEST_F(Store, FullAndReadOnlyVolumes)
     ASSERT_EQ(::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     const StoreProblem readOnly = keepResult(where, sampleResult(3), nullptr);
     EXPECT_EQ(readOnly, StoreProblem::ReadOnly);
+    // What was kept is still read on the read-only volume.
+    StoreNotice notice;
+    std::size_t listed = 0;
+    readStore(where, notice, [&](ResultStore* store) { listed = store ? store->list().size() : 0; });
+    EXPECT_EQ(listed, 1u);
     ASSERT_EQ(::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
     auto store = openStore();
     ASSERT_EQ(store->list().size(), 1u);
     EXPECT_EQ(store->integrityCheck(), "ok");
     store.reset();
     ::umount2(base.c_str(), MNT_DETACH);
+}
+
+// One damaged page no longer hides the history: reading meets it, the file is moved
+// aside, and every result that can still be read is copied into the new store under
+// its own number, with its files; the notice says how many were saved and lost.
+TEST_F(Store, DamagedPageRecoversWhatCanBeRead)
+{
+    struct Case {
+        const char* name;
+        int results;
+        bool longLabels;
+        std::function<int(const std::string& path)> page; // the page to damage
+        bool someLost;
+    };
+    const Case cases[] = {
+        {"the date index", 11, false, [](const std::string& path) { return rootPageOf(path, "result_by_date"); },
+         false},
+        {"a leaf of the results", 300, true,
+         [](const std::string& path) { return firstChildOf(test::readWhole(path), rootPageOf(path, "result")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::removeTree(base);
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        {
+            auto store = openStore();
+            for (int i = 1; i <= c.results; ++i)
+                store->add(c.longLabels ? withLongLabel(sampleResult(i)) : sampleResult(i));
+        }
+        sqlRun(where.path(), "PRAGMA wal_checkpoint(TRUNCATE);");
+        const int page = c.page(where.path());
+        ASSERT_GT(page, 1);
+        damagePage(where.path(), page);
+
+        StoreNotice notice;
+        std::vector<core::StoredResult> listed;
+        std::optional<core::StoredResult> first;
+        readStore(where, notice, [&](ResultStore* store) {
+            ASSERT_NE(store, nullptr);
+            listed = store->list();
+            first = store->get(listed.empty() ? 0 : listed.back().id);
+        });
+        ASSERT_FALSE(notice.movedAside.empty());
+        EXPECT_TRUE(notice.damaged);
+        EXPECT_TRUE(notice.begun);
+        ASSERT_TRUE(notice.salvage);
+        EXPECT_EQ(notice.salvage->saved, listed.size());
+        EXPECT_EQ(notice.salvage->saved + notice.salvage->lost, static_cast<std::size_t>(c.results));
+        EXPECT_EQ(notice.salvage->lost > 0, c.someLost);
+        EXPECT_GT(listed.size(), 0u);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->files.size(), 1u);
+        EXPECT_EQ(first->caveats.size(), 1u);
+        EXPECT_EQ(first->speed, sampleResult(static_cast<int>(first->id)).speed); // kept under its own number
+        EXPECT_EQ(ResultStore::open(where, StoreAccess::Keep)->integrityCheck(), "ok");
+    }
+}
+
+// --forget's opening checks the whole file before it writes: a damaged one is moved
+// aside first (and what can be read of it kept), never written in place.
+TEST_F(Store, ChangeChecksBeforeWriting)
+{
+    {
+        auto store = openStore();
+        for (int i = 1; i <= 5; ++i)
+            store->add(sampleResult(i));
+    }
+    sqlRun(where.path(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    damagePage(where.path(), rootPageOf(where.path(), "result_by_date"));
+    const std::string before = test::readWhole(where.path());
+    StoreNotice notice;
+    auto store = ResultStore::open(where, StoreAccess::Change, &notice);
+    ASSERT_TRUE(store);
+    ASSERT_FALSE(notice.movedAside.empty());
+    EXPECT_EQ(test::readWhole(notice.movedAside), before);
+    EXPECT_EQ(store->forget({1}), 1u);
+    EXPECT_EQ(store->list().size(), 4u);
+    EXPECT_EQ(store->integrityCheck(), "ok");
+}
+
+// A program stopped while it holds the store's folder holds the others for the busy
+// time only: then a write says the store is busy, and a read too.
+TEST_F(Store, HeldFolderIsBusyAfterTheBusyTime)
+{
+    openStore()->add(sampleResult(1));
+    const int folder = ::open(where.folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    where.busyMs = 300;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(keepResult(where, sampleResult(2), nullptr), StoreProblem::Busy);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    try {
+        ResultStore::open(where, StoreAccess::Read);
+        ADD_FAILURE() << "a held store should be busy";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.problem(), StoreProblem::Busy);
+    }
+    ::close(folder);
+    EXPECT_EQ(keepResult(where, sampleResult(3), nullptr), StoreProblem::None);
+}
+
+// Kept results stay readable where the store cannot be written (a folder of mode 0500,
+// as another user than root, who would pass it): listed and shown; only a write is
+// refused, as one that cannot write.
+TEST_F(Store, ReadableWhereNothingCanBeWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    ASSERT_EQ(::chown(base.c_str(), nobody, nobody), 0);
+    {
+        auto store = openStore();
+        for (int i = 1; i <= 3; ++i)
+            store->add(sampleResult(i));
+    }
+    for (const std::string& path : {where.folder.path(), where.path()})
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(where.folder.path().c_str(), 0500), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(10);
+        StoreNotice notice;
+        std::size_t listed = 0, files = 0;
+        try {
+            readStore(where, notice, [&](ResultStore* store) {
+                if (store) {
+                    const auto results = store->list();
+                    listed = results.size();
+                    files = results.empty() ? 0 : store->get(results[0].id)->files.size();
+                }
+            });
+        } catch (const StoreError&) {
+            ::_exit(11);
+        }
+        if (listed != 3 || files != 1)
+            ::_exit(12);
+        try {
+            ResultStore::open(where, StoreAccess::Change)->forgetAll();
+            ::_exit(13);
+        } catch (const StoreError& e) {
+            if (e.problem() != StoreProblem::ReadOnly)
+                ::_exit(14);
+        }
+        ::_exit(keepResult(where, sampleResult(4), nullptr) == StoreProblem::ReadOnly ? 0 : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 unreadable, 12 not listed whole, 13 written, "
+                                         "14 another refusal, 15 kept";
+    ::chmod(where.folder.path().c_str(), 0700);
+    EXPECT_EQ(openStore()->list().size(), 3u);
+}
+
+// A drive scan keeps its figures beside its average: read back as they were.
+TEST_F(Store, DriveScanFiguresKept)
+{
+    core::StoredResult scan = sampleResult(1);
+    scan.kind = core::StoredKind::DriveScan;
+    scan.scan =
+        core::StoredScan{core::ScanMode::full, 5200.5, 11900.25, 4100, 12100, core::RatePattern::cav, 0.975, 812.5};
+    core::StoredResult quick = sampleResult(2);
+    quick.kind = core::StoredKind::DriveScan;
+    quick.scan = core::StoredScan{core::ScanMode::quick, 3000, 3000, 2900, 3100, core::RatePattern::clv, 0.99, {}};
+    auto store = openStore();
+    for (const core::StoredResult& kept : {scan, quick}) {
+        const auto back = store->get(store->add(kept));
+        ASSERT_TRUE(back && back->scan);
+        EXPECT_EQ(back->scan->mode, kept.scan->mode);
+        EXPECT_EQ(back->scan->startKoS, kept.scan->startKoS);
+        EXPECT_EQ(back->scan->endKoS, kept.scan->endKoS);
+        EXPECT_EQ(back->scan->lowestKoS, kept.scan->lowestKoS);
+        EXPECT_EQ(back->scan->highestKoS, kept.scan->highestKoS);
+        EXPECT_EQ(back->scan->pattern, kept.scan->pattern);
+        EXPECT_EQ(back->scan->fit, kept.scan->fit);
+        EXPECT_EQ(back->scan->spinUpMs, kept.scan->spinUpMs);
+    }
+    EXPECT_FALSE(store->get(store->add(sampleResult(3)))->scan);
 }

@@ -47,7 +47,8 @@ core::StoredResult result(std::int64_t id, const std::string& place, double star
     r.mountPoint = place;
     r.speed = static_cast<std::int64_t>((start + end) / 2);
     r.factor = std::to_string(r.speed / 150) + ".00";
-    r.files.push_back({place + "/a.bin", 40 * 262'144, 40 * 262'144, 1000, 1'000'000'000, true, fallingCurve(start, end)});
+    r.files.push_back(
+        {place + "/a.bin", 40 * 262'144, 40 * 262'144, 1000, 1'000'000'000, true, fallingCurve(start, end)});
     return r;
 }
 
@@ -56,6 +57,8 @@ struct MemoryStore {
     std::vector<core::StoredResult> results;
     std::vector<std::int64_t> forgotten;
     std::string written;
+    core::StoreNotice notice;                  // what the next reading tells
+    std::optional<core::StoreProblem> failure; // why the next reading fails
     std::mutex mutex;
 
     ui::HistoryStore access()
@@ -63,12 +66,15 @@ struct MemoryStore {
         ui::HistoryStore store;
         store.list = [this] {
             const std::lock_guard lock(mutex);
-            std::vector<core::StoredResult> summaries;
+            ui::HistoryList listed;
             for (auto it = results.rbegin(); it != results.rend(); ++it) {
-                summaries.push_back(*it);
-                summaries.back().files.clear();
+                listed.results.push_back(*it);
+                listed.results.back().files.clear();
             }
-            return summaries;
+            listed.notice = notice;
+            if (failure)
+                throw core::StoreFailure(*failure, "SQLite: unable to open database file");
+            return listed;
         };
         store.get = [this](std::int64_t id) -> std::optional<core::StoredResult> {
             const std::lock_guard lock(mutex);
@@ -120,6 +126,8 @@ private slots:
     void severalSelectedOnOnePlot_data();
     void severalSelectedOnOnePlot();
     void deleteAndExportTheSelection();
+    void storeNoticeAndFailureInTheWindowsLanguage_data();
+    void storeNoticeAndFailureInTheWindowsLanguage();
 };
 
 void HistoryWindowTest::groupedByPlace()
@@ -170,7 +178,7 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.1, 18.0};
     store.results.push_back(access);
     ui::HistoryWindow window(',', store.access());
-    window.setLanguage(language);
+    window.setLanguage(static_cast<core::Language>(language));
     QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
     window.show();
     QVERIFY(loaded.wait(5000));
@@ -184,6 +192,10 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     const QModelIndex timed = window.List->model()->index(0, 0, usb);
     QCOMPARE(timed.siblingAtColumn(2).data().toString(), QString("12,50 ms"));
     QCOMPARE(timed.siblingAtColumn(3).data().toString(), QString());
+    // The whole result in its tip: an access test's times.
+    QVERIFY(timed.data(Qt::ToolTipRole)
+                .toString()
+                .contains(language == core::English ? "Longest: 31,75 ms" : "Plus long : 31,75 ms"));
     std::set<QRgb> colours;
     for (const auto& curve : curves) {
         colours.insert(curve.colour.rgb());
@@ -231,6 +243,55 @@ void HistoryWindowTest::deleteAndExportTheSelection()
     QVERIFY(loaded.wait(5000));
     QCOMPARE(store.forgotten, std::vector<std::int64_t>{1});
     QCOMPARE(window.List->model()->rowCount(), 1);
+}
+
+void HistoryWindowTest::storeNoticeAndFailureInTheWindowsLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("moved aside, fr") << int(core::French) << false
+                                     << QStringList{QString::fromUtf8("1 résultat(s) conservé(s)"),
+                                                    QString::fromUtf8("endommagé"),
+                                                    "results.sqlite3.damaged-20261215T000000Z" +
+                                                        QString(QChar(0xFFFD)) + "x",
+                                                    QString::fromUtf8("recopiés dans le nouveau : 1 ; perdus : 2")};
+    QTest::newRow("moved aside, en") << int(core::English) << false
+                                     << QStringList{"1 result(s) kept", "was damaged",
+                                                    "Results copied into the new one: 1; lost: 2"};
+    QTest::newRow("unreadable, fr") << int(core::French) << true
+                                    << QStringList{QString::fromUtf8("Résultats conservés illisibles")};
+    QTest::newRow("unreadable, en") << int(core::English) << true
+                                    << QStringList{"Kept results unreadable: the results file could not be read."};
+}
+
+// What opening the store found is said in the status line, in the window's language,
+// with the moved file's name made plain; a store that cannot be read is said so in
+// that language, never in the database's own English.
+void HistoryWindowTest::storeNoticeAndFailureInTheWindowsLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, said);
+    MemoryStore store;
+    store.results = {result(1, "/media/DISC", 7000, 3000)};
+    store.notice.movedAside = "/home/me/.local/share/kalderyn/results.sqlite3.damaged-20261215T000000Z\nx";
+    store.notice.damaged = true;
+    store.notice.begun = true;
+    store.notice.salvage = core::Salvage{1, 2};
+    if (fails)
+        store.failure = core::StoreProblem::ReadOnly;
+    ui::HistoryWindow window('.', store.access());
+    window.setLanguage(static_cast<core::Language>(language));
+    QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
+    window.show();
+    QVERIFY(loaded.wait(5000));
+    const QString status = window.Status->text();
+    for (const QString& text : said)
+        QVERIFY2(status.contains(text), qPrintable(status));
+    QVERIFY(!status.contains("SQLite"));
+    QVERIFY(!status.contains('\n'));
+    QCOMPARE(window.Status->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <optional>
 
 namespace kalderyn::ui {
 
@@ -38,13 +39,25 @@ QColor colourOf(std::size_t index)
     return colours[index % std::size(colours)];
 }
 
-// "2026-12-15 13:43:36" from "2026-12-15T13:43:36Z".
+QString said(const core::Text& text, core::Language language)
+{
+    return fromBytes(std::string(core::say(text, language)));
+}
+
+// A text read from the store, which anyone may have written: shown plain, its controls marked.
+QString storedText(const std::string& text)
+{
+    return shownText(fromBytes(text));
+}
+
 QString shownDate(const std::string& utc)
 {
-    QString date = fromBytes(utc);
-    if (date.size() == 20 && date[10] == 'T' && date.endsWith('Z'))
-        date = date.left(10) + ' ' + date.mid(11, 8);
-    return date;
+    return storedText(core::shownDate(utc));
+}
+
+QString shownFactor(const std::string& factor, char separator)
+{
+    return fromBytes(core::shownFactor(factor, separator));
 }
 
 } // namespace
@@ -70,7 +83,7 @@ public:
         }
         endResetModel();
     }
-    void setLanguage(int language, char separator)
+    void setLanguage(core::Language language, char separator)
     {
         m_language = language;
         m_separator = separator;
@@ -131,17 +144,25 @@ public:
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole &&
                                  role != Qt::TextAlignmentRole))
             return {};
-        const bool english = m_language == core::English;
         if (index.internalId() == GroupId) {
             if (role == Qt::TextAlignmentRole || index.column() != 0)
                 return {};
             const Group& group = m_groups[static_cast<std::size_t>(index.row())];
-            const QString place = group.place.isEmpty() ? (english ? QStringLiteral("(unknown volume)")
-                                                                   : QStringLiteral("(volume inconnu)"))
-                                                        : group.place;
+            const QString place =
+                group.place.isEmpty() ? said(core::texts::HistoryUnknownVolume, m_language) : group.place;
             return QStringLiteral("%1 (%2)").arg(place).arg(group.rows.size());
         }
         const core::StoredResult& result = *resultAt(index);
+        if (role == Qt::ToolTipRole) {
+            // The result whole, as --show gives it: a drive scan's or an access test's
+            // figures too.
+            const QString colon = m_language == core::English ? QStringLiteral(": ") : QStringLiteral(" : ");
+            QStringList lines;
+            for (const bool figures : {false, true})
+                for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
+                    lines << fromBytes(row.label) + colon + storedText(row.value);
+            return lines.join('\n');
+        }
         if (role == Qt::TextAlignmentRole)
             return index.column() >= 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         switch (index.column()) {
@@ -154,13 +175,8 @@ public:
             if (result.access)
                 return fromBytes(core::accessFigureText(*result.access, m_separator));
             return fromBytes(core::speedText(result.speed));
-        case 3: {
-            if (result.access)
-                return QString();
-            QString factor = fromBytes(result.factor);
-            factor.replace('.', QChar(m_separator));
-            return "X " + factor;
-        }
+        case 3:
+            return result.access ? QString() : "X " + shownFactor(result.factor, m_separator);
         default:
             return {};
         }
@@ -169,14 +185,13 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        const bool english = m_language == core::English;
         switch (section) {
         case 0:
-            return english ? QStringLiteral("Date (UTC)") : QStringLiteral("Date (UTC)");
+            return said(core::texts::HistoryDate, m_language);
         case 1:
-            return english ? QStringLiteral("Kind") : QStringLiteral("Sorte");
+            return said(core::texts::HistoryKind, m_language);
         case 2:
-            return english ? QStringLiteral("Speed") : QStringLiteral("Vitesse");
+            return said(core::texts::HistorySpeed, m_language);
         case 3:
             return QStringLiteral("X");
         default:
@@ -198,7 +213,7 @@ private:
     };
     std::vector<core::StoredResult> m_results;
     std::vector<Group> m_groups;
-    int m_language = core::French;
+    core::Language m_language = core::French;
     char m_separator = '.';
 };
 
@@ -220,7 +235,8 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     // Fixed widths: measuring the texts of ten thousand rows would cost the opening.
     List->header()->setStretchLastSection(true);
     const QFontMetrics metrics = List->fontMetrics();
-    List->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("2026-12-15 00:00:00")) + 2 * List->indentation() + 16);
+    List->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("2026-12-15 00:00:00")) + 2 * List->indentation() +
+                                16);
     List->setColumnWidth(1, metrics.horizontalAdvance(QString::fromUtf8("Lecture du lecteur")) + 12);
     List->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("000000 Ko / s")) + 12);
 
@@ -267,7 +283,7 @@ HistoryWindow::~HistoryWindow()
     m_work.waitForDone();
 }
 
-void HistoryWindow::setLanguage(int language)
+void HistoryWindow::setLanguage(core::Language language)
 {
     m_language = language == core::English ? core::English : core::French;
     m_model->setLanguage(m_language, m_separator);
@@ -280,24 +296,36 @@ void HistoryWindow::setLanguage(int language)
 
 void HistoryWindow::updateTexts()
 {
-    const bool english = m_language == core::English;
-    setWindowTitle(english ? QStringLiteral("History") : QStringLiteral("Historique"));
+    namespace texts = core::texts;
+    setWindowTitle(said(texts::HistoryTitle, m_language));
     setAccessibleName(windowTitle());
-    DeleteButton->setText(english ? QStringLiteral("&Delete") : QStringLiteral("&Supprimer"));
-    ExportButton->setText(english ? QString::fromUtf8("&Export…") : QString::fromUtf8("&Exporter…"));
-    Plot->setEmptyText(english ? QStringLiteral("Select results to see their curves")
-                               : QString::fromUtf8("Sélectionnez des résultats pour voir leurs courbes"));
-    List->setAccessibleName(english ? QStringLiteral("Kept results") : QString::fromUtf8("Résultats conservés"));
-    Plot->setAccessibleName(english ? QStringLiteral("Curves of the selected results")
-                                    : QString::fromUtf8("Courbes des résultats choisis"));
-    if (m_loading)
-        setStatus(english ? QString::fromUtf8("Reading the results…") : QString::fromUtf8("Lecture des résultats…"));
-    else if (m_loadedOnce)
-        setStatus(english ? QStringLiteral("%1 result(s) kept").arg(m_model->resultCount())
-                          : QString::fromUtf8("%1 résultat(s) conservé(s)").arg(m_model->resultCount()));
+    DeleteButton->setText(said(texts::HistoryDelete, m_language));
+    ExportButton->setText(said(texts::HistoryExport, m_language));
+    Plot->setEmptyText(said(texts::HistoryPlotEmpty, m_language));
+    List->setAccessibleName(said(texts::HistoryListName, m_language));
+    Plot->setAccessibleName(said(texts::HistoryPlotName, m_language));
+    if (m_loading) {
+        setStatus(said(texts::ResultsReading, m_language));
+    } else if (m_loadedOnce) {
+        // What opening found (a file moved aside, by its name) beside the count.
+        QString status = fromBytes(core::say(texts::ResultsKept, m_language, {std::to_string(m_model->resultCount())}));
+        for (const std::string& line : core::storeNoticeTexts(m_notice, m_language))
+            status += ' ' + storedText(line);
+        setStatus(status);
+    }
     // The legend's labels follow the language.
     if (!m_shown.empty())
         showCurves(m_shown, m_generation);
+}
+
+QString HistoryWindow::failureText(const std::exception& e, bool writing) const
+{
+    const auto* failure = dynamic_cast<const core::StoreFailure*>(&e);
+    const core::StoreProblem problem = failure ? failure->problem() : core::StoreProblem::Other;
+    if (problem == core::StoreProblem::Newer)
+        return fromBytes(core::newerStoreText(m_language));
+    return fromBytes(core::say(writing ? core::texts::StoreUnchanged : core::texts::StoreUnreadable, m_language,
+                               {core::storeFailureText(problem, writing, m_language)}));
 }
 
 void HistoryWindow::setStatus(const QString& text)
@@ -321,28 +349,33 @@ void HistoryWindow::reload()
     updateTexts();
     QPointer<HistoryWindow> self(this);
     m_work.start([list = m_store.list, self] {
-        std::vector<core::StoredResult> results;
-        QString failure;
+        ui::HistoryList listed;
+        std::optional<core::StoreProblem> failed;
         try {
-            results = list();
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+            listed = list();
+        } catch (const core::StoreFailure& e) {
+            failed = e.problem();
+        } catch (const std::exception&) {
+            failed = core::StoreProblem::Other;
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, results = std::move(results), failure]() mutable {
+            [self, listed = std::move(listed), failed]() mutable {
                 if (!self)
                     return;
                 self->m_loading = false;
                 self->m_loadedOnce = true;
-                self->m_model->setResults(std::move(results));
+                self->m_notice = std::move(listed.notice);
+                self->m_model->setResults(std::move(listed.results));
                 // A place's row spans the columns: its name is seen whole.
                 for (int row = 0; row < self->m_model->rowCount(QModelIndex()); ++row)
                     self->List->setFirstColumnSpanned(row, QModelIndex(), true);
                 self->List->expandAll();
+                // The selection went with the rows: so do its curves.
+                self->selectionChanged();
                 self->updateTexts();
-                if (!failure.isEmpty())
-                    self->setStatus(shownText(failure));
+                if (failed)
+                    self->setStatus(self->failureText(core::StoreFailure(*failed, {}), false));
                 emit self->loaded();
             },
             Qt::QueuedConnection);
@@ -419,19 +452,19 @@ void HistoryWindow::showCurves(const std::vector<core::StoredResult>& selected, 
     QStringList described;
     for (std::size_t i = 0; i < plotted.tests.size() && i < results.size(); ++i) {
         const core::StoredResult& result = results[i];
-        QString factor = fromBytes(result.factor);
-        factor.replace('.', QChar(m_separator));
-        const QString label = QStringLiteral("%1 %2, %3").arg(shownDate(result.takenUtc), shownPath(result.place()),
-                                                              "X " + factor);
+        const QString label = QStringLiteral("%1 %2, %3")
+                                  .arg(shownDate(result.takenUtc), shownPath(result.place()),
+                                       "X " + shownFactor(result.factor, m_separator));
         curves.push_back(PlotCurve{plotted.tests[i], colourOf(i), label, false});
         described << label;
     }
     setCurveAxisTitles(*Plot, plotted, m_language);
     Plot->setCurves(std::move(curves));
-    QString description = described.join(m_language == core::English ? "; " : " ; ");
+    const QString separator = said(core::texts::ListSeparator, m_language);
+    QString description = described.join(separator);
     const QString clipped = Plot->clippedText();
     if (!clipped.isEmpty())
-        description += (m_language == core::English ? "; " : " ; ") + clipped;
+        description += separator + clipped;
     Plot->setAccessibleDescription(description);
     emit curvesShown();
 }
@@ -441,10 +474,8 @@ void HistoryWindow::DeleteButtonClick()
     const std::vector<std::int64_t> ids = selectedIds();
     if (ids.empty() || !m_store.forget)
         return;
-    const bool english = m_language == core::English;
     QMessageBox ask(QMessageBox::Question, windowTitle(),
-                    english ? QStringLiteral("Delete %1 kept result(s)?").arg(ids.size())
-                            : QString::fromUtf8("Supprimer %1 résultat(s) conservé(s) ?").arg(ids.size()),
+                    fromBytes(core::say(core::texts::HistoryDeleteAsk, m_language, {std::to_string(ids.size())})),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setObjectName("DeleteQuestion");
     ask.setDefaultButton(QMessageBox::No);
@@ -452,20 +483,22 @@ void HistoryWindow::DeleteButtonClick()
         return;
     QPointer<HistoryWindow> self(this);
     m_work.start([forget = m_store.forget, ids, self] {
-        QString failure;
+        std::optional<core::StoreProblem> failed;
         try {
             forget(ids);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+        } catch (const core::StoreFailure& e) {
+            failed = e.problem();
+        } catch (const std::exception&) {
+            failed = core::StoreProblem::Other;
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, failure] {
+            [self, failed] {
                 if (!self)
                     return;
                 self->reload();
-                if (!failure.isEmpty())
-                    self->setStatus(shownText(failure));
+                if (failed)
+                    self->setStatus(self->failureText(core::StoreFailure(*failed, {}), true));
             },
             Qt::QueuedConnection);
     });
@@ -476,36 +509,34 @@ void HistoryWindow::ExportButtonClick()
     const std::vector<std::int64_t> ids = selectedIds();
     if (ids.empty() || !m_store.get || !m_store.writeFile)
         return;
-    const bool english = m_language == core::English;
     QString path = exportPathForTests;
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, english ? QString::fromUtf8("Export…") : QString::fromUtf8("Exporter…"),
+        path = QFileDialog::getSaveFileName(this, said(core::texts::HistoryExportTitle, m_language),
                                             QStringLiteral("kalderyn.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     QPointer<HistoryWindow> self(this);
-    m_work.start([store = m_store, ids, path, self, english] {
+    m_work.start([store = m_store, ids, path, self, language = m_language] {
         std::vector<core::StoredResult> results;
-        QString said;
+        QString told;
         try {
             for (const std::int64_t id : ids)
                 if (auto result = store.get(id))
                     results.push_back(std::move(*result));
             const QByteArray name = path.toLocal8Bit();
             const std::string failure = store.writeFile(name.toStdString(), core::storedResultsCsv(results));
-            said = failure.empty() ? (english ? QStringLiteral("%1 result(s) exported to %2")
-                                              : QString::fromUtf8("%1 résultat(s) exporté(s) dans %2"))
-                                         .arg(results.size())
-                                         .arg(path)
+            told = failure.empty() ? fromBytes(core::say(core::texts::ResultsExported, language,
+                                                         {std::to_string(results.size()), name.toStdString()}))
                                    : fromBytes(failure) + " : " + path;
-        } catch (const std::exception& e) {
-            said = QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            told = fromBytes(core::say(core::texts::StoreUnreadable, language,
+                                       {core::storeFailureText(core::StoreProblem::Other, false, language)}));
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, said] {
+            [self, told] {
                 if (self)
-                    self->setStatus(shownText(said));
+                    self->setStatus(shownText(told));
             },
             Qt::QueuedConnection);
     });

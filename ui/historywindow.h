@@ -3,6 +3,7 @@
 // selection. The results are read off the user-interface thread.
 #pragma once
 
+#include "core/catalogue.h"
 #include "core/stored.h"
 
 #include <QThreadPool>
@@ -23,11 +24,18 @@ namespace kalderyn::ui {
 class CurvePlot;
 class HistoryModel;
 
+// The kept results as listed, and what opening the store found (a file moved aside).
+struct HistoryList {
+    std::vector<core::StoredResult> results;
+    core::StoreNotice notice;
+};
+
 // What the window asks of the results store; called on a worker thread. Each throws
-// std::exception (its what() shown as plain text) when the store cannot answer.
+// core::StoreFailure (its problem said in the window's language) when the store cannot
+// answer.
 struct HistoryStore {
     // Every kept result, newest first, without files or curves.
-    std::function<std::vector<core::StoredResult>()> list;
+    std::function<HistoryList()> list;
     // One result in full.
     std::function<std::optional<core::StoredResult>(std::int64_t id)> get;
     // Forgets the results; how many there were.
@@ -42,7 +50,7 @@ public:
     HistoryWindow(char decimalSeparator, HistoryStore store, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
-    void setLanguage(int language);
+    void setLanguage(core::Language language);
     // Reads the results again (off this thread); loaded() when they are in the list.
     void reload();
     bool loading() const { return m_loading; }
@@ -78,14 +86,17 @@ private:
     void showCurves(const std::vector<core::StoredResult>& results, unsigned generation);
     void updateTexts();
     void setStatus(const QString& text);
+    // Why the store could not answer, in the window's language.
+    QString failureText(const std::exception& e, bool writing) const;
 
     char m_separator;
     HistoryStore m_store;
-    int m_language = 1;
+    core::Language m_language = core::French;
     HistoryModel* m_model = nullptr;
+    core::StoreNotice m_notice; // of the last reading, said in the status line
     bool m_loading = false;
     bool m_loadedOnce = false;
-    unsigned m_generation = 0; // of the selection whose curves are awaited
+    unsigned m_generation = 0;               // of the selection whose curves are awaited
     std::vector<core::StoredResult> m_shown; // the results whose curves are drawn
     QThreadPool m_work;
 };

@@ -109,7 +109,7 @@ void showNotKeptLine(QLabel& line, core::StoreProblem problem, core::Language la
 void showMovedAside(QWidget* parent, const core::KeepOutcome& outcome, core::Language language)
 {
     language = language == core::English ? core::English : core::French;
-    const std::string text = core::movedAsideText(outcome.movedAside, outcome.damaged, language);
+    const std::string text = core::movedAsideText(outcome.movedAside, outcome.damaged, language, outcome.salvage);
     QMessageBox box(QMessageBox::Information, "Information",
                     shownText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))), QMessageBox::Ok,
                     parent);

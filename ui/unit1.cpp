@@ -385,7 +385,7 @@ void TForm1::applyHistoryLanguage(core::Language language)
     Historique2->setText(said(core::texts::HistoryCommand, language));
     ConserverResultats1->setText(said(core::texts::KeepResultsCommand, language));
     if (HistoryWindow1)
-        HistoryWindow1->setLanguage(language);
+        HistoryWindow1->setLanguage(static_cast<core::Language>(language));
     showKeepOutcome();
 }
 
