@@ -148,7 +148,7 @@ bool resolveDefaultSource(cli::Options& options)
 // The language of everything said: --lang, else the window program's saved choice,
 // else the locale's. Set before the arguments are read, so that a command line that
 // cannot be read is answered in it too.
-int language = core::French;
+core::Language language = core::French;
 
 volatile std::sig_atomic_t stopAsked = 0;
 
@@ -192,8 +192,9 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     const std::string charset = cli::localeCharset();
     err.convertTo(charset);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const int languageAsked = cli::languageArgument(args);
-    language = languageAsked != core::NoLanguage ? languageAsked : platform::savedOrLocaleLanguage();
+    const core::Language languageAsked = cli::languageArgument(args);
+    language = languageAsked != core::NoLanguage ? languageAsked
+                                                 : static_cast<core::Language>(platform::savedOrLocaleLanguage());
 
     cli::Options options;
     try {
@@ -209,7 +210,7 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         options.language =
             options.help || options.version || languageAsked == core::NoLanguage ? language
                                                                                 : platform::savedOrLocaleLanguage();
-    language = options.language;
+    language = static_cast<core::Language>(options.language);
     if (!options.json && options.curvePath != "-")
         out.convertTo(charset);
     if (options.help) {

@@ -76,8 +76,6 @@ void checkCommandOptions(const Options& options, const std::vector<std::string>&
                 refuse(name, "a measurement; it narrows --history and --export");
             continue;
         }
-        if (name == "--folder" || name == "--search" || name == "--tests" || name == "--no-save")
-            refuse(name, command);
         if (name == "--place" && options.command != Options::Command::History &&
             options.command != Options::Command::Export)
             refuse(name, command);
@@ -129,11 +127,10 @@ void readIds(Options& options, OptionReader& reader)
 // Every option is given at most once: a second one is a usage error, whatever the
 // option, so a script never depends on which of two values is kept.
 // --scan and --access test one drive: the second names the same PATH as the first.
-void setDrivePath(Options& options, OptionReader& reader)
+void setDrivePath(Options& options, const std::string& name, const std::string& path)
 {
-    const std::string path = reader.value();
     if (path.empty())
-        throw UsageError(reader.name() + " wants a non-empty path", reader.name() + " attend un chemin non vide");
+        throw UsageError(name + " wants a non-empty path", name + " attend un chemin non vide");
     if (!options.drivePath.empty() && options.drivePath != path)
         throw UsageError("--scan and --access test one drive: give them the same PATH",
                          "--scan et --access testent un seul lecteur : donnez-leur le même CHEMIN");
@@ -337,23 +334,32 @@ const OptionRow optionRows[] = {
       "one line says its speeds are the memory's"},
      [](Options& options, OptionReader& reader) {
          static constexpr const char* modes[] = {"quick", "full"};
-         options.scanFull = reader.optionalWord(modes) == "full";
+         const std::string mode = reader.optionalWord(modes);
+         // "--scan bogus /tmp": the first of two plain words is a mode that is not one.
+         if (mode.empty() && !reader.peek().empty() && !reader.peekSecond().empty())
+             throw UsageError(core::texts::UsageNotAScanMode, {reader.peek()});
+         options.scanFull = mode == "full";
          options.scan = true;
-         setDrivePath(options, reader);
+         // "--scan quick --access PATH": the PATH of --access serves both (checked once
+         // the whole line is read).
+         if (reader.hasValue())
+             setDrivePath(options, reader.name(), reader.value());
      }},
     {"--access", nullptr, ValueKind::File, {"CHEMIN", "PATH"}, "", driveTestExcludes, HelpSection::Options,
      false, {"temps d'accès du lecteur", "the drive's access time"},
      {"au lieu de la mesure, lit un bloc à des places au hasard du\n"
       "support sous CHEMIN, chacune après une lecture ailleurs :\n"
       "temps d'accès moyen, minimal et maximal, et les moyennes à\n"
-      "un tiers et sur toute la course. Avec --scan, le même CHEMIN",
+      "un tiers et sur toute la course. Avec --scan, le même CHEMIN,\n"
+      "que --scan peut alors omettre",
       "instead of the measurement, read one block at random places of\n"
       "the medium under PATH, each after a read elsewhere: the\n"
       "average, lowest and highest access time, and the averages over\n"
-      "a third and over the full stroke. With --scan, the same PATH"},
+      "a third and over the full stroke. With --scan, the same PATH,\n"
+      "which --scan may then leave out"},
      [](Options& options, OptionReader& reader) {
          options.access = true;
-         setDrivePath(options, reader);
+         setDrivePath(options, reader.name(), reader.value());
      }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
@@ -396,8 +402,8 @@ std::span<const OptionRow> optionTable()
 }
 
 OptionReader::OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name,
-                           bool hasInlineValue, std::string inlineValue)
-    : m_args(args), m_next(next), m_name(std::move(name)), m_hasInlineValue(hasInlineValue),
+                           Message valueName, bool hasInlineValue, std::string inlineValue)
+    : m_args(args), m_next(next), m_name(std::move(name)), m_valueName(valueName), m_hasInlineValue(hasInlineValue),
       m_inlineValue(std::move(inlineValue))
 {
 }
@@ -408,19 +414,41 @@ std::string OptionReader::value()
         m_hasInlineValue = false;
         return std::move(m_inlineValue);
     }
-    if (m_next >= m_args.size())
-        throw UsageError(m_name + " wants a value", m_name + " attend une valeur");
+    if (!hasValue())
+        throw UsageError(core::say(core::texts::UsageValueMissing, core::English, {m_name, m_valueName.english}),
+                         core::say(core::texts::UsageValueMissing, core::French, {m_name, m_valueName.french}));
     return m_args[m_next++];
+}
+
+bool OptionReader::hasValue() const
+{
+    return m_hasInlineValue || (m_next < m_args.size() && !m_args[m_next].starts_with("--"));
 }
 
 std::string OptionReader::optionalWord(std::span<const char* const> words)
 {
-    if (m_hasInlineValue)
+    if (m_hasInlineValue) {
+        // --scan=full PATH, and --scan=PATH alike.
+        if (std::find(words.begin(), words.end(), m_inlineValue) == words.end())
+            return {};
         return value();
-    if (m_next < m_args.size() &&
-        std::find(words.begin(), words.end(), m_args[m_next]) != words.end())
+    }
+    if (m_next < m_args.size() && std::find(words.begin(), words.end(), m_args[m_next]) != words.end())
         return m_args[m_next++];
     return {};
+}
+
+std::string OptionReader::peek() const
+{
+    if (m_hasInlineValue)
+        return m_inlineValue;
+    return m_next < m_args.size() && !m_args[m_next].starts_with("-") ? m_args[m_next] : std::string();
+}
+
+std::string OptionReader::peekSecond() const
+{
+    const std::size_t second = m_hasInlineValue ? m_next : m_next + 1;
+    return second < m_args.size() && !m_args[second].starts_with("-") ? m_args[second] : std::string();
 }
 
 bool OptionReader::nextPlainWord(std::string& word)
@@ -468,7 +496,7 @@ Options parseOptions(const std::vector<std::string>& args)
                                  std::string(row->name) + " ne va pas avec " + earlier->name);
         }
         seen.push_back(row);
-        OptionReader reader(args, i, name, hasValue, std::move(value));
+        OptionReader reader(args, i, name, row->valueName, hasValue, std::move(value));
         row->apply(options, reader);
         if (row->endsReading)
             return options;
@@ -483,6 +511,9 @@ Options parseOptions(const std::vector<std::string>& args)
         throw UsageError("--tests 0 only goes with --search", "--tests 0 ne va qu'avec --search");
     if (options.curveFormat != Options::CurveFormat::FromName && options.curvePath.empty())
         throw UsageError("--curve-format only goes with --curve", "--curve-format ne va qu'avec --curve");
+    if (options.scan && options.drivePath.empty())
+        throw UsageError(core::say(core::texts::UsageValueMissing, core::English, {"--scan", "PATH"}),
+                         core::say(core::texts::UsageValueMissing, core::French, {"--scan", "CHEMIN"}));
     // One document on standard output, or one plot: never both in one stream.
     if (options.json && options.curvePath == "-")
         throw UsageError("--curve - cannot go with --json: both write on standard output",
@@ -490,7 +521,7 @@ Options parseOptions(const std::vector<std::string>& args)
     return options;
 }
 
-int languageArgument(const std::vector<std::string>& args)
+core::Language languageArgument(const std::vector<std::string>& args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--")
@@ -504,11 +535,11 @@ int languageArgument(const std::vector<std::string>& args)
             continue;
         value = core::asciiLower(value);
         if (value == "fr")
-            return 1;
+            return core::French;
         if (value == "en")
-            return 2;
+            return core::English;
     }
-    return 0;
+    return core::NoLanguage;
 }
 
 namespace {
@@ -520,12 +551,12 @@ std::size_t columns(const std::string& text)
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-const char* in(const Message& message, int language)
+const char* in(const Message& message, core::Language language)
 {
-    return language == 1 ? message.french : message.english;
+    return language == core::French ? message.french : message.english;
 }
 
-std::string withValue(const OptionRow& row, int language)
+std::string withValue(const OptionRow& row, core::Language language)
 {
     const std::string value = in(row.valueName, language);
     return value.empty() ? row.name : std::string(row.name) + ' ' + value;
@@ -558,7 +589,7 @@ std::string wrapUsage(const std::string& head, const std::vector<std::string>& i
 
 // The options of one section of --help: the name and value in 16 columns, then the
 // description, its further lines under the first.
-std::string optionList(HelpSection section, int language)
+std::string optionList(HelpSection section, core::Language language)
 {
     constexpr std::size_t nameWidth = 16;
     const std::string indent(2 + nameWidth, ' ');
@@ -588,7 +619,7 @@ std::string optionList(HelpSection section, int language)
 
 } // namespace
 
-std::string usageText(int language)
+std::string usageText(core::Language language)
 {
     std::vector<std::string> runItems;
     std::vector<std::string> endItems;
@@ -601,7 +632,8 @@ std::string usageText(int language)
         if (done.count(&row))
             continue;
         // Options that exclude one another share one pair of brackets.
-        std::string item = "[" + withValue(row, language);
+        std::string item = "[";
+        item += withValue(row, language);
         for (const OptionRow& other : optionRows)
             if (&other != &row && !other.endsReading && listed(row.excludes, other.name) && !done.count(&other)) {
                 item += " | " + withValue(other, language);
@@ -613,27 +645,27 @@ std::string usageText(int language)
     std::string ends;
     for (const std::string& item : endItems)
         ends += (ends.empty() ? "" : " | ") + item;
-    if (language == 1)
+    if (language == core::French)
         return wrapUsage("Usage : kalderyn-cli", runItems) + "    ou : kalderyn-cli " + ends + '\n';
     return wrapUsage("Usage: kalderyn-cli", runItems) + "   or: kalderyn-cli " + ends + '\n';
 }
 
-std::string helpText(int language)
+std::string helpText(core::Language language)
 {
-    if (language == 1)
-        return usageText(1) + R"(
+    if (language == core::French)
+        return usageText(core::French) + R"(
 Mesure la vitesse de lecture d'un lecteur : les fichiers de test sont lus
 jusqu'à leur fin, ou jusqu'à la taille listée si elle vient avant, par blocs
 de 8192 octets, après avoir vidé leur cache, et chronométrés à la milliseconde.
 Vitesse = octets lus / ms, affichée en Ko / s ; le facteur X est vitesse / 150.
 
-)" + "Fichiers de test :\n" + optionList(HelpSection::TestFiles, 1) +
+)" + "Fichiers de test :\n" + optionList(HelpSection::TestFiles, core::French) +
                R"(  aucun des deux  le dossier 'media' à côté du programme s'il existe, sinon
                   --search sur le point de montage du dossier courant ; la
                   sortie d'erreur dit lequel
 
 Options :
-)" + optionList(HelpSection::Options, 1) +
+)" + optionList(HelpSection::Options, core::French) +
                R"(
 Chaque option est donnée au plus une fois : une option répétée est une erreur
 d'arguments. -- termine les options.
@@ -773,19 +805,19 @@ la mesure est affichée et une ligne de la sortie d'erreur le dit ; le code
 de sortie ne change pas. Pour tout oublier : --forget-all, ou effacer ce
 fichier.
 )";
-    return usageText(2) + R"(
+    return usageText(core::English) + R"(
 Measures how fast a drive reads: test files are read to their end, or to the
 size they were listed with when that comes first, in 8192-byte blocks, their
 cached pages dropped first, and timed with a millisecond tick.
 Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 150.
 
-)" + "Test files:\n" + optionList(HelpSection::TestFiles, 2) +
+)" + "Test files:\n" + optionList(HelpSection::TestFiles, core::English) +
            R"(  neither         the folder 'media' beside the program when there is one,
                   else --search on the mount point of the current folder;
                   standard error says which
 
 Options:
-)" + optionList(HelpSection::Options, 2) +
+)" + optionList(HelpSection::Options, core::English) +
            R"(
 Each option is given at most once: an option given twice is a usage error.
 -- ends the options.

@@ -50,6 +50,13 @@ namespace texts {
 
 // ---- The command line ----
 
+// A usage error: an option's value is missing (%1 the option as written, with the
+// mode already read; %2 the value's name as --help gives it).
+inline constexpr Text UsageValueMissing{"%1 : il manque %2", "%1: %2 is missing"};
+// A usage error: %1 was read where --scan wants its mode.
+inline constexpr Text UsageNotAScanMode{"'%1' n'est pas un mode de --scan : quick ou full",
+                                        "'%1' is not a mode of --scan: quick or full"};
+
 // ---- The surface scan ----
 
 } // namespace texts

@@ -536,6 +536,16 @@ TEST_F(CliRun, FollowsTheUsualHabitsOfACommandLine)
         {"-V then --version: the first ends the reading", {"-V", "--version"}, 0, "kalderyn-cli ", ""},
         {"a flag given a value", {"--json=yes"}, 2, nullptr, "--json ne prend pas de valeur"},
         {"an unknown short option", {"-x"}, 2, nullptr, "option inconnue '-x'"},
+        // A word that starts with -- is an option, never a value.
+        {"a value never starts with --", {"--folder", "--json"}, 2, nullptr, "--folder : il manque REP"},
+        {"--scan's PATH given by --access", {"--scan", "quick", "--access", q(s_dir->path().toStdString() + "/none")},
+         1, nullptr, "introuvable"},
+        {"--scan with a mode and no PATH", {"--scan", "quick", "--lang", "en"}, 2, nullptr, "--scan: PATH is missing"},
+        {"--scan with a mode that is not one", {"--scan", "bogus", "/tmp"}, 2, nullptr,
+         "'bogus' n'est pas un mode de --scan : quick ou full"},
+        {"--scan=PATH", {"--scan=" + q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
+        {"--scan=MODE PATH", {"--scan=full", q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
+        {"--curve=FILE", {"--curve=-", "--tests=0", "--search=" + q(s_tree)}, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
