@@ -34,65 +34,37 @@ std::string nonEmptyPath(OptionReader& reader)
     return path;
 }
 
-// The options on the kept results measure nothing.
-constexpr const char* historyExcludes = "--folder --search --tests --no-save";
+// The commands on the kept results measure nothing, and go one at a time; --place
+// narrows only --history and --export, --curve goes only with --compare, and --json
+// with the commands that print something to read. Written once here, these rules
+// also keep the completions from offering what would be refused.
+constexpr const char* historyExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --curve --curve-format";
+constexpr const char* placeExcludes =
+    "--folder --search --tests --no-save --show --compare --forget --forget-all --curve --curve-format";
+constexpr const char* showExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place --curve --curve-format";
+constexpr const char* compareExcludes = "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place";
+constexpr const char* exportExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --json --curve --curve-format";
+constexpr const char* forgetExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place --json --curve --curve-format";
 // The drive's tests replace the measurement, and are no command on the kept results.
 constexpr const char* driveTestExcludes =
     "--folder --search --tests --history --place --show --compare --export --forget --forget-all";
 
-// The option that names a command on the kept results, for the messages.
-const char* commandName(Options::Command command)
-{
-    switch (command) {
-    case Options::Command::History:
-        return "--history";
-    case Options::Command::Show:
-        return "--show";
-    case Options::Command::Compare:
-        return "--compare";
-    case Options::Command::Export:
-        return "--export";
-    case Options::Command::Forget:
-        return "--forget";
-    case Options::Command::ForgetAll:
-        return "--forget-all";
-    case Options::Command::Measure:
-        break;
-    }
-    return "";
-}
-
-// The commands on the kept results measure nothing: the options of a measurement do
-// not go with them, and --place and --curve go only where they mean something.
+// --place narrows a command on the kept results: alone it would narrow a measurement,
+// which it cannot. (The other rules between options are the rows' excludes.)
 void checkCommandOptions(const Options& options, const std::vector<std::string>& given)
 {
-    const auto refuse = [](const std::string& option, const std::string& other) {
-        throw UsageError(option + " cannot go with " + other, option + " ne va pas avec " + other);
-    };
-    const std::string command = commandName(options.command);
-    for (const std::string& name : given) {
-        if (options.command == Options::Command::Measure) {
-            if (name == "--place")
-                refuse(name, "a measurement; it narrows --history and --export");
-            continue;
-        }
-        if (name == "--place" && options.command != Options::Command::History &&
-            options.command != Options::Command::Export)
-            refuse(name, command);
-        if (name == "--curve" && options.command != Options::Command::Compare)
-            refuse(name, command);
-        if (name == "--json" && (options.command == Options::Command::Export ||
-                                 options.command == Options::Command::Forget ||
-                                 options.command == Options::Command::ForgetAll))
-            refuse(name, command);
-    }
+    if (options.command == Options::Command::Measure && std::find(given.begin(), given.end(), "--place") != given.end())
+        throw UsageError("--place cannot go with a measurement; it narrows --history and --export",
+                         "--place ne va pas avec une mesure ; il restreint --history et --export");
 }
 
+// The rows' excludes keep the commands one at a time.
 void setCommand(Options& options, Options::Command command)
 {
-    if (options.command != Options::Command::Measure && options.command != command)
-        throw UsageError("--history, --show, --compare, --export, --forget and --forget-all go one at a time",
-                         "--history, --show, --compare, --export, --forget et --forget-all vont un seul à la fois");
     options.command = command;
 }
 
@@ -258,14 +230,14 @@ const OptionRow optionRows[] = {
       "the kept results, newest first: number, date, drive or\n"
       "volume, kind, Ko / s and X (with --json, a document)"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::History); }},
-    {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", historyExcludes, HelpSection::Options, false,
+    {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", placeExcludes, HelpSection::Options, false,
      {"restreindre à un volume ou un lecteur", "narrow to one volume or drive"},
      {"--history et --export seulement pour LIEU : un point de\n"
       "montage, un nom de volume, un UUID ou un nom de lecteur",
       "--history and --export only for PLACE: a mount point, a\n"
       "volume label, a UUID or a drive name"},
      [](Options& options, OptionReader& reader) { options.place = nonEmptyPath(reader); }},
-    {"--show", nullptr, ValueKind::Number, {"NUM", "ID"}, "", historyExcludes, HelpSection::Options, false,
+    {"--show", nullptr, ValueKind::Number, {"NUM", "ID"}, "", showExcludes, HelpSection::Options, false,
      {"un résultat conservé en entier", "one kept result in full"},
      {"le résultat conservé NUM en entier : fichiers, réserves,\n"
       "courbe (avec --json, un document)",
@@ -275,7 +247,7 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Show);
          options.ids.push_back(parseId(reader.name(), reader.value()));
      }},
-    {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", historyExcludes, HelpSection::Options, false,
+    {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", compareExcludes, HelpSection::Options, false,
      {"comparer des résultats conservés", "compare kept results"},
      {"les chiffres des résultats NUM... côte à côte ; avec --curve,\n"
       "leurs courbes sur un graphique",
@@ -285,7 +257,7 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Compare);
          readIds(options, reader);
      }},
-    {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", historyExcludes, HelpSection::Options, false,
+    {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", exportExcludes, HelpSection::Options, false,
      {"exporter les résultats (CSV ou JSON)", "export the results (CSV or JSON)"},
      {"écrit les résultats conservés dans FICHIER : du JSON si\n"
       "FICHIER finit par .json, sinon du CSV ; jamais à travers un\n"
@@ -296,7 +268,7 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Export);
          options.exportPath = nonEmptyPath(reader);
      }},
-    {"--forget", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", historyExcludes, HelpSection::Options, false,
+    {"--forget", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", forgetExcludes, HelpSection::Options, false,
      {"oublier des résultats conservés", "forget kept results"},
      {"efface les résultats NUM... du fichier des résultats",
       "delete the results ID... from the results file"},
@@ -304,7 +276,7 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Forget);
          readIds(options, reader);
      }},
-    {"--forget-all", nullptr, ValueKind::None, {"", ""}, "", historyExcludes, HelpSection::Options, false,
+    {"--forget-all", nullptr, ValueKind::None, {"", ""}, "", forgetExcludes, HelpSection::Options, false,
      {"oublier tous les résultats", "forget every result"},
      {"efface tous les résultats conservés", "delete every kept result"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::ForgetAll); }},
@@ -631,15 +603,19 @@ std::string usageText(core::Language language)
         }
         if (done.count(&row))
             continue;
-        // Options that exclude one another share one pair of brackets.
+        // Options that exclude one another share one pair of brackets; a long group
+        // may wrap before any of its bars.
         std::string item = "[";
         item += withValue(row, language);
+        runItems.push_back(item);
         for (const OptionRow& other : optionRows)
             if (&other != &row && !other.endsReading && listed(row.excludes, other.name) && !done.count(&other)) {
-                item += " | " + withValue(other, language);
+                item = "| ";
+                item += withValue(other, language);
+                runItems.push_back(item);
                 done.insert(&other);
             }
-        runItems.push_back(item + "]");
+        runItems.back() += ']';
         done.insert(&row);
     }
     std::string ends;

@@ -56,6 +56,9 @@ inline constexpr Text UsageValueMissing{"%1 : il manque %2", "%1: %2 is missing"
 // A usage error: %1 was read where --scan wants its mode.
 inline constexpr Text UsageNotAScanMode{"'%1' n'est pas un mode de --scan : quick ou full",
                                         "'%1' is not a mode of --scan: quick or full"};
+// --compare, in the difference column: a result of another kind of test than the first
+// (a file test beside a drive scan), whose figure means something else.
+inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
 
 // ---- The surface scan ----
 

@@ -404,7 +404,7 @@ std::string storedResultsCsv(const std::vector<StoredResult>& results)
         const std::optional<StoredAccess>& a = result.access;
         for (const double ms : {a ? a->averageMs : 0, a ? a->lowestMs : 0, a ? a->highestMs : 0,
                                 a ? a->thirdStrokeMs : 0, a ? a->fullStrokeMs : 0})
-            out += "," + (a ? decimalText(ms, 3, '.') : std::string());
+            out.append(",").append(a ? decimalText(ms, 3, '.') : std::string());
         out += "\r\n";
     }
     return out;
