@@ -10,6 +10,7 @@
 #include "core/drivescan.h"
 #include "core/errors.h"
 #include "core/languages.h"
+#include "platform/deviceaccess.h"
 #include "platform/outputfile.h"
 
 #include <algorithm>
@@ -372,10 +373,10 @@ public:
         m_err << say({"Le périphérique ", "The device "}, m_language) << terminalText(report.device)
               << say({" n'a pas pu être lu (", " could not be read ("}, m_language)
               << terminalText(errorText(report.deviceRefused, m_language))
-              << say({") : lecture des fichiers du volume à leur place sur le support.",
-                      "): reading the volume's files where they lie on the medium instead."},
+              << say({") : lecture des fichiers du volume à leur place sur le support ; ",
+                      "): reading the volume's files where they lie on the medium instead; "},
                      m_language)
-              << '\n';
+              << platform::deviceAccessAdvice(report.device, static_cast<core::Language>(m_language)) << ".\n";
     }
     void accessStarted() override
     {

@@ -420,6 +420,11 @@ private:
         const bool json = path.size() >= 5 && core::asciiLower(path.substr(path.size() - 5)) == ".json";
         const std::string content =
             json ? resultsJson(results, true, m_options.language, m_separator) : core::storedResultsCsv(results);
+        // "-": standard output, as for --curve.
+        if (path == "-") {
+            m_out << content;
+            return 0;
+        }
         if (!writeUserFile(path, content))
             return ExitStore;
         m_out << results.size() << say2(" résultat(s) exporté(s) dans ", " result(s) exported to ")

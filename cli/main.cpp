@@ -152,6 +152,9 @@ core::Language language = core::French;
 
 volatile std::sig_atomic_t stopAsked = 0;
 
+// A drive test stopped by Ctrl-C, SIGTERM or SIGHUP.
+constexpr int ExitStopped = 130;
+
 extern "C" void askStop(int signal)
 {
     stopAsked = 1;
@@ -176,13 +179,18 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
         }
     });
     platform::MediumDriveTester tester;
-    return cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
+    const int status = cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
                               stop.get_token(), [&](core::StoredResult& result) {
                                   std::vector<std::string> places;
                                   if (!result.mountPoint.empty())
                                       places.push_back(result.mountPoint);
                                   return platform::keepFinishedTest(result, places);
                               });
+    // Stopped by the user: what was measured is written, marked cut, and the status says
+    // so as a shell does for a command ended by Ctrl-C (128 + SIGINT).
+    if (stopAsked && (status == cli::ExitMeasured || status == cli::ExitNotTimed))
+        return ExitStopped;
+    return status;
 }
 
 int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)

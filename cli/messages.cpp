@@ -14,7 +14,7 @@ namespace {
 
 // The run-time's texts, as the file reader, the folder lister and the writer of the
 // curve file give them.
-constexpr std::array<Message, 18> errorTexts = {{
+constexpr std::array<Message, 20> errorTexts = {{
     {"Fichier introuvable", "File not found"},
     {"Chemin d'accès introuvable", "Path not found"},
     {"Trop de niveaux de liens symboliques", "Too many levels of symbolic links"},
@@ -26,7 +26,11 @@ constexpr std::array<Message, 18> errorTexts = {{
     {"Nom de fichier incorrect", "Invalid file name"},
     {"Le périphérique n'est pas prêt", "The device is not ready"},
     {"Fichier non ouvert", "File not open"},
-    {"Le fichier est un lien : il n'est pas écrit", "The file is a link: it is not written"},
+    {"Le fichier est un lien vers le fichier d'un autre : il n'est pas écrit",
+     "The file is a link to another user's file: it is not written"},
+    {"Le fichier est un lien qui ne mène à rien : il n'est pas écrit", "The file is a link to nothing: it is not written"},
+    {"Le fichier est un fichier ouvert de ce programme (/proc) : il n'est pas écrit ; - écrit sur la sortie standard",
+     "The file is an open file of this program (/proc): it is not written; - writes to standard output"},
     {"Ce n'est pas un fichier ordinaire : il n'est pas écrit", "Not a regular file: it is not written"},
     {"C'est un dossier : il n'est pas écrit", "It is a folder: it is not written"},
     {"Disque plein", "Disk full"},

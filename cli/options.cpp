@@ -187,15 +187,16 @@ const OptionRow optionRows[] = {
       "standard, le texte allant alors sur la sortie d'erreur.\n"
       "FICHIER est remplacé en entier une fois écrit, garde son\n"
       "propriétaire et son mode, n'est écrit à travers un lien que\n"
-      "vers un fichier du propriétaire du lien, et n'est pas écrit\n"
-      "quand rien n'a été mesuré",
+      "vers un fichier du propriétaire du lien (jamais un lien de\n"
+      "/proc comme /dev/stdout), et n'est pas écrit quand rien n'a\n"
+      "été mesuré",
       "also write the read curves of the tests measured to FILE: an\n"
       "SVG plot, or CSV when FILE ends in .csv (see Read curve\n"
       "below); -: to standard output, the text then going to\n"
       "standard error. FILE is replaced whole once written, keeps\n"
       "its owner and mode, is written through a link only to a\n"
-      "file of the link's owner, and is not written when nothing\n"
-      "was measured"},
+      "file of the link's owner (never a link of /proc such as\n"
+      "/dev/stdout), and is not written when nothing was measured"},
      [](Options& options, OptionReader& reader) {
          options.curvePath = reader.value();
          if (options.curvePath.empty())
@@ -260,10 +261,11 @@ const OptionRow optionRows[] = {
     {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", exportExcludes, HelpSection::Options, false,
      {"exporter les résultats (CSV ou JSON)", "export the results (CSV or JSON)"},
      {"écrit les résultats conservés dans FICHIER : du JSON si\n"
-      "FICHIER finit par .json, sinon du CSV ; jamais à travers un\n"
-      "lien",
+      "FICHIER finit par .json, sinon du CSV ; - : du CSV sur la\n"
+      "sortie standard. FICHIER est écrit comme celui de --curve",
       "write the kept results to FILE: JSON when FILE ends in\n"
-      ".json, else CSV; never through a link"},
+      ".json, else CSV; -: CSV to standard output. FILE is\n"
+      "written as --curve's is"},
      [](Options& options, OptionReader& reader) {
          setCommand(options, Options::Command::Export);
          options.exportPath = nonEmptyPath(reader);
@@ -772,6 +774,8 @@ Code de sortie :
      mesure. Ce qui a été lu avant est écrit (texte ou JSON), marqué
      interrompu, avec une ligne qui dit où et pourquoi (et "read_error"),
      jamais conservé. Une erreur avant toute mesure donne le code 1
+  130  --scan, --access : arrêtés par Ctrl-C (ou SIGTERM, SIGHUP) ; ce qui a
+     été mesuré avant est écrit, marqué interrompu, jamais conservé
 
 Résultats conservés : chaque test fini est conservé (sauf avec --no-save)
 dans $XDG_DATA_HOME/kalderyn/results.sqlite3, ou
@@ -917,6 +921,8 @@ Exit status:
      measured. What was read before it is written (text or JSON), marked
      cut, with one line that says where and why (and "read_error"), and
      never kept. An error before anything was measured gives status 1
+  130  --scan, --access: stopped by Ctrl-C (or SIGTERM, SIGHUP); what was
+     measured before it is written, marked cut, and never kept
 
 Kept results: each finished test is kept (unless --no-save) in
 $XDG_DATA_HOME/kalderyn/results.sqlite3, or

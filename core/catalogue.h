@@ -58,6 +58,13 @@ inline constexpr Text UsageNotAScanMode{"'%1' n'est pas un mode de --scan : quic
                                         "'%1' is not a mode of --scan: quick or full"};
 // --compare, in the difference column: a result of another kind of test than the first
 // (a file test beside a drive scan), whose figure means something else.
+// After the line that says the device could not be read: how to get access (%1 the
+// device's group, cdrom for an optical drive on Debian).
+inline constexpr Text DeviceAccessJoinGroup{"pour lire le périphérique : sudo adduser $USER %1, puis se reconnecter",
+                                            "to read the device: sudo adduser $USER %1, then log in again"};
+inline constexpr Text DeviceAccessRootOnly{
+    "seul root lit ce périphérique ; une session de bureau donne ses lecteurs à l'utilisateur assis (uaccess d'udev)",
+    "only root reads this device; a desktop session gives its drives to the seated user (udev's uaccess)"};
 inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
 
 // ---- The surface scan ----

@@ -36,6 +36,10 @@ std::string writeOwnFile(const std::string& path, const std::string& content)
     switch (failure->kind) {
     case ReplaceFailure::Link:
         return OutputIsLinkText;
+    case ReplaceFailure::DanglingLink:
+        return OutputDanglingLinkText;
+    case ReplaceFailure::Descriptor:
+        return OutputDescriptorText;
     case ReplaceFailure::Folder:
         return OutputIsFolderText;
     case ReplaceFailure::NotRegular:

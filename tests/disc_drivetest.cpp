@@ -410,6 +410,10 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << "one clear line, no progress line off a terminal";
     EXPECT_NE(lines[0].find("The device " + m_drive.loop + " could not be read"), std::string::npos) << lines[0];
+    // A loop device is the group disk's: joining it is never advised.
+    EXPECT_NE(lines[0].find("; only root reads this device; a desktop session gives its drives to the seated user"),
+              std::string::npos)
+        << lines[0];
     std::ifstream outIn(out);
     const std::string document((std::istreambuf_iterator<char>(outIn)), {});
     EXPECT_NE(document.find("\"read_path\": \"files\""), std::string::npos);
