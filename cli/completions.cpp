@@ -63,6 +63,13 @@ std::vector<std::string> blockers(const OptionRow& row)
     return out;
 }
 
+// An option whose value may start with one of the row's words, then a path
+// (--scan [quick|full] PATH).
+bool wordThenPath(const OptionRow& row)
+{
+    return (row.kind == ValueKind::File || row.kind == ValueKind::Folder) && row.words && *row.words;
+}
+
 // The shells' test of the language kalderyn-cli speaks by the locale: French for fr,
 // C, POSIX or none set.
 constexpr const char* frenchLocalePattern = "fr*|C|C.*|POSIX|''";
@@ -90,31 +97,47 @@ _kalderyn_cli()
         std::string names;
         for (const std::string& name : namesOf(row))
             names += (names.empty() ? "" : "|") + name;
+        if (row.kind == ValueKind::None && !row.endsReading)
+            continue; // a flag leaves the next word free
         std::string body;
         switch (row.kind) {
-        case ValueKind::Folder:
-            body = "            compopt -o filenames 2>/dev/null\n"
-                   "            local IFS=$'\\n'\n"
-                   "            COMPREPLY=($(compgen -d -- \"$cur\"))\n";
+        case ValueKind::None:
             break;
+        case ValueKind::Folder:
         case ValueKind::File:
-            body = "            compopt -o filenames 2>/dev/null\n"
-                   "            local IFS=$'\\n'\n"
-                   "            COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+            // --scan: a mode, or straight away the path.
+            if (wordThenPath(row))
+                body = "            COMPREPLY=($(compgen -W " + singleQuoted(row.words, false) + " -- \"$cur\"))\n";
+            body += "            compopt -o filenames 2>/dev/null\n"
+                    "            local IFS=$'\\n'\n"
+                    "            COMPREPLY+=($(compgen -" +
+                    std::string(row.kind == ValueKind::Folder ? "d" : "f") + " -- \"$cur\"))\n";
             break;
         case ValueKind::Word:
         case ValueKind::Number:
             body = "            COMPREPLY=($(compgen -W " + singleQuoted(row.words, false) + " -- \"$cur\"))\n";
             break;
-        case ValueKind::None:
-            if (!row.endsReading)
-                continue; // a flag leaves the next word free
-            break;
         }
         out += "        " + names + ")\n" + body + "            return\n            ;;\n";
     }
-    out += R"(    esac
-
+    out += "    esac\n";
+    for (const OptionRow& row : optionTable()) {
+        if (!wordThenPath(row))
+            continue;
+        std::string words;
+        for (const std::string& word : splitWords(row.words))
+            words += (words.empty() ? "" : "|") + word;
+        // After "--scan quick" (or "--scan=quick", three words for bash), the path.
+        out += "    local option=${COMP_WORDS[COMP_CWORD-2]}\n"
+               "    [[ $option == = && $COMP_CWORD -ge 3 ]] && option=${COMP_WORDS[COMP_CWORD-3]}\n"
+               "    if [[ $option == " +
+               std::string(row.name) + " && $cur != -* ]]; then\n        case $prev in\n        " + words +
+               ")\n            compopt -o filenames 2>/dev/null\n            local IFS=$'\\n'\n"
+               "            COMPREPLY=($(compgen -" +
+               (row.kind == ValueKind::Folder ? "d" : "f") +
+               " -- \"$cur\"))\n            return\n            ;;\n        esac\n    fi\n";
+    }
+    out += R"(
     # Each option is given once, and not with one it excludes; nothing after --.
     local word used=" "
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
@@ -148,6 +171,15 @@ std::string zshDescription(const std::string& text)
     return out;
 }
 
+// The zsh function completing the value of a row that takes a word or a path.
+std::string zshValueFunction(const OptionRow& row)
+{
+    std::string name = "_kalderyn_cli_value";
+    for (const char c : std::string(row.name))
+        name += c == '-' ? '_' : c;
+    return name;
+}
+
 std::string zshSpecs(int language)
 {
     std::string out;
@@ -177,6 +209,8 @@ std::string zshSpecs(int language)
             action = ":" + valueName + ":(" + row.words + ")";
             break;
         }
+        if (wordThenPath(row))
+            action = ":" + valueName + ":" + zshValueFunction(row) + ":: :_kalderyn_cli_after_word";
         for (const std::string& name : namesOf(row)) {
             const bool takesValue = row.kind != ValueKind::None;
             const std::string spec = "(" + exclusions + ")" + name +
@@ -185,6 +219,39 @@ std::string zshSpecs(int language)
             out += "            " + singleQuoted(spec, false) + "\n";
         }
     }
+    return out;
+}
+
+// The helpers of the rows whose value may start with a word: that word or a path, and
+// the path after the word.
+std::string zshHelpers()
+{
+    std::string pairs;
+    std::string joined;
+    for (const OptionRow& row : optionTable()) {
+        if (!wordThenPath(row))
+            continue;
+        for (const std::string& word : splitWords(row.words)) {
+            pairs += (pairs.empty() ? "" : "|") + std::string(row.name) + ":" + word;
+            joined += (joined.empty() ? "" : "|") + std::string(row.name) + "=" + word;
+        }
+    }
+    std::string out;
+    for (const OptionRow& row : optionTable())
+        if (wordThenPath(row))
+            out += "# The value of " + std::string(row.name) + ": one of its words, or straight away a path.\n" +
+                   zshValueFunction(row) + "()\n{\n    _alternative 'words:word:(" + row.words + ")' " +
+                   (row.kind == ValueKind::Folder ? "'folders:path:_files -/'" : "'files:path:_files'") + "\n}\n\n";
+    out += "# After such an option and its word, the path; after the path, nothing more.\n"
+                      "_kalderyn_cli_after_word()\n"
+                      "{\n";
+    if (!pairs.empty())
+        out += "    case ${words[CURRENT-2]}:${words[CURRENT-1]} in\n        " + pairs +
+               ") _files; return ;;\n    esac\n    case ${words[CURRENT-1]} in\n        " + joined +
+               ") _files; return ;;\n    esac\n";
+    out += "    return 1\n"
+           "}\n"
+           "\n";
     return out;
 }
 
@@ -208,8 +275,9 @@ std::string zshScript()
            "    esac\n"
            "    _arguments -s -S $specs\n"
            "}\n"
-           "\n"
-           "_kalderyn_cli \"$@\"\n";
+           "\n";
+    out += zshHelpers();
+    out += "_kalderyn_cli \"$@\"\n";
     return out;
 }
 
@@ -274,11 +342,38 @@ std::string fishScript()
                 line += " -x -a " + singleQuoted(row.words, true);
                 break;
             }
+            if (wordThenPath(row))
+                line += " -a " + singleQuoted(row.words, true);
             line += " -d " + singleQuoted(language == 1 ? row.summary.french : row.summary.english, true);
             out += line + "\n";
         }
     }
-    return out + "end\n";
+    out += "end\n";
+    // After --scan and its mode, the path.
+    for (const OptionRow& row : optionTable()) {
+        if (!wordThenPath(row))
+            continue;
+        std::string words;
+        for (const std::string& word : splitWords(row.words))
+            words += " " + std::string(row.name) + "=" + word;
+        std::string function = "__kalderyn_cli_after";
+        for (const char c : std::string(row.name).substr(1))
+            function += c == '-' ? '_' : c;
+        function += "_word";
+        out += "\nfunction " + function +
+               "\n"
+               "    set -l tokens (commandline -opc)\n"
+               "    set -q tokens[2]; or return 1\n"
+               "    contains -- $tokens[-1]" +
+               words +
+               "; and return 0\n"
+               "    test \"$tokens[-2]\" = " +
+               row.name + "; and contains -- $tokens[-1] " + row.words +
+               "\n"
+               "end\n"
+               "complete -c kalderyn-cli -n " + function + (row.kind == ValueKind::Folder ? " -x -a '(__fish_complete_directories (commandline -ct))'\n" : " -F\n");
+    }
+    return out;
 }
 
 } // namespace

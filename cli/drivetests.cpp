@@ -14,6 +14,7 @@
 #include "core/filetest.h"
 #include "core/languages.h"
 #include "core/systemtext.h"
+#include "platform/deviceaccess.h"
 #include "platform/outputfile.h"
 
 #include <algorithm>
@@ -271,7 +272,8 @@ public:
         if (report.deviceRefused.empty())
             return;
         m_err << terminalText(core::say(core::texts::DeviceRefused, m_language,
-                                        {report.device, core::systemText(report.deviceRefused, m_language)}))
+                                        {report.device, core::systemText(report.deviceRefused, m_language),
+                                         platform::deviceAccessAdvice(report.device, m_language)}))
               << '\n';
     }
     void accessStarted() override

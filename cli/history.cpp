@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "terminaltext.h"
 
+#include "core/catalogue.h"
 #include "core/caveats.h"
 #include "core/curve.h"
 #include "core/drivescan.h"
@@ -386,17 +387,38 @@ private:
             m_out << resultsJson(results, false, m_language, m_separator);
         } else {
             m_out << headingLine(m_language) << "  " << said(texts::HistoryDifference) << '\n';
-            // Speeds are compared with speeds and access times with access times.
+            // A figure is compared only with one of the same kind of test: a file test's
+            // speed, a drive scan's or an access time. Another kind says so instead.
             const auto figure = [](const StoredResult& result) {
                 return result.access ? result.access->averageMs : static_cast<double>(result.speed);
+            };
+            const auto family = [](const StoredResult& result) {
+                switch (result.kind) {
+                case core::StoredKind::MediaFolder:
+                case core::StoredKind::FoundFiles:
+                case core::StoredKind::Folder:
+                    return 0;
+                case core::StoredKind::DriveScan:
+                    return 1;
+                case core::StoredKind::AccessTest:
+                    return 2;
+                case core::StoredKind::Other:
+                    break;
+                }
+                return 3;
             };
             const double first = figure(results.front());
             for (const StoredResult& result : results) {
                 std::string difference;
-                if (&result != &results.front() && first > 0 &&
-                    result.access.has_value() == results.front().access.has_value()) {
+                if (&result == &results.front()) {
+                } else if (family(result) != family(results.front()) || family(result) == 3 ||
+                           result.access.has_value() != results.front().access.has_value()) {
+                    difference = core::say(core::texts::CompareOtherKind, static_cast<core::Language>(m_options.language));
+                } else if (first > 0) {
                     const double percent = (figure(result) - first) * 100.0 / first;
-                    difference = (percent >= 0 ? "+" : "") + core::decimalText(percent, 1, m_separator) + " %";
+                    difference = percent >= 0 ? "+" : "";
+                    difference += core::decimalText(percent, 1, m_separator);
+                    difference += " %";
                 }
                 m_out << resultLine(result, m_language, m_separator) << (difference.empty() ? "" : "  " + difference)
                       << '\n';

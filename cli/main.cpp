@@ -148,7 +148,10 @@ bool resolveDefaultSource(cli::Options& options)
 // The language of everything said: --lang, else the window program's saved choice,
 // else the locale's. Set before the arguments are read, so that a command line that
 // cannot be read is answered in it too.
-int language = core::French;
+core::Language language = core::French;
+
+// A drive test stopped by Ctrl-C, SIGTERM or SIGHUP.
+constexpr int ExitStopped = 130;
 
 // The drive's tests stop at the next zone or read on Ctrl-C (or SIGTERM, SIGHUP), and
 // what was measured until then is written, marked as cut short; a second one ends the
@@ -158,13 +161,18 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
     std::stop_source stop;
     const cli::SignalStop signalStop(stop);
     platform::MediumDriveTester tester;
-    return cli::runDriveTests(options, tester, static_cast<core::Language>(language), separator, std::cout, std::cerr,
-                              statusLine(), stop.get_token(), [&](core::StoredResult& result) {
+    const int status = cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
+                              stop.get_token(), [&](core::StoredResult& result) {
                                   std::vector<std::string> places;
                                   if (!result.mountPoint.empty())
                                       places.push_back(result.mountPoint);
                                   return platform::keepFinishedTest(result, places);
                               });
+    // Stopped by the user: what was measured is written, marked cut, and the status says
+    // so as a shell does for a command ended by Ctrl-C (128 + SIGINT).
+    if (stop.stop_requested() && (status == cli::ExitMeasured || status == cli::ExitNotTimed))
+        return ExitStopped;
+    return status;
 }
 
 int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
@@ -174,8 +182,9 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     const std::string charset = cli::localeCharset();
     err.convertTo(charset);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const int languageAsked = cli::languageArgument(args);
-    language = languageAsked != core::NoLanguage ? languageAsked : platform::savedOrLocaleLanguage();
+    const core::Language languageAsked = cli::languageArgument(args);
+    language = languageAsked != core::NoLanguage ? languageAsked
+                                                 : static_cast<core::Language>(platform::savedOrLocaleLanguage());
 
     cli::Options options;
     try {
@@ -191,7 +200,7 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         options.language =
             options.help || options.version || languageAsked == core::NoLanguage ? language
                                                                                 : platform::savedOrLocaleLanguage();
-    language = options.language;
+    language = static_cast<core::Language>(options.language);
     if (!options.json && options.curvePath != "-")
         out.convertTo(charset);
     if (options.help) {

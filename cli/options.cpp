@@ -34,67 +34,37 @@ std::string nonEmptyPath(OptionReader& reader)
     return path;
 }
 
-// The options on the kept results measure nothing.
-constexpr const char* historyExcludes = "--folder --search --tests --no-save";
+// The commands on the kept results measure nothing, and go one at a time; --place
+// narrows only --history and --export, --curve goes only with --compare, and --json
+// with the commands that print something to read. Written once here, these rules
+// also keep the completions from offering what would be refused.
+constexpr const char* historyExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --curve --curve-format";
+constexpr const char* placeExcludes =
+    "--folder --search --tests --no-save --show --compare --forget --forget-all --curve --curve-format";
+constexpr const char* showExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place --curve --curve-format";
+constexpr const char* compareExcludes = "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place";
+constexpr const char* exportExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --json --curve --curve-format";
+constexpr const char* forgetExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place --json --curve --curve-format";
 // The drive's tests replace the measurement, and are no command on the kept results.
 constexpr const char* driveTestExcludes =
     "--folder --search --tests --history --place --show --compare --export --forget --forget-all";
 
-// The option that names a command on the kept results, for the messages.
-const char* commandName(Options::Command command)
-{
-    switch (command) {
-    case Options::Command::History:
-        return "--history";
-    case Options::Command::Show:
-        return "--show";
-    case Options::Command::Compare:
-        return "--compare";
-    case Options::Command::Export:
-        return "--export";
-    case Options::Command::Forget:
-        return "--forget";
-    case Options::Command::ForgetAll:
-        return "--forget-all";
-    case Options::Command::Measure:
-        break;
-    }
-    return "";
-}
-
-// The commands on the kept results measure nothing: the options of a measurement do
-// not go with them, and --place and --curve go only where they mean something.
+// --place narrows a command on the kept results: alone it would narrow a measurement,
+// which it cannot. (The other rules between options are the rows' excludes.)
 void checkCommandOptions(const Options& options, const std::vector<std::string>& given)
 {
-    const auto refuse = [](const std::string& option, const std::string& other) {
-        throw UsageError(option + " cannot go with " + other, option + " ne va pas avec " + other);
-    };
-    const std::string command = commandName(options.command);
-    for (const std::string& name : given) {
-        if (options.command == Options::Command::Measure) {
-            if (name == "--place")
-                refuse(name, "a measurement; it narrows --history and --export");
-            continue;
-        }
-        if (name == "--folder" || name == "--search" || name == "--tests" || name == "--no-save")
-            refuse(name, command);
-        if (name == "--place" && options.command != Options::Command::History &&
-            options.command != Options::Command::Export)
-            refuse(name, command);
-        if (name == "--curve" && options.command != Options::Command::Compare)
-            refuse(name, command);
-        if (name == "--json" && (options.command == Options::Command::Export ||
-                                 options.command == Options::Command::Forget ||
-                                 options.command == Options::Command::ForgetAll))
-            refuse(name, command);
-    }
+    if (options.command == Options::Command::Measure && std::find(given.begin(), given.end(), "--place") != given.end())
+        throw UsageError("--place cannot go with a measurement; it narrows --history and --export",
+                         "--place ne va pas avec une mesure ; il restreint --history et --export");
 }
 
+// The rows' excludes keep the commands one at a time.
 void setCommand(Options& options, Options::Command command)
 {
-    if (options.command != Options::Command::Measure && options.command != command)
-        throw UsageError("--history, --show, --compare, --export, --forget and --forget-all go one at a time",
-                         "--history, --show, --compare, --export, --forget et --forget-all vont un seul à la fois");
     options.command = command;
 }
 
@@ -129,11 +99,10 @@ void readIds(Options& options, OptionReader& reader)
 // Every option is given at most once: a second one is a usage error, whatever the
 // option, so a script never depends on which of two values is kept.
 // --scan and --access test one drive: the second names the same PATH as the first.
-void setDrivePath(Options& options, OptionReader& reader)
+void setDrivePath(Options& options, const std::string& name, const std::string& path)
 {
-    const std::string path = reader.value();
     if (path.empty())
-        throw UsageError(reader.name() + " wants a non-empty path", reader.name() + " attend un chemin non vide");
+        throw UsageError(name + " wants a non-empty path", name + " attend un chemin non vide");
     if (!options.drivePath.empty() && options.drivePath != path)
         throw UsageError("--scan and --access test one drive: give them the same PATH",
                          "--scan et --access testent un seul lecteur : donnez-leur le même CHEMIN");
@@ -218,15 +187,16 @@ const OptionRow optionRows[] = {
       "standard, le texte allant alors sur la sortie d'erreur.\n"
       "FICHIER est remplacé en entier une fois écrit, garde son\n"
       "propriétaire et son mode, n'est écrit à travers un lien que\n"
-      "vers un fichier du propriétaire du lien, et n'est pas écrit\n"
-      "quand rien n'a été mesuré",
+      "vers un fichier du propriétaire du lien (jamais un lien de\n"
+      "/proc comme /dev/stdout), et n'est pas écrit quand rien n'a\n"
+      "été mesuré",
       "also write the read curves of the tests measured to FILE: an\n"
       "SVG plot, or CSV when FILE ends in .csv (see Read curve\n"
       "below); -: to standard output, the text then going to\n"
       "standard error. FILE is replaced whole once written, keeps\n"
       "its owner and mode, is written through a link only to a\n"
-      "file of the link's owner, and is not written when nothing\n"
-      "was measured"},
+      "file of the link's owner (never a link of /proc such as\n"
+      "/dev/stdout), and is not written when nothing was measured"},
      [](Options& options, OptionReader& reader) {
          options.curvePath = reader.value();
          if (options.curvePath.empty())
@@ -261,14 +231,14 @@ const OptionRow optionRows[] = {
       "the kept results, newest first: number, date, drive or\n"
       "volume, kind, Ko / s and X (with --json, a document)"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::History); }},
-    {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", historyExcludes, HelpSection::Options, false,
+    {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", placeExcludes, HelpSection::Options, false,
      {"restreindre à un volume ou un lecteur", "narrow to one volume or drive"},
      {"--history et --export seulement pour LIEU : un point de\n"
       "montage, un nom de volume, un UUID ou un nom de lecteur",
       "--history and --export only for PLACE: a mount point, a\n"
       "volume label, a UUID or a drive name"},
      [](Options& options, OptionReader& reader) { options.place = nonEmptyPath(reader); }},
-    {"--show", nullptr, ValueKind::Number, {"NUM", "ID"}, "", historyExcludes, HelpSection::Options, false,
+    {"--show", nullptr, ValueKind::Number, {"NUM", "ID"}, "", showExcludes, HelpSection::Options, false,
      {"un résultat conservé en entier", "one kept result in full"},
      {"le résultat conservé NUM en entier : fichiers, réserves,\n"
       "courbe (avec --json, un document)",
@@ -278,7 +248,7 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Show);
          options.ids.push_back(parseId(reader.name(), reader.value()));
      }},
-    {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", historyExcludes, HelpSection::Options, false,
+    {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", compareExcludes, HelpSection::Options, false,
      {"comparer des résultats conservés", "compare kept results"},
      {"les chiffres des résultats NUM... côte à côte ; avec --curve,\n"
       "leurs courbes sur un graphique",
@@ -288,18 +258,19 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Compare);
          readIds(options, reader);
      }},
-    {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", historyExcludes, HelpSection::Options, false,
+    {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", exportExcludes, HelpSection::Options, false,
      {"exporter les résultats (CSV ou JSON)", "export the results (CSV or JSON)"},
      {"écrit les résultats conservés dans FICHIER : du JSON si\n"
-      "FICHIER finit par .json, sinon du CSV ; jamais à travers un\n"
-      "lien",
+      "FICHIER finit par .json, sinon du CSV ; - : du CSV sur la\n"
+      "sortie standard. FICHIER est écrit comme celui de --curve",
       "write the kept results to FILE: JSON when FILE ends in\n"
-      ".json, else CSV; never through a link"},
+      ".json, else CSV; -: CSV to standard output. FILE is\n"
+      "written as --curve's is"},
      [](Options& options, OptionReader& reader) {
          setCommand(options, Options::Command::Export);
          options.exportPath = nonEmptyPath(reader);
      }},
-    {"--forget", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", historyExcludes, HelpSection::Options, false,
+    {"--forget", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", forgetExcludes, HelpSection::Options, false,
      {"oublier des résultats conservés", "forget kept results"},
      {"efface les résultats NUM... du fichier des résultats",
       "delete the results ID... from the results file"},
@@ -307,7 +278,7 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Forget);
          readIds(options, reader);
      }},
-    {"--forget-all", nullptr, ValueKind::None, {"", ""}, "", historyExcludes, HelpSection::Options, false,
+    {"--forget-all", nullptr, ValueKind::None, {"", ""}, "", forgetExcludes, HelpSection::Options, false,
      {"oublier tous les résultats", "forget every result"},
      {"efface tous les résultats conservés", "delete every kept result"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::ForgetAll); }},
@@ -337,23 +308,32 @@ const OptionRow optionRows[] = {
       "one line says its speeds are the memory's"},
      [](Options& options, OptionReader& reader) {
          static constexpr const char* modes[] = {"quick", "full"};
-         options.scanFull = reader.optionalWord(modes) == "full";
+         const std::string mode = reader.optionalWord(modes);
+         // "--scan bogus /tmp": the first of two plain words is a mode that is not one.
+         if (mode.empty() && !reader.peek().empty() && !reader.peekSecond().empty())
+             throw UsageError(core::texts::UsageNotAScanMode, {reader.peek()});
+         options.scanFull = mode == "full";
          options.scan = true;
-         setDrivePath(options, reader);
+         // "--scan quick --access PATH": the PATH of --access serves both (checked once
+         // the whole line is read).
+         if (reader.hasValue())
+             setDrivePath(options, reader.name(), reader.value());
      }},
     {"--access", nullptr, ValueKind::File, {"CHEMIN", "PATH"}, "", driveTestExcludes, HelpSection::Options,
      false, {"temps d'accès du lecteur", "the drive's access time"},
      {"au lieu de la mesure, lit un bloc à des places au hasard du\n"
       "support sous CHEMIN, chacune après une lecture ailleurs :\n"
       "temps d'accès moyen, minimal et maximal, et les moyennes à\n"
-      "un tiers et sur toute la course. Avec --scan, le même CHEMIN",
+      "un tiers et sur toute la course. Avec --scan, le même CHEMIN,\n"
+      "que --scan peut alors omettre",
       "instead of the measurement, read one block at random places of\n"
       "the medium under PATH, each after a read elsewhere: the\n"
       "average, lowest and highest access time, and the averages over\n"
-      "a third and over the full stroke. With --scan, the same PATH"},
+      "a third and over the full stroke. With --scan, the same PATH,\n"
+      "which --scan may then leave out"},
      [](Options& options, OptionReader& reader) {
          options.access = true;
-         setDrivePath(options, reader);
+         setDrivePath(options, reader.name(), reader.value());
      }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
@@ -396,8 +376,8 @@ std::span<const OptionRow> optionTable()
 }
 
 OptionReader::OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name,
-                           bool hasInlineValue, std::string inlineValue)
-    : m_args(args), m_next(next), m_name(std::move(name)), m_hasInlineValue(hasInlineValue),
+                           Message valueName, bool hasInlineValue, std::string inlineValue)
+    : m_args(args), m_next(next), m_name(std::move(name)), m_valueName(valueName), m_hasInlineValue(hasInlineValue),
       m_inlineValue(std::move(inlineValue))
 {
 }
@@ -408,19 +388,41 @@ std::string OptionReader::value()
         m_hasInlineValue = false;
         return std::move(m_inlineValue);
     }
-    if (m_next >= m_args.size())
-        throw UsageError(m_name + " wants a value", m_name + " attend une valeur");
+    if (!hasValue())
+        throw UsageError(core::say(core::texts::UsageValueMissing, core::English, {m_name, m_valueName.english}),
+                         core::say(core::texts::UsageValueMissing, core::French, {m_name, m_valueName.french}));
     return m_args[m_next++];
+}
+
+bool OptionReader::hasValue() const
+{
+    return m_hasInlineValue || (m_next < m_args.size() && !m_args[m_next].starts_with("--"));
 }
 
 std::string OptionReader::optionalWord(std::span<const char* const> words)
 {
-    if (m_hasInlineValue)
+    if (m_hasInlineValue) {
+        // --scan=full PATH, and --scan=PATH alike.
+        if (std::find(words.begin(), words.end(), m_inlineValue) == words.end())
+            return {};
         return value();
-    if (m_next < m_args.size() &&
-        std::find(words.begin(), words.end(), m_args[m_next]) != words.end())
+    }
+    if (m_next < m_args.size() && std::find(words.begin(), words.end(), m_args[m_next]) != words.end())
         return m_args[m_next++];
     return {};
+}
+
+std::string OptionReader::peek() const
+{
+    if (m_hasInlineValue)
+        return m_inlineValue;
+    return m_next < m_args.size() && !m_args[m_next].starts_with("-") ? m_args[m_next] : std::string();
+}
+
+std::string OptionReader::peekSecond() const
+{
+    const std::size_t second = m_hasInlineValue ? m_next : m_next + 1;
+    return second < m_args.size() && !m_args[second].starts_with("-") ? m_args[second] : std::string();
 }
 
 bool OptionReader::nextPlainWord(std::string& word)
@@ -468,7 +470,7 @@ Options parseOptions(const std::vector<std::string>& args)
                                  std::string(row->name) + " ne va pas avec " + earlier->name);
         }
         seen.push_back(row);
-        OptionReader reader(args, i, name, hasValue, std::move(value));
+        OptionReader reader(args, i, name, row->valueName, hasValue, std::move(value));
         row->apply(options, reader);
         if (row->endsReading)
             return options;
@@ -483,6 +485,9 @@ Options parseOptions(const std::vector<std::string>& args)
         throw UsageError("--tests 0 only goes with --search", "--tests 0 ne va qu'avec --search");
     if (options.curveFormat != Options::CurveFormat::FromName && options.curvePath.empty())
         throw UsageError("--curve-format only goes with --curve", "--curve-format ne va qu'avec --curve");
+    if (options.scan && options.drivePath.empty())
+        throw UsageError(core::say(core::texts::UsageValueMissing, core::English, {"--scan", "PATH"}),
+                         core::say(core::texts::UsageValueMissing, core::French, {"--scan", "CHEMIN"}));
     // One document on standard output, or one plot: never both in one stream.
     if (options.json && options.curvePath == "-")
         throw UsageError("--curve - cannot go with --json: both write on standard output",
@@ -490,7 +495,7 @@ Options parseOptions(const std::vector<std::string>& args)
     return options;
 }
 
-int languageArgument(const std::vector<std::string>& args)
+core::Language languageArgument(const std::vector<std::string>& args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--")
@@ -504,11 +509,11 @@ int languageArgument(const std::vector<std::string>& args)
             continue;
         value = core::asciiLower(value);
         if (value == "fr")
-            return 1;
+            return core::French;
         if (value == "en")
-            return 2;
+            return core::English;
     }
-    return 0;
+    return core::NoLanguage;
 }
 
 namespace {
@@ -520,12 +525,12 @@ std::size_t columns(const std::string& text)
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-const char* in(const Message& message, int language)
+const char* in(const Message& message, core::Language language)
 {
-    return language == 1 ? message.french : message.english;
+    return language == core::French ? message.french : message.english;
 }
 
-std::string withValue(const OptionRow& row, int language)
+std::string withValue(const OptionRow& row, core::Language language)
 {
     const std::string value = in(row.valueName, language);
     return value.empty() ? row.name : std::string(row.name) + ' ' + value;
@@ -558,7 +563,7 @@ std::string wrapUsage(const std::string& head, const std::vector<std::string>& i
 
 // The options of one section of --help: the name and value in 16 columns, then the
 // description, its further lines under the first.
-std::string optionList(HelpSection section, int language)
+std::string optionList(HelpSection section, core::Language language)
 {
     constexpr std::size_t nameWidth = 16;
     const std::string indent(2 + nameWidth, ' ');
@@ -588,7 +593,7 @@ std::string optionList(HelpSection section, int language)
 
 } // namespace
 
-std::string usageText(int language)
+std::string usageText(core::Language language)
 {
     std::vector<std::string> runItems;
     std::vector<std::string> endItems;
@@ -600,40 +605,45 @@ std::string usageText(int language)
         }
         if (done.count(&row))
             continue;
-        // Options that exclude one another share one pair of brackets.
-        std::string item = "[" + withValue(row, language);
+        // Options that exclude one another share one pair of brackets; a long group
+        // may wrap before any of its bars.
+        std::string item = "[";
+        item += withValue(row, language);
+        runItems.push_back(item);
         for (const OptionRow& other : optionRows)
             if (&other != &row && !other.endsReading && listed(row.excludes, other.name) && !done.count(&other)) {
-                item += " | " + withValue(other, language);
+                item = "| ";
+                item += withValue(other, language);
+                runItems.push_back(item);
                 done.insert(&other);
             }
-        runItems.push_back(item + "]");
+        runItems.back() += ']';
         done.insert(&row);
     }
     std::string ends;
     for (const std::string& item : endItems)
         ends += (ends.empty() ? "" : " | ") + item;
-    if (language == 1)
+    if (language == core::French)
         return wrapUsage("Usage : kalderyn-cli", runItems) + "    ou : kalderyn-cli " + ends + '\n';
     return wrapUsage("Usage: kalderyn-cli", runItems) + "   or: kalderyn-cli " + ends + '\n';
 }
 
-std::string helpText(int language)
+std::string helpText(core::Language language)
 {
-    if (language == 1)
-        return usageText(1) + R"(
+    if (language == core::French)
+        return usageText(core::French) + R"(
 Mesure la vitesse de lecture d'un lecteur : les fichiers de test sont lus
 jusqu'à leur fin, ou jusqu'à la taille listée si elle vient avant, par blocs
 de 8192 octets, après avoir vidé leur cache, et chronométrés à la milliseconde.
 Vitesse = octets lus / ms, affichée en Ko / s ; le facteur X est vitesse / 150.
 
-)" + "Fichiers de test :\n" + optionList(HelpSection::TestFiles, 1) +
+)" + "Fichiers de test :\n" + optionList(HelpSection::TestFiles, core::French) +
                R"(  aucun des deux  le dossier 'media' à côté du programme s'il existe, sinon
                   --search sur le point de montage du dossier courant ; la
                   sortie d'erreur dit lequel
 
 Options :
-)" + optionList(HelpSection::Options, 1) +
+)" + optionList(HelpSection::Options, core::French) +
                R"(
 Chaque option est donnée au plus une fois : une option répétée est une erreur
 d'arguments. -- termine les options.
@@ -764,6 +774,8 @@ Code de sortie :
      mesure. Ce qui a été lu avant est écrit (texte ou JSON), marqué
      interrompu, avec une ligne qui dit où et pourquoi (et "read_error"),
      jamais conservé. Une erreur avant toute mesure donne le code 1
+  130  --scan, --access : arrêtés par Ctrl-C (ou SIGTERM, SIGHUP) ; ce qui a
+     été mesuré avant est écrit, marqué interrompu, jamais conservé
 
 Résultats conservés : chaque test fini est conservé (sauf avec --no-save)
 dans $XDG_DATA_HOME/kalderyn/results.sqlite3, ou
@@ -773,19 +785,19 @@ la mesure est affichée et une ligne de la sortie d'erreur le dit ; le code
 de sortie ne change pas. Pour tout oublier : --forget-all, ou effacer ce
 fichier.
 )";
-    return usageText(2) + R"(
+    return usageText(core::English) + R"(
 Measures how fast a drive reads: test files are read to their end, or to the
 size they were listed with when that comes first, in 8192-byte blocks, their
 cached pages dropped first, and timed with a millisecond tick.
 Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 150.
 
-)" + "Test files:\n" + optionList(HelpSection::TestFiles, 2) +
+)" + "Test files:\n" + optionList(HelpSection::TestFiles, core::English) +
            R"(  neither         the folder 'media' beside the program when there is one,
                   else --search on the mount point of the current folder;
                   standard error says which
 
 Options:
-)" + optionList(HelpSection::Options, 2) +
+)" + optionList(HelpSection::Options, core::English) +
            R"(
 Each option is given at most once: an option given twice is a usage error.
 -- ends the options.
@@ -909,6 +921,8 @@ Exit status:
      measured. What was read before it is written (text or JSON), marked
      cut, with one line that says where and why (and "read_error"), and
      never kept. An error before anything was measured gives status 1
+  130  --scan, --access: stopped by Ctrl-C (or SIGTERM, SIGHUP); what was
+     measured before it is written, marked cut, and never kept
 
 Kept results: each finished test is kept (unless --no-save) in
 $XDG_DATA_HOME/kalderyn/results.sqlite3, or

@@ -3,6 +3,8 @@
 
 #include "messages.h"
 
+#include "core/catalogue.h"
+
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -57,8 +59,16 @@ public:
         : std::runtime_error(english), m_french(std::move(french))
     {
     }
-    // language: 1 French, 2 English. The English when no French was given.
-    std::string text(int language) const { return language == 1 && !m_french.empty() ? m_french : what(); }
+    // A row of the catalogue with its arguments, kept in both languages.
+    UsageError(const core::Text& text, std::initializer_list<std::string_view> arguments)
+        : UsageError(core::say(text, core::English, arguments), core::say(text, core::French, arguments))
+    {
+    }
+    // The English when no French was given.
+    std::string text(core::Language language) const
+    {
+        return language == core::French && !m_french.empty() ? m_french : what();
+    }
 
 private:
     std::string m_french;
@@ -67,16 +77,24 @@ private:
 // The words of the command line as an option's handling reads them.
 class OptionReader {
 public:
-    OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name, bool hasInlineValue,
-                 std::string inlineValue);
+    OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name, Message valueName,
+                 bool hasInlineValue, std::string inlineValue);
 
     // The option as it was written (--folder, -h).
     const std::string& name() const { return m_name; }
-    // The option's value: after '=', else the next word whatever it holds.
+    // The option's value: after '=', else the next word unless that word starts with
+    // "--" (an option, or the end of the options, is never taken for a value: a file
+    // named so is written ./--name). Missing, it is a usage error naming the value.
     std::string value();
-    // The next word when it is one of words (a value an option may take or leave),
-    // taken; else empty and nothing taken. A value after '=' is always taken.
+    // Whether a value follows: after '=', or a next word that does not start with "--".
+    bool hasValue() const;
+    // The next word (or the value after '=') when it is one of words, taken; else empty
+    // and nothing taken.
     std::string optionalWord(std::span<const char* const> words);
+    // The next word when it is a plain word (it does not start with '-'), left in place.
+    std::string peek() const;
+    // The word after the next one, as peek() does.
+    std::string peekSecond() const;
     // The next word when it is not an option (it does not start with '-'), taken;
     // else nothing taken: how an option reads a list of values.
     bool nextPlainWord(std::string& word);
@@ -85,6 +103,7 @@ private:
     const std::vector<std::string>& m_args;
     std::size_t& m_next;
     std::string m_name;
+    Message m_valueName;
     bool m_hasInlineValue;
     std::string m_inlineValue;
 };
@@ -122,9 +141,9 @@ struct OptionRow {
 // Every option, in --help's order.
 std::span<const OptionRow> optionTable();
 
-// The language a --lang argument asks for (1 French, 2 English), 0 when none is
-// readable: how a command line that cannot be read is answered.
-int languageArgument(const std::vector<std::string>& args);
+// The language a --lang argument asks for, NoLanguage when none is readable: how a
+// command line that cannot be read is answered.
+core::Language languageArgument(const std::vector<std::string>& args);
 
 // Reads the arguments after the program name. --help and --version end the reading
 // where they stand; "--" ends the options. An option given twice is an error, as is
@@ -132,9 +151,9 @@ int languageArgument(const std::vector<std::string>& args);
 Options parseOptions(const std::vector<std::string>& args);
 
 // The one-screen synopsis printed with a usage error, in language.
-std::string usageText(int language);
+std::string usageText(core::Language language);
 
 // --help: the synopsis, the options, the output and the exit codes, in language.
-std::string helpText(int language);
+std::string helpText(core::Language language);
 
 } // namespace kalderyn::cli

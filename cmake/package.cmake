@@ -79,6 +79,12 @@ string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION
     "Ko/s and as a multiple of the single-speed CD-ROM rate, as text or as\n"
     "one JSON document.\n"
     "\n"
+    "It also tests the drive itself: a surface scan gives the speed from the\n"
+    "start of the medium to its end (CAV, CLV or zoned) and the spin-up, and\n"
+    "an access test the seek times. The read curve of every test can be\n"
+    "written as SVG or CSV, and finished tests are kept in a history that can\n"
+    "be listed, compared and exported.\n"
+    "\n"
     "This package holds the terminal program alone; it needs no window\n"
     "toolkit. The window program is in the package kalderyn.")
 
@@ -89,6 +95,11 @@ string(CONCAT CPACK_DEBIAN_WINDOW_DESCRIPTION
     "reads. It reads test files from start to end, asks the kernel to forget\n"
     "their cached pages first, and times the reading; the result is shown in\n"
     "Ko/s and as a multiple of the single-speed CD-ROM rate.\n"
+    "\n"
+    "It also tests the drive itself (a surface scan from the start of the\n"
+    "medium to its end, the spin-up and the access time), draws the read\n"
+    "curve of every test, and keeps finished tests in a history where they\n"
+    "can be compared.\n"
     "\n"
     "This package holds the window program, in French and English. The same\n"
     "measurement from a terminal is in the package kalderyn-cli.")

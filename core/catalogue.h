@@ -167,9 +167,10 @@ inline constexpr Text FailureAndPath{"%1 : %2", "%1: %2"};
 // What runs and how far it is.
 inline constexpr Text ScanProgress{"Balayage : %1 %", "Scan: %1 %"};
 inline constexpr Text AccessProgress{"Temps d'accès : %1 %", "Access time: %1 %"};
+// %3: how to get access to the device.
 inline constexpr Text DeviceRefused{
-    "Le périphérique %1 n'a pas pu être lu (%2) : lecture des fichiers du volume à leur place sur le support.",
-    "The device %1 could not be read (%2): reading the volume's files where they lie on the medium instead."};
+    "Le périphérique %1 n'a pas pu être lu (%2) : lecture des fichiers du volume à leur place sur le support ; %3.",
+    "The device %1 could not be read (%2): reading the volume's files where they lie on the medium instead; %3."};
 
 // The drive-test window.
 inline constexpr Text DriveTestTitle{"Test du lecteur", "Drive test"};
@@ -307,6 +308,22 @@ inline constexpr Text NoMediaFolderBeside{"Pas de dossier media à côté du pro
                                           "No media folder beside the program: searching %1"};
 // %1: an error's text, %2 the path it is about.
 inline constexpr Text ErrorAtPath{"%1 : %2", "%1: %2"};
+// A usage error: an option's value is missing (%1 the option as written, with the
+// mode already read; %2 the value's name as --help gives it).
+inline constexpr Text UsageValueMissing{"%1 : il manque %2", "%1: %2 is missing"};
+// A usage error: %1 was read where --scan wants its mode.
+inline constexpr Text UsageNotAScanMode{"'%1' n'est pas un mode de --scan : quick ou full",
+                                        "'%1' is not a mode of --scan: quick or full"};
+// --compare, in the difference column: a result of another kind of test than the first
+// (a file test beside a drive scan), whose figure means something else.
+// After the line that says the device could not be read: how to get access (%1 the
+// device's group, cdrom for an optical drive on Debian).
+inline constexpr Text DeviceAccessJoinGroup{"pour lire le périphérique : sudo adduser $USER %1, puis se reconnecter",
+                                            "to read the device: sudo adduser $USER %1, then log in again"};
+inline constexpr Text DeviceAccessRootOnly{
+    "seul root lit ce périphérique ; une session de bureau donne ses lecteurs à l'utilisateur assis (uaccess d'udev)",
+    "only root reads this device; a desktop session gives its drives to the seated user (udev's uaccess)"};
+inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
 
 // ---- The surface scan ----
 

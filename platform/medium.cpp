@@ -476,6 +476,20 @@ std::string busOf(const std::string& devicePath)
 
 } // namespace
 
+#ifdef KALDERYN_HAVE_UDEV
+namespace {
+
+// A vendor or model that is only a number ("0x1af4", a virtio disk's PCI vendor) names
+// nothing a user knows; udev's hardware database has the name.
+bool onlyNumber(const std::string& text)
+{
+    const std::string digits = text.starts_with("0x") ? text.substr(2) : text;
+    return !digits.empty() && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+} // namespace
+#endif
+
 core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sysfsRoot)
 {
     core::DriveIdentity drive;
@@ -514,6 +528,18 @@ core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sy
                 };
                 fill(drive.vendor, property("ID_VENDOR"));
                 fill(drive.model, property("ID_MODEL"));
+                // The database's names are set on the device or on one of its parents
+                // (the PCI function of a virtio disk).
+                const auto fromDatabase = [&](const char* key) {
+                    for (udev_device* d = dev; d; d = udev_device_get_parent(d))
+                        if (const char* value = udev_device_get_property_value(d, key); value && *value)
+                            return std::string(value);
+                    return std::string();
+                };
+                if (drive.vendor.empty() || onlyNumber(drive.vendor))
+                    fill(drive.vendor, fromDatabase("ID_VENDOR_FROM_DATABASE"));
+                if (drive.model.empty() || onlyNumber(drive.model))
+                    fill(drive.model, fromDatabase("ID_MODEL_FROM_DATABASE"));
                 fill(drive.revision, property("ID_REVISION"));
                 fill(drive.bus, property("ID_BUS"));
                 if (property("ID_CDROM") == "1")

@@ -57,6 +57,10 @@ std::string writeWith(const std::string& path, const Replacement& replacement)
     switch (failure->kind) {
     case ReplaceFailure::Link:
         return OutputIsLinkText;
+    case ReplaceFailure::DanglingLink:
+        return OutputDanglingLinkText;
+    case ReplaceFailure::Descriptor:
+        return OutputDescriptorText;
     case ReplaceFailure::Folder:
         return OutputIsFolderText;
     case ReplaceFailure::NotRegular:

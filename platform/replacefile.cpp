@@ -9,10 +9,12 @@
 #include <string_view>
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace kalderyn::platform {
@@ -151,10 +153,24 @@ Target targetOf(int folder, const std::string& path)
         fail(ReplaceFailure::Folder);
     if (!S_ISLNK(link.st_mode))
         fail(ReplaceFailure::NotRegular);
+    // A link in /proc names an open file of this program (/dev/stdout leads there):
+    // replacing it would swap the file from under its reader. "-" is standard output.
+    struct statfs where {};
+    char text[16] = {};
+    const ssize_t length = ::readlinkat(folder, target.name.c_str(), text, sizeof text - 1);
+    if ((::fstatfs(folder, &where) == 0 && where.f_type == PROC_SUPER_MAGIC) ||
+        (length > 0 && std::string_view(text, static_cast<std::size_t>(length)).starts_with("/proc/")))
+        fail(ReplaceFailure::Descriptor);
     // A link is followed only to an existing regular file of its own owner; nothing is
-    // made for a link to nothing.
+    // made for a link to nothing. Each refusal says what the link leads to.
     struct stat file {};
-    if (::fstatat(folder, target.name.c_str(), &file, 0) != 0 || !S_ISREG(file.st_mode) || file.st_uid != link.st_uid)
+    if (::fstatat(folder, target.name.c_str(), &file, 0) != 0)
+        fail(errno == ENOENT ? ReplaceFailure::DanglingLink : ReplaceFailure::System, errno);
+    if (S_ISDIR(file.st_mode))
+        fail(ReplaceFailure::Folder);
+    if (!S_ISREG(file.st_mode))
+        fail(ReplaceFailure::NotRegular);
+    if (file.st_uid != link.st_uid)
         fail(ReplaceFailure::Link);
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved)

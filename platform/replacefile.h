@@ -15,9 +15,12 @@ namespace kalderyn::platform {
 struct ReplaceFailure {
     enum Kind {
         System,     // a system call failed: error holds its errno (ENOSPC, EIO, EACCES...)
-        Link,       // a link that does not lead to a regular file of the link's own owner
-        Folder,     // a folder in the file's place
-        NotRegular, // a FIFO, a socket, a device in the file's place
+        Link,       // a link to a regular file of another owner than the link's
+        DanglingLink, // a link that leads to nothing
+        Descriptor, // a link in /proc (/proc/self/fd/1, /dev/stdout): an open file of
+                    // this program, which replacing would take from under it
+        Folder,     // a folder in the file's place, or at the end of a link
+        NotRegular, // a FIFO, a socket, a device in the file's place, or at the end of a link
         ReadOnly,   // the file's mode has no write bit (refused even to root), or this
                     // user may not write it
         TooLarge,   // the old file passes the limit given, or the maker refused

@@ -55,3 +55,8 @@ fi
 echo "Installing ${#missing[@]} packages: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# What was installed here, so that it can be taken away again (README, "Undoing"):
+#   sudo apt-mark auto $(cat .deps-installed) && sudo apt autoremove
+# They stay marked as installed by hand until then: apt autoremove keeps them.
+printf '%s\n' "${missing[@]}" >>"$(dirname "$0")/../.deps-installed"
+echo "deps.sh: to remove these packages later: sudo apt-mark auto \$(cat .deps-installed) && sudo apt autoremove"

@@ -33,4 +33,16 @@ if [ -f "$log" ]; then
         echo "$skipped"
     fi
 fi
+# The emulated-drive tests (disc.*) time real reads: on a busy machine one can fail
+# though nothing is wrong. Say which, and how to run it again alone.
+failed="$build_dir/Testing/Temporary/LastTestsFailed.log"
+if [ "$status" -ne 0 ] && [ -f "$failed" ]; then
+    timed=$(cut -d: -f2- "$failed" | grep '^disc\.' || true)
+    if [ -n "$timed" ]; then
+        echo "These tests time real reads on emulated drives; a busy machine can make them fail:"
+        for test in $timed; do
+            echo "  $test: run it again alone with  ctest --test-dir $build_dir -R '^${test//./\\.}\$' --output-on-failure"
+        done
+    fi
+fi
 exit "$status"

@@ -536,6 +536,17 @@ TEST_F(CliRun, FollowsTheUsualHabitsOfACommandLine)
         {"-V then --version: the first ends the reading", {"-V", "--version"}, 0, "kalderyn-cli ", ""},
         {"a flag given a value", {"--json=yes"}, 2, nullptr, "--json ne prend pas de valeur"},
         {"an unknown short option", {"-x"}, 2, nullptr, "option inconnue '-x'"},
+        // A word that starts with -- is an option, never a value.
+        {"a value never starts with --", {"--folder", "--json"}, 2, nullptr, "--folder : il manque REP"},
+        {"--scan's PATH given by --access", {"--scan", "quick", "--access", q(s_dir->path().toStdString() + "/none")},
+         1, nullptr, "introuvable"},
+        {"--scan with a mode and no PATH", {"--scan", "quick", "--lang", "en"}, 2, nullptr, "--scan: PATH is missing"},
+        {"--scan with a mode that is not one", {"--scan", "bogus", "/tmp"}, 2, nullptr,
+         "'bogus' n'est pas un mode de --scan : quick ou full"},
+        {"--scan=PATH", {"--scan=" + q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
+        {"--scan=MODE PATH", {"--scan=full", q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
+        {"--curve=FILE", {"--curve=-", "--tests=0", "--search=" + q(s_tree)}, 0, "", ""},
+        {"--export - is standard output, as --curve - is", {"--export", "-"}, 0, "id,taken_utc,program,", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -751,6 +762,42 @@ TEST_F(CliRun, RelativeXdgConfigHomeIsIgnored)
     const Outcome run = kalderyn::testing::runCliProcess(how, {"--search", q(s_tree), "--tests", "0"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("File from 5 Mo to 20 Mo : not found")) << run.out.toStdString();
+}
+
+// A drive test stopped by Ctrl-C: what was read is written, marked cut, never kept, and
+// the exit status is 130, as a shell gives a command ended by Ctrl-C. The drive: a loop
+// device over faultfs's slow file, each read 20 ms late. Root only (loop devices).
+class CliStopped : public kalderyn::test::FaultFsTest {};
+
+TEST_F(CliStopped, ADriveTestStoppedByCtrlCExits130)
+{
+    if (::geteuid() != 0 || ::access("/dev/loop-control", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "loop devices need root and /dev/loop-control";
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=slow,slow_size=67108864,slow_ms=20");
+    QProcess losetup;
+    losetup.start("losetup", {"--direct-io=on", "--read-only", "--find", "--show", q(faultFs.path("slow"))});
+    if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
+        GTEST_SKIP() << "losetup over the FUSE file failed";
+    const QString loop = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    environment.insert("XDG_DATA_HOME", home.path() + "/data");
+    cli.setProcessEnvironment(environment);
+    cli.start(KALDERYN_CLI_PATH, {"--json", "--lang", "en", "--scan", "full", loop});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    kalderyn::test::sleepMs(1500);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const bool ended = cli.waitForFinished(60000);
+    QProcess::execute("losetup", {"-d", loop});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130) << cli.readAllStandardError().toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    EXPECT_TRUE(doc["scan"]["cut"].toBool());
+    EXPECT_FALSE(QFile::exists(home.path() + "/data/kalderyn/results.sqlite3"));
 }
 
 // Over faultfs: a file that never ends is read to its listed size, and one that

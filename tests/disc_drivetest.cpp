@@ -16,12 +16,15 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #ifndef KALDERYN_DISCFS
 #define KALDERYN_DISCFS ""
@@ -343,22 +346,48 @@ TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
     options.randomReads = 24;
     options.strokeReads = 8;
     options.minimumJumpBytes = 2 * 1024 * 1024; // beyond the model's free jumps
-    const core::AccessResult access = core::runAccess(*medium.reader, m_clock, options);
     struct Series {
         const char* name;
-        const std::vector<core::AccessSample>& samples;
-        const core::AccessFigures& figures;
+        double averageSeconds;
+        double expectedSeconds;
     };
-    for (const Series& series : {Series{"random", access.random, access.randomFigures},
-                                 Series{"third", access.thirdStroke, access.thirdStrokeFigures},
-                                 Series{"full", access.fullStroke, access.fullStrokeFigures}}) {
-        SCOPED_TRACE(series.name);
-        ASSERT_FALSE(series.samples.empty());
-        double expected = 0;
-        for (const core::AccessSample& s : series.samples)
-            expected += model.accessSeconds(static_cast<double>(s.from), static_cast<double>(s.to), 2048);
-        expected /= static_cast<double>(series.samples.size());
-        EXPECT_NEAR(static_cast<double>(series.figures.average) * 1e-9, expected, expected * 0.1);
+    // Each series' average beside the model's for the same jumps.
+    const auto measure = [&] {
+        const core::AccessResult access = core::runAccess(*medium.reader, m_clock, options);
+        std::vector<Series> out;
+        for (const auto& [name, samples, figures] :
+             {std::tuple{"random", &access.random, &access.randomFigures},
+              std::tuple{"third", &access.thirdStroke, &access.thirdStrokeFigures},
+              std::tuple{"full", &access.fullStroke, &access.fullStrokeFigures}}) {
+            double expected = 0;
+            for (const core::AccessSample& s : *samples)
+                expected += model.accessSeconds(static_cast<double>(s.from), static_cast<double>(s.to), 2048);
+            expected /= static_cast<double>(std::max<std::size_t>(samples->size(), 1));
+            out.push_back({name, samples->empty() ? -1.0 : static_cast<double>(figures->average) * 1e-9, expected});
+        }
+        return out;
+    };
+    const auto strays = [](const std::vector<Series>& all) {
+        return std::any_of(all.begin(), all.end(), [](const Series& s) {
+            return std::abs(s.averageSeconds - s.expectedSeconds) > s.expectedSeconds * 0.1;
+        });
+    };
+    // As the scans: where an average strays while the machine woke the reads late, the
+    // access time is measured again, twice at most.
+    std::vector<Series> series;
+    double lateMs = 0;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || (lateMs > calmMs && strays(series))); ++attempt) {
+        if (attempt > 0)
+            std::printf("An access average strayed while wake-ups came up to %.1f ms late: measured again.\n", lateMs);
+        const test::LateWakeups wakeups;
+        series = measure();
+        lateMs = wakeups.latestMs();
+    }
+    SCOPED_TRACE("wake-ups late by up to " + std::to_string(lateMs) + " ms during the access test");
+    for (const Series& s : series) {
+        SCOPED_TRACE(s.name);
+        ASSERT_GE(s.averageSeconds, 0) << "no sample";
+        EXPECT_NEAR(s.averageSeconds, s.expectedSeconds, s.expectedSeconds * 0.1);
     }
 }
 
@@ -381,6 +410,10 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << "one clear line, no progress line off a terminal";
     EXPECT_NE(lines[0].find("The device " + m_drive.loop + " could not be read"), std::string::npos) << lines[0];
+    // A loop device is the group disk's: joining it is never advised.
+    EXPECT_NE(lines[0].find("; only root reads this device; a desktop session gives its drives to the seated user"),
+              std::string::npos)
+        << lines[0];
     std::ifstream outIn(out);
     const std::string document((std::istreambuf_iterator<char>(outIn)), {});
     EXPECT_NE(document.find("\"read_path\": \"files\""), std::string::npos);
