@@ -118,7 +118,7 @@ std::string readErrorText(const core::ReadFailure& failure, int language, char s
 {
     const bool fr = language == 1;
     return (fr ? "Erreur de lecture à l'octet " : "Read error at byte ") + std::to_string(failure.position) + " (" +
-           core::decimalText(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1, separator) +
+           core::decimalText(static_cast<double>(failure.position) / core::BytesPerMo, 1, separator) +
            (fr ? " Mo) : " : " Mo): ") + terminalText(errorText(failure.text, language)) + (fr ? " : " : ": ") +
            terminalText(failure.path) +
            (fr ? ". Résultat partiel : ce qui a été lu avant." : ". A partial result: what was read before it.");

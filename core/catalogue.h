@@ -38,6 +38,11 @@ inline std::string say(const Text& text, Language language, std::initializer_lis
     return fill(say(text, language), arguments);
 }
 
+// French puts a space before ":", ";", "?", "!" and "%": text with each such space made
+// a no-break one (U+00A0), so that no line starts with the sign. Rows of the catalogue
+// are written so already; this is for texts put together from pieces.
+std::string noBreakBeforeSigns(std::string_view text);
+
 namespace texts {
 
 // ---- The file test and its result ----
@@ -47,6 +52,19 @@ namespace texts {
 // ---- The drive's own tests ----
 
 // ---- The results store and the history ----
+
+// ---- The main window's menus beyond the design's ----
+// Each letter after "&" is the menu's or the item's Alt key: none is used twice in the
+// bar, in a menu, or by the main window's buttons (Commencer/Start, Recommencer/Do it
+// again, Quitter/Quit), in either language.
+
+inline constexpr Text CurveMenu{"C&ourbe", "&Curve"};
+inline constexpr Text ReadCurveItem{"&Courbe de lecture…", "&Read curve…"};
+inline constexpr Text DriveMenu{"&Lecteur", "D&rive"};
+inline constexpr Text DriveTestItem{"&Test du lecteur…", "&Drive test…"};
+inline constexpr Text HistoryMenu{"&Historique", "&History"};
+inline constexpr Text HistoryItem{"&Historique…", "&History…"};
+inline constexpr Text KeepResultsItem{"&Conserver les résultats", "&Keep the results"};
 
 // ---- The command line ----
 

@@ -1,5 +1,6 @@
 #include "drivescan.h"
 
+#include "curve.h"
 #include "errors.h"
 
 #include <algorithm>
@@ -100,11 +101,12 @@ std::string patternText(RatePattern pattern, int language)
     const bool fr = language != 2;
     switch (pattern) {
     case RatePattern::cav:
-        return fr ? "vitesse angulaire constante (CAV) : la vitesse croît vers l'extérieur"
+        return fr ? "vitesse angulaire constante (CAV)\u00a0: la vitesse croît vers l'extérieur"
                   : "constant angular velocity (CAV): the speed grows outwards";
     case RatePattern::clv:
-        return fr ? "vitesse linéaire constante (CLV) : vitesse égale partout" : "constant linear velocity (CLV): flat";
-    case RatePattern::zoned: return fr ? "par zones : vitesse en paliers" : "zoned: the speed in steps";
+        return fr ? "vitesse linéaire constante (CLV)\u00a0: vitesse égale partout"
+                  : "constant linear velocity (CLV): flat";
+    case RatePattern::zoned: return fr ? "par zones\u00a0: vitesse en paliers" : "zoned: the speed in steps";
     case RatePattern::unknown: break;
     }
     return fr ? "aucun profil reconnu" : "no pattern recognised";
@@ -232,7 +234,7 @@ std::string scanCsv(const ScanResult& result)
     for (const ScanPoint& point : result.points) {
         const double at = static_cast<double>(point.position);
         const double share = result.mediumBytes == 0 ? 0.0 : at * 100.0 / static_cast<double>(result.mediumBytes);
-        text += std::to_string(point.position) + "," + fixed(at / (1024.0 * 1024.0), 3) + "," + fixed(share, 2) + "," +
+        text += std::to_string(point.position) + "," + fixed(at / BytesPerMo, 3) + "," + fixed(share, 2) + "," +
                 fixed(point.speed(), 0) + "," + fixed(cdFactor(point.speed()), 2) + "\n";
     }
     return text;
@@ -307,9 +309,13 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
         reading = offset;
         reader.read(offset, bytes);
     };
-    // Reads [from, to) in chunks, none across the end of a readable place.
+    // Reads [from, to) in chunks, none across the end of a readable place; false when a
+    // stop request came first. A stop is looked at before each chunk, not each zone: a
+    // zone at the slow end of a disc takes a second, a chunk a fraction of it.
     auto readSpan = [&](std::uint64_t from, std::uint64_t to) {
         while (from < to) {
+            if (stop.stop_requested())
+                return false;
             const auto next = std::upper_bound(ranges.begin(), ranges.end(), from,
                                                [](std::uint64_t at, const MediumRange& r) { return at < r.offset; });
             const std::uint64_t rangeEnd = std::prev(next)->end();
@@ -317,9 +323,15 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
             read(from, bytes);
             from += bytes;
         }
+        return true;
     };
 
-    // The spin-up: the first read against the one right after it.
+    // The spin-up: the first read against the one right after it. A drive already turning
+    // still has to seek to the first block, which an optical drive does in at most about
+    // 0.3 s (a full stroke), a hard disk in a few ms; a drive at rest, or asleep, takes a
+    // second or more to spin up. So the first read counts as a spin-up only when it waits
+    // at least spinUpThresholdNs (0.5 s) longer than the second one; anything less is
+    // that seek, and the drive is said to have been turning already.
     std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
     std::optional<std::uint64_t> lastTimedNs; // when the last timed zone's reading ended
     try {
@@ -355,7 +367,10 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
                 const std::uint64_t shortRead =
                     std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
                 const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
-                readSpan(at, at + leadIn);
+                if (!readSpan(at, at + leadIn)) {
+                    result.cut = true;
+                    break;
+                }
                 at += leadIn;
             }
             lastEnd = end;
@@ -365,7 +380,10 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
             const std::uint64_t timedFrom = at;
             if (!from)
                 from = clock.nowNs();
-            readSpan(at, end);
+            if (!readSpan(at, end)) {
+                result.cut = true; // the zone left half read makes no point
+                break;
+            }
             const std::uint64_t now = clock.nowNs();
             lastTimedNs = now;
             const ScanPoint point{timedFrom, end - timedFrom, now > *from ? now - *from : 0};

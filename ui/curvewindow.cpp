@@ -1,5 +1,7 @@
 #include "curvewindow.h"
 
+#include "accessibility.h"
+
 #include "core/commun.h"
 #include "core/curve.h"
 #include "core/results.h"
@@ -86,6 +88,7 @@ CurveWindow::CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* pa
         updateTexts();
     });
     setLanguage(m_language);
+    SetUpWindowKeys(*this); // Tab leaves the lists, Escape closes
 }
 
 void CurveWindow::setLanguage(int language)

@@ -1,8 +1,10 @@
 #include "drivetestwindow.h"
 
+#include "accessibility.h"
 #include "curveplot.h"
 #include "drivecombobox.h"
 
+#include "core/catalogue.h"
 #include "core/curve.h"
 #include "core/errors.h"
 
@@ -127,10 +129,12 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     FiguresTable->setObjectName("FiguresTable");
     FiguresTable->horizontalHeader()->setVisible(false);
     FiguresTable->verticalHeader()->setVisible(false);
-    FiguresTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    FiguresTable->horizontalHeader()->setStretchLastSection(true);
+    // Both columns as wide as their texts, the figure right after its label, and the table
+    // never narrower than that: no size of the window cuts a figure or moves it away.
+    FiguresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FiguresTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    FiguresTable->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     FiguresTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FiguresTable->setMinimumWidth(250);
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName("StatusLabel");
     StatusLabel->setTextFormat(Qt::PlainText);
@@ -171,6 +175,7 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     m_poll->setInterval(200);
     connect(m_poll, &QTimer::timeout, this, &DriveTestWindow::takeProgress);
     setLanguage(m_language);
+    SetUpWindowKeys(*this); // Tab leaves the lists, Escape closes
 }
 
 DriveTestWindow::~DriveTestWindow()
@@ -180,7 +185,8 @@ DriveTestWindow::~DriveTestWindow()
 
 QString DriveTestWindow::text(const char* french, const char* english) const
 {
-    return QString::fromUtf8(m_language == 2 ? english : french);
+    return m_language == core::English ? QString::fromUtf8(english)
+                                       : QString::fromStdString(core::noBreakBeforeSigns(french));
 }
 
 QString DriveTestWindow::number(double value, int decimals) const
@@ -197,7 +203,9 @@ void DriveTestWindow::setLanguage(int language)
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(VolumeBox, &change);
     Plot->setLanguage(language, m_separator);
-    Plot->setAxisTitles(text("Position sur le support (Mo)", "Position on the medium (Mo)"), "Ko / s", "X");
+    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, language)),
+                        fromBytes(core::curveText(core::CurveText::SpeedAxis, language)),
+                        fromBytes(core::curveText(core::CurveText::FactorAxis, language)));
     Plot->setEmptyText(text("Aucune courbe : lancez un test.", "No curve: start a test."));
     updateTexts();
     updateFigures();
@@ -266,7 +274,7 @@ void DriveTestWindow::updateTexts()
     QString status;
     if (m_running)
         status = (m_accessPhase ? text("Temps d'accès : ", "Access time: ") : text("Balayage : ", "Scan: ")) +
-                 QString::number(m_percent) + " %";
+                 QString::number(m_percent) + "\u00a0%";
     else if (!m_error.isEmpty())
         status = m_error;
     else if (const core::ReadFailure* failure = m_report ? core::readErrorOf(*m_report) : nullptr)
@@ -284,8 +292,8 @@ QString DriveTestWindow::readErrorLine(const core::ReadFailure& failure) const
 {
     // The system's message as the system gives it, French in both languages.
     return text("Erreur de lecture à l'octet ", "Read error at byte ") + QString::number(failure.position) + " (" +
-           number(static_cast<double>(failure.position) / (1024.0 * 1024.0), 1) + text(" Mo) : ", " Mo): ") +
-           plain(failure.text) + " : " + plain(failure.path) +
+           number(static_cast<double>(failure.position) / core::BytesPerMo, 1) + text("\u00a0Mo) : ", "\u00a0Mo): ") +
+           plain(failure.text) + QStringLiteral("\u00a0: ") + plain(failure.path) +
            text(". Résultat partiel : ce qui a été lu avant.", ". A partial result: what was read before it.");
 }
 
@@ -337,18 +345,18 @@ void DriveTestWindow::updateFigures()
     std::vector<std::pair<QString, QString>> rows;
     const core::MediumKind medium = m_shown.drive.medium;
     auto speed = [&](double bytesPerMs) {
-        QString value = number(bytesPerMs, 0) + " Ko/s  X " + number(core::cdFactor(bytesPerMs), 2);
+        QString value = number(bytesPerMs, 0) + "\u00a0Ko/s  X\u00a0" + number(core::cdFactor(bytesPerMs), 2);
         if (const std::optional<double> own = core::mediumFactor(bytesPerMs, medium))
-            value += "  X " + fromBytes(core::mediumName(medium)) + " " + number(*own, 2);
+            value += "  X\u00a0" + fromBytes(core::mediumName(medium)) + "\u00a0" + number(*own, 2);
         return value;
     };
     auto ms = [&](std::uint64_t ns) {
         const double value = static_cast<double>(ns) / 1e6;
-        return number(value, value < 1.0 ? 3 : 1) + " ms";
+        return number(value, value < 1.0 ? 3 : 1) + "\u00a0ms";
     };
     if (const core::ScanResult* scan = m_shown.scan ? &*m_shown.scan : nullptr) {
         rows.push_back({text("Démarrage", "Spin-up"),
-                        scan->spinUpNs ? number(static_cast<double>(*scan->spinUpNs) / 1e9, 1) + " s"
+                        scan->spinUpNs ? number(static_cast<double>(*scan->spinUpNs) / 1e9, 1) + "\u00a0s"
                                        : text("aucun (tournait déjà)", "none (already turning)")});
         if (scan->figures.average > 0) {
             rows.push_back({text("Début", "Start"), speed(scan->figures.start)});
@@ -358,7 +366,7 @@ void DriveTestWindow::updateFigures()
             rows.push_back({text("Maximum", "Highest"), speed(scan->figures.highest)});
             rows.push_back({text("Profil", "Pattern"),
                             fromBytes(core::patternText(scan->pattern, m_language)) + text(", ajustement ", ", fit ") +
-                                number(scan->fit * 100, 0) + " %"});
+                                number(scan->fit * 100, 0) + "\u00a0%"});
         } else if (!m_running) {
             rows.push_back({text("Vitesse", "Speed"), text("rien n'a pu être chronométré", "nothing could be timed")});
         }
@@ -380,7 +388,7 @@ void DriveTestWindow::updateFigures()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         FiguresTable->setItem(static_cast<int>(i), 0, new QTableWidgetItem(rows[i].first));
         FiguresTable->setItem(static_cast<int>(i), 1, new QTableWidgetItem(rows[i].second));
-        said << rows[i].first + (m_language == 2 ? ": " : " : ") + rows[i].second;
+        said << rows[i].first + (m_language == core::English ? QStringLiteral(": ") : QStringLiteral("\u00a0: ")) + rows[i].second;
     }
     FiguresTable->resizeRowsToContents();
     // What a screen reader says of the window: the drive, then every figure.
@@ -446,7 +454,7 @@ void DriveTestWindow::start(const std::string& path)
         try {
             report = m_tester.run(request, listener, stop);
         } catch (const core::IoError& e) {
-            error = plain(e.text()) + " : " + plain(e.path());
+            error = plain(e.text()) + QStringLiteral("\u00a0: ") + plain(e.path());
         } catch (const std::exception& e) {
             error = plain(e.what());
         }

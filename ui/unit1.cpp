@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "curvewindow.h"
 #include "drivetestwindow.h"
+#include "core/catalogue.h"
 #include "core/results.h"
 #include "errorreport.h"
 #include "languages.h"
@@ -40,6 +41,13 @@ namespace kalderyn::ui {
 const QString TForm1::NoDrive = QStringLiteral("?:\\");
 
 namespace {
+
+// A menu's or an item's text from the catalogue, its Alt key marked by "&".
+QString menuText(const core::Text& text, core::Language language)
+{
+    const std::string_view said = core::say(text, language);
+    return QString::fromUtf8(said.data(), static_cast<qsizetype>(said.size()));
+}
 
 // Client area: the heading above, the notebook of 389 × 132 aligned to the bottom.
 constexpr int ClientWidth = 389;
@@ -338,36 +346,36 @@ void TForm1::buildMenu()
     English1->setObjectName("English1");
     English1->setCheckable(true);
 
-    Historique1 = new QMenu("Historique", this);
+    Historique1 = new QMenu(menuText(core::texts::HistoryMenu, core::French), this);
     Historique1->setObjectName("Historique1");
-    Historique2 = Historique1->addAction(QString::fromUtf8("Historique…"));
+    Historique2 = Historique1->addAction(menuText(core::texts::HistoryItem, core::French));
     Historique2->setObjectName("Historique2");
-    ConserverResultats1 = Historique1->addAction(QString::fromUtf8("Conserver les résultats"));
+    ConserverResultats1 = Historique1->addAction(menuText(core::texts::KeepResultsItem, core::French));
     ConserverResultats1->setObjectName("ConserverResultats1");
     ConserverResultats1->setCheckable(true);
     // On unless it was turned off.
     ConserverResultats1->setChecked(
         m_settings.ReadString(platform::SettingsSection, platform::KeepResultsKey, platform::NoSetting) != "0");
 
-    Courbe1 = new QMenu("Courbe", this);
+    Courbe1 = new QMenu(menuText(core::texts::CurveMenu, core::French), this);
     Courbe1->setObjectName("Courbe1");
-    CourbeDeLecture1 = Courbe1->addAction(QString::fromUtf8("Courbe de lecture…"));
+    CourbeDeLecture1 = Courbe1->addAction(menuText(core::texts::ReadCurveItem, core::French));
     CourbeDeLecture1->setObjectName("CourbeDeLecture1");
 
-    Lecteur1 = new QMenu("Lecteur", this);
+    Lecteur1 = new QMenu(menuText(core::texts::DriveMenu, core::French), this);
     Lecteur1->setObjectName("Lecteur1");
-    TestDuLecteur1 = Lecteur1->addAction(QString::fromUtf8("Test du lecteur…"));
+    TestDuLecteur1 = Lecteur1->addAction(menuText(core::texts::DriveTestItem, core::French));
     TestDuLecteur1->setObjectName("TestDuLecteur1");
 }
 
 void TForm1::applyCurveLanguage(int language)
 {
-    const bool english = language == core::English;
-    Courbe1->setTitle(english ? QStringLiteral("Curve") : QStringLiteral("Courbe"));
-    CourbeDeLecture1->setText(english ? QString::fromUtf8("Read curve…") : QString::fromUtf8("Courbe de lecture…"));
+    const auto said = static_cast<core::Language>(language);
+    Courbe1->setTitle(menuText(core::texts::CurveMenu, said));
+    CourbeDeLecture1->setText(menuText(core::texts::ReadCurveItem, said));
     CurveWindow1->setLanguage(language);
-    Lecteur1->setTitle(english ? QStringLiteral("Drive") : QStringLiteral("Lecteur"));
-    TestDuLecteur1->setText(english ? QString::fromUtf8("Drive test…") : QString::fromUtf8("Test du lecteur…"));
+    Lecteur1->setTitle(menuText(core::texts::DriveMenu, said));
+    TestDuLecteur1->setText(menuText(core::texts::DriveTestItem, said));
     if (DriveTestWindow1)
         DriveTestWindow1->setLanguage(language);
 }
@@ -448,11 +456,10 @@ void TForm1::TestDuLecteur1Click()
 
 void TForm1::applyHistoryLanguage(int language)
 {
-    const bool english = language == core::English;
-    Historique1->setTitle(english ? QStringLiteral("History") : QStringLiteral("Historique"));
-    Historique2->setText(english ? QString::fromUtf8("History…") : QString::fromUtf8("Historique…"));
-    ConserverResultats1->setText(english ? QStringLiteral("Keep the results")
-                                         : QString::fromUtf8("Conserver les résultats"));
+    const auto said = static_cast<core::Language>(language);
+    Historique1->setTitle(menuText(core::texts::HistoryMenu, said));
+    Historique2->setText(menuText(core::texts::HistoryItem, said));
+    ConserverResultats1->setText(menuText(core::texts::KeepResultsItem, said));
     if (HistoryWindow1)
         HistoryWindow1->setLanguage(language);
     showKeepOutcome();
@@ -894,6 +901,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     if (event->isAccepted()) {
         m_closing = true;
         m_worker.requestStop();
+        if (DriveTestWindow1) // asked now, so that it has ended by the time the program leaves
+            DriveTestWindow1->stopTests(std::chrono::milliseconds(0));
         QCoreApplication::exit(0);
     }
 }
