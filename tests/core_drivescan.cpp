@@ -118,8 +118,9 @@ TEST(DriveScan, SpinUpIsReportedOnlyPastASeek)
         medium.spinUpSeconds = c.firstWaitSeconds;
         const core::ScanResult result = core::runScan(medium, clock, {});
         ASSERT_EQ(result.spinUpNs.has_value(), c.spinUp);
-        if (c.spinUp)
+        if (c.spinUp) {
             EXPECT_NEAR(static_cast<double>(*result.spinUpNs), c.firstWaitSeconds * 1e9, 1e6);
+        }
         EXPECT_GT(result.figures.lowest, innerRate / 1000 * 0.99) << "no point holds the first wait";
     }
 }

@@ -281,12 +281,12 @@ private slots:
         const qsizetype courbe = menus.indexOf(form.Courbe1->menuAction());
         QVERIFY(courbe >= 0);
         QCOMPARE(menus.value(courbe + 1), form.Lecteur1->menuAction());
-        QCOMPARE(form.Lecteur1->title(), QStringLiteral("Lecteur"));
+        QCOMPARE(form.Lecteur1->title(), QStringLiteral("&Lecteur"));
         QCOMPARE(form.Lecteur1->actions(), QList<QAction*>{form.TestDuLecteur1});
-        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("Test du lecteur…"));
+        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("&Test du lecteur…"));
         form.English1->trigger();
-        QCOMPARE(form.Lecteur1->title(), QStringLiteral("Drive"));
-        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("Drive test…"));
+        QCOMPARE(form.Lecteur1->title(), QStringLiteral("D&rive"));
+        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("&Drive test…"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Drive test"));
 
         form.TestDuLecteur1->trigger();
@@ -327,8 +327,8 @@ private slots:
         QFETCH(QString, access);
         // The start in Ko/s, the CD's X and the DVD's own X, with the user's separator.
         const double startKo = scan.figures.start;
-        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + " Ko/s  X "), qPrintable(figure(start)));
-        QVERIFY(figure(start).contains("X DVD "));
+        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + "\u00a0Ko/s  X\u00a0"), qPrintable(figure(start)));
+        QVERIFY(figure(start).contains("X\u00a0DVD\u00a0"));
         QVERIFY(figure(start).contains(','));
         QCOMPARE(figure(spinUp), QStringLiteral("1,8 s"));
         QVERIFY(figure(pattern).contains("CAV"));
@@ -426,7 +426,7 @@ private slots:
         m_tester.failure = "Accès refusé";
         QVERIFY(runToEnd());
         QVERIFY(!m_window->report());
-        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé : /dev/sr")));
+        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé\u00a0: /dev/sr")));
         QVERIFY(!m_window->StatusLabel->text().contains(QChar(0x1b)));
         QVERIFY(!m_window->SaveButton->isEnabled());
     }
@@ -440,13 +440,13 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("start");
         QTest::newRow("French") << 1
-                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (423,7 Mo) : Erreur "
-                                                     "d'entrée/sortie : /dev/sr\uFFFD0. Résultat partiel : ce qui a "
-                                                     "été lu avant.")
+                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3\u00a0Mo)\u00a0: Erreur "
+                                                     "d'entrée/sortie\u00a0: /dev/sr\uFFFD0. Résultat partiel\u00a0: ce "
+                                                     "qui a été lu avant.")
                                 << QString::fromUtf8("Début");
         QTest::newRow("English") << 2
-                                 << QString::fromUtf8("Read error at byte 444278784 (423,7 Mo): Erreur d'entrée/sortie "
-                                                      ": /dev/sr\uFFFD0. A partial result: what was read before it.")
+                                 << QString::fromUtf8("Read error at byte 444278784 (444,3\u00a0Mo): Erreur d'entrée/sortie"
+                                                      "\u00a0: /dev/sr\uFFFD0. A partial result: what was read before it.")
                                  << QStringLiteral("Start");
     }
     void readErrorKeepsThePartialCurve()
@@ -472,7 +472,7 @@ private slots:
         QCOMPARE(m_window->StatusLabel->text(), line);
         QCOMPARE(m_window->StatusLabel->textFormat(), Qt::PlainText);
         QVERIFY(m_window->accessibleDescription().contains(line));
-        QVERIFY(figure(start).contains(" Ko/s  X "));
+        QVERIFY(figure(start).contains("\u00a0Ko/s  X\u00a0"));
         QCOMPARE(m_window->Plot->curves().size(), 1);
         QVERIFY(m_window->SaveButton->isEnabled());
         QCOMPARE(m_window->saveTo("/tmp/partial.csv"), QString());

@@ -47,6 +47,9 @@ struct CurvePlot::Frame {
     core::CurveAxes axes;
     QRectF plot;
     QFontMetrics metrics;
+    double width = 0;     // of the whole drawing
+    int legendCorner = 0; // 0 to 3 clockwise from the top left; 4 below the plot
+    int legendRoom = 0;   // rows the legend may take below the plot
     double x(double bytes) const
     {
         return plot.left() + (bytes / core::BytesPerMo - axes.lowMo) / (axes.highMo - axes.lowMo) * plot.width();
@@ -95,12 +98,18 @@ void CurvePlot::setLastCurve(PlotCurve curve)
         invalidate();
         return;
     }
-    // Only the last curve changed: the cached picture of the others still holds.
+    // Only the last curve changed: the cached picture of the others still holds, unless
+    // the growing curve ran into the legend's corner and the legend moves.
+    const Placement placed = m_placement;
+    m_placement.valid = false;
+    const Frame frame = frameFor(size(), fontMetrics());
+    if (placed.valid && (placed.corner != m_placement.corner || placed.band != m_placement.band)) {
+        invalidate();
+        return;
+    }
     if (m_cacheValid) {
-        const Frame frame = frameFor(size(), fontMetrics());
         m_lastPath = pathOf(frame, m_curves.size() - 1);
         buildColumns();
-        m_legendCorner = placeLegend(frame); // the growing curve may run into the legend's corner
         if (m_hovered == static_cast<int>(m_curves.size()) - 1)
             m_hoverPath = m_lastPath;
     }
@@ -132,7 +141,7 @@ void CurvePlot::setGroupEntry(const QString& label, const QColor& colour)
 {
     m_groupLabel = label;
     m_groupColour = colour;
-    update();
+    invalidate(); // the legend's rows, so its place
 }
 
 void CurvePlot::setMarks(std::vector<double> positions)
@@ -192,6 +201,7 @@ void CurvePlot::rescale()
 void CurvePlot::invalidate()
 {
     m_cacheValid = false;
+    m_placement.valid = false;
     m_pointerText.clear();
     m_pointerRegion = {};
     update();
@@ -199,7 +209,39 @@ void CurvePlot::invalidate()
 
 CurvePlot::Frame CurvePlot::frameFor(const QSize& size, const QFontMetrics& metrics) const
 {
+    if (!m_placement.valid || m_placement.size != size || m_placement.lineHeight != metrics.height())
+        m_placement = placementFor(size, metrics);
+    Frame frame = plainFrame(size, metrics, m_placement.band);
+    frame.legendCorner = m_placement.corner;
+    if (m_placement.corner == 4)
+        frame.legendRoom = m_placement.rows;
+    return frame;
+}
+
+CurvePlot::Placement CurvePlot::placementFor(const QSize& size, const QFontMetrics& metrics) const
+{
+    // In the corner of the plot that hides no point of any curve; where every corner
+    // would, below the plot, which then gives up the room it takes.
+    Placement placement{true, size, metrics.height(), 0, 0, 0};
+    const Frame inside = plainFrame(size, metrics, 0);
+    const std::vector<LegendRow> rows = legendRows(inside, -1);
+    if (rows.empty())
+        return placement;
+    const QSizeF box = legendSize(inside, rows);
+    const auto [corner, covered] = legendCorner(inside, box);
+    placement.corner = corner;
+    if (covered > 0) {
+        placement.corner = 4;
+        placement.rows = static_cast<int>(rows.size());
+        placement.band = 8.0 + legendRowHeight * static_cast<double>(rows.size()) + 6;
+    }
+    return placement;
+}
+
+CurvePlot::Frame CurvePlot::plainFrame(const QSize& size, const QFontMetrics& metrics, double band) const
+{
     Frame frame{m_axes, {}, metrics};
+    frame.width = size.width();
     // Room for the widest mark of each axis and its title beside it.
     const int speedDecimals = core::axisDecimals(m_axes.speedTicks);
     int speedWidth = 0;
@@ -215,7 +257,7 @@ CurvePlot::Frame CurvePlot::frameFor(const QSize& size, const QFontMetrics& metr
     const double left = 4 + line + 6 + speedWidth + 6;
     const double right = m_factorTitle.isEmpty() ? 24.0 : 6 + factorWidth + 6 + line + 4;
     const double top = m_whole > 0 ? 10.0 + line + 4 : 12.0;
-    const double bottom = 2.0 * line + 14;
+    const double bottom = 2.0 * line + 14 + band;
     frame.plot =
         QRectF(left, top, std::max(10.0, size.width() - left - right), std::max(10.0, size.height() - top - bottom));
     return frame;
@@ -375,7 +417,9 @@ std::vector<CurvePlot::LegendRow> CurvePlot::legendRows(const Frame& f, int hove
     // The curves of their own, latest first; the group for the others; the one under the
     // pointer when it is not listed yet; never more rows than fill half the plot's height,
     // so that the legend always leaves most of the data in sight.
-    const int room = std::clamp(static_cast<int>((f.plot.height() / 2 - 8) / legendRowHeight), 1, legendMostRows);
+    const int room = f.legendCorner == 4
+                         ? f.legendRoom
+                         : std::clamp(static_cast<int>((f.plot.height() / 2 - 8) / legendRowHeight), 1, legendMostRows);
     std::vector<int> own;
     bool grouped = false;
     for (int curve = static_cast<int>(m_curves.size()) - 1; curve >= 0; --curve) {
@@ -415,19 +459,21 @@ QSizeF CurvePlot::legendSize(const Frame& f, const std::vector<LegendRow>& rows)
     int textWidth = 0;
     for (const LegendRow& row : rows)
         textWidth = std::max(textWidth, f.metrics.horizontalAdvance(row.label));
-    return {std::min(f.plot.width() - 12, 8.0 + 26 + textWidth + 8),
-            8.0 + legendRowHeight * static_cast<double>(rows.size())};
+    const double widest = f.legendCorner == 4 ? f.width - f.plot.left() - 6 : f.plot.width() - 12;
+    return {std::min(widest, 8.0 + 26 + textWidth + 8), 8.0 + legendRowHeight * static_cast<double>(rows.size())};
 }
 
 QRectF CurvePlot::legendBox(const Frame& f, const QSizeF& size, int corner) const
 {
-    // 0 top left, 1 top right, 2 bottom right, 3 bottom left.
+    // 0 top left, 1 top right, 2 bottom right, 3 bottom left; 4 below the position axis's title.
+    if (corner == 4)
+        return {QPointF(f.plot.left(), f.plot.bottom() + 2.0 * f.metrics.height() + 12), size};
     const double left = corner == 1 || corner == 2 ? f.plot.right() - 6 - size.width() : f.plot.left() + 6;
     const double top = corner >= 2 ? f.plot.bottom() - 6 - size.height() : f.plot.top() + 6;
     return {QPointF(left, top), size};
 }
 
-int CurvePlot::legendCorner(const Frame& f, const QSizeF& size) const
+std::pair<int, double> CurvePlot::legendCorner(const Frame& f, const QSizeF& size) const
 {
     // The corner whose box covers the fewest pixels of the curves (none, most often: a
     // scan rises or falls from one corner to the other); the top left on a tie.
@@ -453,15 +499,16 @@ int CurvePlot::legendCorner(const Frame& f, const QSizeF& size) const
         }
         covered[static_cast<std::size_t>(corner)] = sum;
     }
-    return static_cast<int>(std::min_element(covered.begin(), covered.end()) - covered.begin());
+    const auto least = std::min_element(covered.begin(), covered.end());
+    return {static_cast<int>(least - covered.begin()), *least};
 }
 
-QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered, int corner) const
+QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
 {
     const std::vector<LegendRow> rows = legendRows(f, hovered);
     if (rows.empty())
         return {};
-    const QRectF box = legendBox(f, legendSize(f, rows), corner);
+    const QRectF box = legendBox(f, legendSize(f, rows), f.legendCorner);
     const QFontMetrics& metrics = f.metrics;
     painter.setPen(QColor(0xc8, 0xc8, 0xc8));
     painter.setBrush(QColor(255, 255, 255, 230));
@@ -482,12 +529,6 @@ QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered, int 
     return box.toAlignedRect();
 }
 
-int CurvePlot::placeLegend(const Frame& f) const
-{
-    const std::vector<LegendRow> rows = legendRows(f, -1);
-    return rows.empty() ? 0 : legendCorner(f, legendSize(f, rows));
-}
-
 QRectF CurvePlot::plotArea(const QSize& size) const
 {
     return frameFor(size, fontMetrics()).plot;
@@ -504,7 +545,7 @@ void CurvePlot::paintCurves(QPainter& painter, const QSize& size) const
         painter.setClipRect(f.plot.adjusted(-1, -1, 1, 1));
         drawCurve(painter, f, m_curves.size() - 1, 1.8);
         painter.restore();
-        drawLegend(painter, f, -1, placeLegend(f));
+        drawLegend(painter, f, -1);
     }
     painter.restore();
 }
@@ -547,7 +588,6 @@ void CurvePlot::buildCache()
                       ? pathOf(f, static_cast<std::size_t>(m_hovered))
                       : QPainterPath();
     buildColumns();
-    m_legendCorner = placeLegend(f);
     m_cacheValid = true;
 }
 
@@ -671,7 +711,7 @@ void CurvePlot::paintEvent(QPaintEvent* event)
         painter.drawPath(m_hoverPath);
     }
     painter.restore();
-    m_legendRect = drawLegend(painter, f, m_hovered, m_legendCorner);
+    m_legendRect = drawLegend(painter, f, m_hovered);
 
     if (m_pointerText.isEmpty())
         return;
@@ -726,6 +766,7 @@ void CurvePlot::leaveEvent(QEvent*)
 void CurvePlot::resizeEvent(QResizeEvent*)
 {
     m_cacheValid = false;
+    m_placement.valid = false;
 }
 
 void CurvePlot::changeEvent(QEvent* event)

@@ -110,7 +110,18 @@ protected:
 
 private:
     struct Frame;
+    // Where the legend goes at a size: a corner, or a band of rows below the plot.
+    struct Placement {
+        bool valid = false;
+        QSize size;
+        int lineHeight = 0;
+        int corner = 0;
+        int rows = 0;
+        double band = 0; // pixels the band below takes
+    };
     Frame frameFor(const QSize& size, const QFontMetrics& metrics) const;
+    Frame plainFrame(const QSize& size, const QFontMetrics& metrics, double band) const;
+    Placement placementFor(const QSize& size, const QFontMetrics& metrics) const;
     void rescale();
     void invalidate();
     void drawBackground(QPainter& painter, const Frame& frame) const;
@@ -124,10 +135,9 @@ private:
     std::vector<LegendRow> legendRows(const Frame& frame, int hovered) const;
     QSizeF legendSize(const Frame& frame, const std::vector<LegendRow>& rows) const;
     QRectF legendBox(const Frame& frame, const QSizeF& size, int corner) const;
-    int legendCorner(const Frame& frame, const QSizeF& size) const;
-    // The corner the legend takes over the curves as they are: the one it hides least of.
-    int placeLegend(const Frame& frame) const;
-    QRect drawLegend(QPainter& painter, const Frame& frame, int hovered, int corner) const;
+    // The corner whose box hides the fewest pixels of the curves, and how many.
+    std::pair<int, double> legendCorner(const Frame& frame, const QSizeF& size) const;
+    QRect drawLegend(QPainter& painter, const Frame& frame, int hovered) const;
     QRect pointerBox(const Frame& frame, const QPoint& pointer, const QString& text) const;
     QPainterPath pathOf(const Frame& frame, std::size_t curve) const;
     QRegion pointerRegionFor(const QPoint& pointer, const QString& text) const;
@@ -160,7 +170,7 @@ private:
     QRegion m_pointerRegion;
 
     QRect m_legendRect;
-    int m_legendCorner = 0;
+    mutable Placement m_placement; // for the last size asked: derived once per change
     QPoint m_pointer{-1, -1};
     int m_hovered = -1;
 };
