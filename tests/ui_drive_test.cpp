@@ -330,9 +330,9 @@ private slots:
         QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + "\u00a0Ko/s  X\u00a0"), qPrintable(figure(start)));
         QVERIFY(figure(start).contains("X\u00a0DVD\u00a0"));
         QVERIFY(figure(start).contains(','));
-        QCOMPARE(figure(spinUp), QStringLiteral("1,8 s"));
+        QCOMPARE(figure(spinUp), QStringLiteral("1,8\u00a0s"));
         QVERIFY(figure(pattern).contains("CAV"));
-        QVERIFY(figure(access).endsWith(" ms"));
+        QVERIFY(figure(access).endsWith("\u00a0ms"));
 
         // The drive's name as plain text: its control character does not reach the label.
         QVERIFY(m_window->DriveLabel->text().contains("PLEXTOR"));
