@@ -113,7 +113,9 @@ void CurveWindow::updateTexts()
     setAccessibleDescription(fromBytes(description));
     const QString clipped = Plot->clippedText();
     if (!clipped.isEmpty())
-        setAccessibleDescription(accessibleDescription() + (m_language == core::English ? "; " : " ; ") + clipped);
+        setAccessibleDescription(accessibleDescription() +
+                                 (m_language == core::English ? QStringLiteral("; ") : QStringLiteral("\u00a0; ")) +
+                                 clipped);
     Plot->setAccessibleName(windowTitle());
     Plot->setAccessibleDescription(accessibleDescription());
 }

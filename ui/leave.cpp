@@ -20,6 +20,8 @@ int leaveProgram(int status, TForm1& form1, TForm2& form2)
     // the program ends within a second of its window's close whatever runs: waits one
     // after the other would add up (a drive test asked last read on meanwhile).
     // The drive's tests stop before their next read, which a hanging drive never ends.
+    form1.stopTest(0ms);
+    form2.stopSearch(0ms);
     if (form1.DriveTestWindow1)
         form1.DriveTestWindow1->stopTests(0ms);
     const Clock::time_point deadline = Clock::now() + 700ms;
