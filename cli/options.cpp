@@ -743,14 +743,14 @@ chaque résultat, la vitesse au long du test en une rangée de caractères blocs
 (parts égales des octets lus, dans l'ordre de lecture, le bloc plein pour la
 plus haute) avec ses Ko / s le plus bas et le plus haut. Le graphique de
 --curve montre la vitesse en Ko / s (X sur l'axe de droite) selon la position
-sur le périphérique en Mo (1 Mo = 1048576 octets), une ligne par test et par
+sur le périphérique en Mo (1 Mo = 1000000 octets), une ligne par test et par
 fichier, des tirets où les fichiers commencent, les libellés dans la langue en
 vigueur ; si le volume ne donne pas les emplacements, la position est les
 octets lus depuis le début du test, et l'axe le dit. Le CSV a une ligne par
 point : test, fichier, offset, device offset, ns, position en Mo et la vitesse
 en Ko / s depuis le point précédent ; sa première ligne, en anglais quelle que
 soit la langue, nomme les unités : octets, ns depuis le départ du chronomètre
-du fichier, Mo = 1048576 octets, Ko/s = octets par ms.
+du fichier, Mo = 1000000 octets, Ko/s = octets par ms.
 
 La sortie texte utilise le séparateur décimal de la locale. Pendant la
 lecture, une barre de progression est dessinée sur la sortie d'erreur si
@@ -892,13 +892,13 @@ UTF-8 terminal the text output gives, after each result, the speed across the
 test as a row of block characters (equal shares of the bytes read, in reading
 order, the full block standing for the highest) with its lowest and highest
 Ko / s. The --curve plot shows the speed in Ko / s (X on the right axis) over
-the position on the device in Mo (1 Mo = 1048576 bytes), one line per test
+the position on the device in Mo (1 Mo = 1000000 bytes), one line per test
 and per file, dashed lines where the files start, labels in the language in
 force; where the volume gives no places the position is the bytes read since
 the test started, and the axis says so. The CSV has one line per sample: test,
 file, offset, device offset, ns, position in Mo and the speed in Ko / s since
 the sample before; its first line, in English whatever the language, names the
-units: bytes, ns since the file's clock started, Mo = 1048576 bytes, Ko/s =
+units: bytes, ns since the file's clock started, Mo = 1000000 bytes, Ko/s =
 bytes per ms.
 
 The text output uses the locale's decimal separator. While reading, a progress

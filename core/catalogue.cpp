@@ -20,4 +20,18 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
     return out;
 }
 
+std::string noBreakBeforeSigns(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == ' ' && (next == ':' || next == ';' || next == '?' || next == '!' || next == '%'))
+            out += "\u00a0";
+        else
+            out += text[i];
+    }
+    return out;
+}
+
 } // namespace kalderyn::core

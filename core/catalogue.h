@@ -38,6 +38,11 @@ inline std::string say(const Text& text, Language language, std::initializer_lis
     return fill(say(text, language), arguments);
 }
 
+// French puts a space before ":", ";", "?", "!" and "%": text with each such space made
+// a no-break one (U+00A0), so that no line starts with the sign. Rows of the catalogue
+// are written so already; this is for texts put together from pieces.
+std::string noBreakBeforeSigns(std::string_view text);
+
 namespace texts {
 
 // ---- The file test and its result ----
@@ -52,15 +57,6 @@ inline constexpr Text ReadTooFast{"Test n° %1 : les fichiers ont été lus trop
                                   "Choisissez des fichiers plus gros ou un lecteur plus lent.",
                                   "Test n° %1: the files were read too fast to be timed. Pick larger files or a "
                                   "slower drive."};
-
-// The main window's menus beside the design's.
-inline constexpr Text CurveMenu{"Courbe", "Curve"};
-inline constexpr Text ReadCurveCommand{"Courbe de lecture…", "Read curve…"};
-inline constexpr Text DriveMenu{"Lecteur", "Drive"};
-inline constexpr Text DriveTestCommand{"Test du lecteur…", "Drive test…"};
-inline constexpr Text HistoryMenu{"Historique", "History"};
-inline constexpr Text HistoryCommand{"Historique…", "History…"};
-inline constexpr Text KeepResultsCommand{"Conserver les résultats", "Keep the results"};
 
 // Where a read curve is saved: the save box's filters.
 inline constexpr Text PlotFileFilters{"Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)",
@@ -291,6 +287,19 @@ inline constexpr Text HistoryListName{"Résultats conservés", "Kept results"};
 inline constexpr Text HistoryPlotName{"Courbes des résultats choisis", "Curves of the selected results"};
 inline constexpr Text HistoryDeleteAsk{"Supprimer %1 résultat(s) conservé(s) ?", "Delete %1 kept result(s)?"};
 inline constexpr Text ListSeparator{" ; ", "; "};
+
+// ---- The main window's menus beyond the design's ----
+// Each letter after "&" is the menu's or the item's Alt key: none is used twice in the
+// bar, in a menu, or by the main window's buttons (Commencer/Start, Recommencer/Do it
+// again, Quitter/Quit), in either language.
+
+inline constexpr Text CurveMenu{"C&ourbe", "&Curve"};
+inline constexpr Text ReadCurveItem{"&Courbe de lecture…", "&Read curve…"};
+inline constexpr Text DriveMenu{"&Lecteur", "D&rive"};
+inline constexpr Text DriveTestItem{"&Test du lecteur…", "&Drive test…"};
+inline constexpr Text HistoryMenu{"&Historique", "&History"};
+inline constexpr Text HistoryItem{"&Historique…", "&History…"};
+inline constexpr Text KeepResultsItem{"&Conserver les résultats", "&Keep the results"};
 
 // ---- The command line ----
 

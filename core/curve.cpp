@@ -245,15 +245,15 @@ std::string clippedText(std::size_t count, double scale, int language)
 {
     if (count == 0)
         return {};
-    const std::string limit = groupedText(scale, 0, '.', language) + " Ko / s";
+    const std::string limit = groupedText(scale, 0, '.', language) + "\u00a0Ko / s";
     const std::string n = std::to_string(count);
     if (language == English)
         return n + (count == 1 ? " point above " : " points above ") + limit +
                (count == 1 ? " (a read served from a cache?) is drawn at the top edge, marked ▲"
                            : " (reads served from a cache?) are drawn at the top edge, marked ▲");
     return n + (count == 1 ? " point au-delà de " : " points au-delà de ") + limit +
-           (count == 1 ? " (lecture servie par un cache ?) est dessiné sur le bord supérieur, marqué ▲"
-                       : " (lectures servies par un cache ?) sont dessinés sur le bord supérieur, marqués ▲");
+           (count == 1 ? " (lecture servie par un cache\u00a0?) est dessiné sur le bord supérieur, marqué ▲"
+                       : " (lectures servies par un cache\u00a0?) sont dessinés sur le bord supérieur, marqués ▲");
 }
 
 std::string groupedText(double number, int decimals, char separator, int language)
@@ -298,13 +298,18 @@ std::string curveText(CurveText text, int language)
     case CurveText::FactorAxis:
         return "X";
     case CurveText::DeviceAxis:
-        return en ? "Position on the device (Mo)" : "Position sur le périphérique (Mo)";
+        return en ? "Position on the medium (Mo = 1,000,000 bytes)"
+                  : "Position sur le support (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)";
     case CurveText::RunBytesAxis:
-        return en ? "Bytes read since the start of the test (Mo): the volume gives no position on the device"
-                  : "Octets lus depuis le début du test (Mo) : le volume ne donne pas de position sur le périphérique";
+        return en ? "Bytes read since the start of the test (Mo = 1,000,000 bytes): the volume gives no position on "
+                    "the medium"
+                  : "Octets lus depuis le début du test (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)\u00a0: le volume "
+                    "ne donne pas de position sur le support";
     case CurveText::ReadBytesAxis:
-        return en ? "Bytes read since the start of the test (Mo): the files lie far apart on the device"
-                  : "Octets lus depuis le début du test (Mo) : les fichiers sont éloignés sur le périphérique";
+        return en ? "Bytes read since the start of the test (Mo = 1,000,000 bytes): the files lie far apart on the "
+                    "medium"
+                  : "Octets lus depuis le début du test (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)\u00a0: les "
+                    "fichiers sont éloignés sur le support";
     case CurveText::Lowest:
         return en ? "lowest" : "minimum";
     case CurveText::Mean:
@@ -326,16 +331,16 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
     const std::optional<CurveSummary> summary = summarize(curves);
     if (!summary)
         return curveText(CurveText::NoCurve, language);
-    const auto speed = [](double value) { return std::to_string(std::llround(value)) + " Ko / s"; };
+    const auto speed = [](double value) { return std::to_string(std::llround(value)) + "\u00a0Ko / s"; };
     const auto mo = [&](double bytes) { return decimalText(bytes / BytesPerMo, 1, decimalSeparator); };
     const bool en = language == English;
-    const std::string sep = en ? ": " : " : ";
+    const std::string sep = en ? ": " : "\u00a0: ";
     return curveText(CurveText::Lowest, language) + sep + speed(summary->lowest) + ", " +
            curveText(CurveText::Mean, language) + sep + speed(summary->mean) + ", " +
-           curveText(CurveText::Highest, language) + sep + speed(summary->highest) + (en ? "; " : " ; ") +
+           curveText(CurveText::Highest, language) + sep + speed(summary->highest) + (en ? "; " : "\u00a0; ") +
            curveText(CurveText::SlowestAt, language) + sep + mo(summary->slowestFrom) + "–" + mo(summary->slowestTo) +
-           " Mo" +
-           (summary->onDevice ? (en ? " on the device" : " sur le périphérique")
+           "\u00a0Mo" +
+           (summary->onDevice ? (en ? " on the medium" : " sur le support")
                               : (en ? " of the bytes read" : " des octets lus"));
 }
 

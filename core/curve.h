@@ -13,7 +13,9 @@
 
 namespace kalderyn::core {
 
-inline constexpr double BytesPerMo = 1024.0 * 1024.0;
+// Positions are in Mo of 1 000 000 bytes, as speeds are in Ko of 1000 bytes (bytes per
+// ms): one convention for every figure, said on each axis and in each file.
+inline constexpr double BytesPerMo = 1'000'000.0;
 
 // The bytes read between two samples of one file.
 struct CurveSegment {
@@ -127,11 +129,11 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
 // so that a script reads any file.
 inline constexpr std::string_view CurveCsvHeader =
     "test,file,offset (bytes),device offset (bytes),ns (since the file's clock started),"
-    "position (Mo = 1048576 bytes),speed (Ko/s = bytes per ms)";
+    "position (Mo = 1000000 bytes),speed (Ko/s = bytes per ms)";
 
 // Every sample of the tests, one line each after CurveCsvHeader, comma-separated with
 // '.' decimals: test number, file, offset in bytes, device offset in bytes (empty where
-// unknown), ns since the file's clock started, position in Mo (1 Mo = 1048576 bytes)
+// unknown), ns since the file's clock started, position in Mo (1 Mo = 1000000 bytes)
 // and the speed in Ko/s (bytes per ms) of the segment that ends there (empty on a
 // file's first sample). tests[i] is test number i + 1. The file's name is written as
 // escapedText writes it (never its raw bytes: no control, no line break, no ill-formed

@@ -1,5 +1,6 @@
 #include "drivescan.h"
 
+#include "curve.h"
 #include "errors.h"
 
 #include <algorithm>
@@ -256,7 +257,7 @@ std::string scanCsv(const ScanResult& result)
     for (const ScanPoint& point : result.points) {
         const double at = static_cast<double>(point.position);
         const double share = result.mediumBytes == 0 ? 0.0 : at * 100.0 / static_cast<double>(result.mediumBytes);
-        text += std::to_string(point.position) + "," + fixed(at / (1024.0 * 1024.0), 3) + "," + fixed(share, 2) + "," +
+        text += std::to_string(point.position) + "," + fixed(at / BytesPerMo, 3) + "," + fixed(share, 2) + "," +
                 fixed(point.speed(), 0) + "," + fixed(cdFactor(point.speed()), 2) + "\n";
     }
     return text;
@@ -331,9 +332,13 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
         reading = offset;
         reader.read(offset, bytes);
     };
-    // Reads [from, to) in chunks, none across the end of a readable place.
+    // Reads [from, to) in chunks, none across the end of a readable place; false when a
+    // stop request came first. A stop is looked at before each chunk, not each zone: a
+    // zone at the slow end of a disc takes a second, a chunk a fraction of it.
     auto readSpan = [&](std::uint64_t from, std::uint64_t to) {
         while (from < to) {
+            if (stop.stop_requested())
+                return false;
             const auto next = std::upper_bound(ranges.begin(), ranges.end(), from,
                                                [](std::uint64_t at, const MediumRange& r) { return at < r.offset; });
             const std::uint64_t rangeEnd = std::prev(next)->end();
@@ -341,9 +346,15 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
             read(from, bytes);
             from += bytes;
         }
+        return true;
     };
 
-    // The spin-up: the first read against the one right after it.
+    // The spin-up: the first read against the one right after it. A drive already turning
+    // still has to seek to the first block, which an optical drive does in at most about
+    // 0.3 s (a full stroke), a hard disk in a few ms; a drive at rest, or asleep, takes a
+    // second or more to spin up. So the first read counts as a spin-up only when it waits
+    // at least spinUpThresholdNs (0.5 s) longer than the second one; anything less is
+    // that seek, and the drive is said to have been turning already.
     std::uint64_t lastEnd = std::numeric_limits<std::uint64_t>::max();
     std::optional<std::uint64_t> lastTimedNs; // when the last timed zone's reading ended
     // A file gone since the walk (file path): what it held is passed over, noted, and the
@@ -397,7 +408,10 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
                     const std::uint64_t shortRead =
                         std::max(block, alignDown(std::min<std::uint64_t>(chunk, 64 * 1024), block));
                     const std::uint64_t leadIn = end - at > 2 * shortRead ? shortRead : block;
-                    readSpan(at, at + leadIn);
+                    if (!readSpan(at, at + leadIn)) {
+                        result.cut = true;
+                        break;
+                    }
                     at += leadIn;
                 }
                 lastEnd = end;
@@ -406,7 +420,10 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
                     continue;
                 timedFrom = at;
                 fromNs = follows ? followsNs : clock.nowNs();
-                readSpan(at, end);
+                if (!readSpan(at, end)) {
+                    result.cut = true; // the zone left half read makes no point
+                    break;
+                }
                 now = clock.nowNs();
             } catch (const FileGone& gone) {
                 passOver(gone);

@@ -74,8 +74,9 @@ struct ScanOptions {
     // Per read: large enough that the system splits it into several requests to the drive,
     // which then reads on from one to the next without waiting for the program.
     std::uint64_t chunkBytes = 512 * 1024;
-    // A first read this much slower than the next counts as the drive spinning up.
-    std::uint64_t spinUpThresholdNs = 100'000'000;
+    // A first read this much slower than the next counts as the drive spinning up (see
+    // runScan): well past the longest seek, well short of a spin-up from rest.
+    std::uint64_t spinUpThresholdNs = 500'000'000;
 };
 
 struct AccessOptions {

@@ -215,19 +215,19 @@ TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
     EXPECT_NEAR(summary->mean, 128.0 * 8192 / 96.0, 1e-9);
     EXPECT_DOUBLE_EQ(summary->slowestFrom, 64.0 * 8192);
     EXPECT_EQ(curveDescription(result.curves, French, ','),
-              "minimum : 8192 Ko / s, moyenne : 10923 Ko / s, maximum : 16384 Ko / s ; partie la plus lente : "
-              "0,5–0,8 Mo sur le périphérique");
+              "minimum\u00a0: 8192\u00a0Ko / s, moyenne\u00a0: 10923\u00a0Ko / s, maximum\u00a0: 16384\u00a0Ko / s\u00a0; "
+              "partie la plus lente\u00a0: 0,5–0,8\u00a0Mo sur le support");
     EXPECT_EQ(curveDescription(result.curves, English, '.'),
-              "lowest: 8192 Ko / s, mean: 10923 Ko / s, highest: 16384 Ko / s; slowest part: 0.5–0.8 Mo on the "
-              "device");
+              "lowest: 8192\u00a0Ko / s, mean: 10923\u00a0Ko / s, highest: 16384\u00a0Ko / s; slowest part: "
+              "0.5–0.8\u00a0Mo on the medium");
     EXPECT_EQ(curveDescription({}, English, '.'), "No test has been run yet.");
 
     const std::string csv = curveCsv({result.curves});
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "test,file,offset (bytes),device offset (bytes),ns (since the file's clock started),"
-              "position (Mo = 1048576 bytes),speed (Ko/s = bytes per ms)");
+              "position (Mo = 1000000 bytes),speed (Ko/s = bytes per ms)");
     EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",0,0,0,0.000000,\r\n"), std::string::npos);
-    EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",262144,262144,16000000,0.250000,16384.000\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n1,\"/cd/a,b\",262144,262144,16000000,0.262144,16384.000\r\n"), std::string::npos);
 }
 
 // A name in the CSV is written as the JSON document writes it: no control, no line
@@ -337,7 +337,8 @@ TEST(CurvePlot, SpeedScaleLeavesOutWhatACacheServed)
         EXPECT_EQ(clippedText(c.clipped, axes.topSpeed, English).empty(), c.clipped == 0);
     }
     EXPECT_EQ(clippedText(1, 6000, French),
-              "1 point au-delà de 6\u00a0000 Ko / s (lecture servie par un cache ?) est dessiné sur le bord supérieur, "
+              "1 point au-delà de 6\u00a0000\u00a0Ko / s (lecture servie par un cache\u00a0?) est dessiné sur le bord "
+              "supérieur, "
               "marqué ▲");
 }
 

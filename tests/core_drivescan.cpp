@@ -98,15 +98,31 @@ TEST(DriveScan, FullScanReadsEveryBlockOnceInOrder)
     EXPECT_NEAR(result.figures.average, innerRate / 1000, innerRate / 1000 * 0.001);
 }
 
-TEST(DriveScan, SpinUpIsReportedApartFromTheCurve)
+// A first read that waits no longer than a seek (a drive already turning) is no spin-up;
+// one that waits a second or more is, reported apart from the curve.
+TEST(DriveScan, SpinUpIsReportedOnlyPastASeek)
 {
-    FakeClock clock;
-    FakeMedium medium(clock, 64 * MiB, cavRate);
-    medium.spinUpSeconds = 1.8;
-    const core::ScanResult result = core::runScan(medium, clock, {});
-    ASSERT_TRUE(result.spinUpNs);
-    EXPECT_NEAR(static_cast<double>(*result.spinUpNs), 1.8e9, 1e6);
-    EXPECT_GT(result.figures.lowest, innerRate / 1000 * 0.99) << "no point holds the spin-up";
+    const struct {
+        const char* name;
+        double firstWaitSeconds;
+        bool spinUp;
+    } cases[] = {
+        {"already turning, first seek 0.15 s", 0.15, false},
+        {"already turning, full stroke 0.3 s", 0.3, false},
+        {"spun up from rest, 1.8 s", 1.8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FakeMedium medium(clock, 64 * MiB, cavRate);
+        medium.spinUpSeconds = c.firstWaitSeconds;
+        const core::ScanResult result = core::runScan(medium, clock, {});
+        ASSERT_EQ(result.spinUpNs.has_value(), c.spinUp);
+        if (c.spinUp) {
+            EXPECT_NEAR(static_cast<double>(*result.spinUpNs), c.firstWaitSeconds * 1e9, 1e6);
+        }
+        EXPECT_GT(result.figures.lowest, innerRate / 1000 * 0.99) << "no point holds the first wait";
+    }
 }
 
 TEST(DriveScan, FilePathReadsOnlyWhereFilesLie)

@@ -76,9 +76,9 @@ private slots:
         const qsizetype langue = menus.indexOf(m_form->Langue1->menuAction());
         QVERIFY(langue >= 0);
         QCOMPARE(menus.value(langue + 1), m_form->Courbe1->menuAction());
-        QCOMPARE(m_form->Courbe1->title(), QStringLiteral("Courbe"));
+        QCOMPARE(m_form->Courbe1->title(), QStringLiteral("C&ourbe"));
         QCOMPARE(m_form->Courbe1->actions(), QList<QAction*>{m_form->CourbeDeLecture1});
-        QCOMPARE(m_form->CourbeDeLecture1->text(), QString::fromUtf8("Courbe de lecture…"));
+        QCOMPARE(m_form->CourbeDeLecture1->text(), QString::fromUtf8("&Courbe de lecture…"));
 
         // Opened from the menu: a window of its own, not modal, resizable.
         m_form->CourbeDeLecture1->trigger();
@@ -93,15 +93,15 @@ private slots:
 
         const ui::Forms forms{m_form.get(), nullptr, nullptr};
         ui::LanguageCommand(m_commun, forms, m_settings, core::English);
-        QCOMPARE(m_form->Courbe1->title(), QStringLiteral("Curve"));
-        QCOMPARE(m_form->CourbeDeLecture1->text(), QString::fromUtf8("Read curve…"));
+        QCOMPARE(m_form->Courbe1->title(), QStringLiteral("&Curve"));
+        QCOMPARE(m_form->CourbeDeLecture1->text(), QString::fromUtf8("&Read curve…"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Read curve"));
         QCOMPARE(window->SaveButton->text(), QString::fromUtf8("Save…"));
         QCOMPARE(window->accessibleDescription(), QStringLiteral("No test has been run yet."));
         // The design's own menu is untouched by the addition.
         QCOMPARE(m_form->Langue1->actions().size(), 2);
         ui::LanguageCommand(m_commun, forms, m_settings, core::French);
-        QCOMPARE(m_form->Courbe1->title(), QStringLiteral("Courbe"));
+        QCOMPARE(m_form->Courbe1->title(), QStringLiteral("C&ourbe"));
     }
 
     void testsOfTheSessionReachTheWindow()
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(int(tests[1][0].samples.size()), 9);
         QCOMPARE(tests[1][0].samples.back().offset, std::uint64_t{2 * 1024 * 1024});
         QCOMPARE(tests[1][0].samples.back().ns, std::uint64_t{1'000'000'000});
-        QVERIFY(m_form->CurveWindow1->accessibleDescription().startsWith(QStringLiteral("minimum : ")));
+        QVERIFY(m_form->CurveWindow1->accessibleDescription().startsWith(QStringLiteral("minimum\u00a0: ")));
     }
 
     void describesAndSavesTheCurves()
@@ -137,8 +137,8 @@ private slots:
         window.resize(700, 400);
         window.show();
         QCOMPARE(window.accessibleDescription(),
-                 QString::fromUtf8("minimum : 960 Ko / s, moyenne : 2607 Ko / s, maximum : 3536 Ko / s ; partie la "
-                                   "plus lente : 360,0–360,5 Mo sur le périphérique"));
+                 QString::fromUtf8("minimum\u00a0: 960\u00a0Ko / s, moyenne\u00a0: 2607\u00a0Ko / s, maximum\u00a0: "
+                                   "3536\u00a0Ko / s\u00a0; partie la plus lente\u00a0: 377,5–378,0\u00a0Mo sur le support"));
 
         QCOMPARE(window.saveTo("/out/c.CSV"), QString());
         QVERIFY(QByteArray::fromStdString(written.at("/out/c.CSV")).startsWith("test,file,offset (bytes),"));
@@ -151,7 +151,8 @@ private slots:
 
         // The pointer over the latest test's curve shows its value there.
         const QString value = window.Plot->valueAt(QPoint(window.Plot->width() - 70, window.Plot->height() / 2));
-        QVERIFY2(value.contains(QStringLiteral(" Mo : ")) && value.contains(QStringLiteral("Ko / s (X ")),
+        QVERIFY2(value.contains(QStringLiteral("\u00a0Mo\u00a0: ")) &&
+                     value.contains(QStringLiteral("\u00a0Ko / s (X\u00a0")),
                  qPrintable(value));
         QCOMPARE(window.Plot->valueAt(QPoint(2, 2)), QString());
     }

@@ -302,12 +302,12 @@ private slots:
         const qsizetype courbe = menus.indexOf(form.Courbe1->menuAction());
         QVERIFY(courbe >= 0);
         QCOMPARE(menus.value(courbe + 1), form.Lecteur1->menuAction());
-        QCOMPARE(form.Lecteur1->title(), QStringLiteral("Lecteur"));
+        QCOMPARE(form.Lecteur1->title(), QStringLiteral("&Lecteur"));
         QCOMPARE(form.Lecteur1->actions(), QList<QAction*>{form.TestDuLecteur1});
-        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("Test du lecteur…"));
+        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("&Test du lecteur…"));
         form.English1->trigger();
-        QCOMPARE(form.Lecteur1->title(), QStringLiteral("Drive"));
-        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("Drive test…"));
+        QCOMPARE(form.Lecteur1->title(), QStringLiteral("D&rive"));
+        QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("&Drive test…"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Drive test"));
 
         form.TestDuLecteur1->trigger();
@@ -373,9 +373,9 @@ private slots:
                  qPrintable(figure(start)));
         QVERIFY(figure(start).contains("X DVD "));
         QVERIFY(figure(start).contains(','));
-        QCOMPARE(figure(spinUp), QStringLiteral("1,8 s"));
+        QCOMPARE(figure(spinUp), QStringLiteral("1,8\u00a0s"));
         QVERIFY(figure(pattern).contains("CAV"));
-        QVERIFY(figure(access).endsWith(" ms"));
+        QVERIFY(figure(access).endsWith("\u00a0ms"));
 
         // The drive's name as plain text: its control character does not reach the label.
         QVERIFY(m_window->DriveLabel->text().contains("PLEXTOR"));
@@ -471,7 +471,7 @@ private slots:
         m_tester.failure = "Accès refusé";
         QVERIFY(runToEnd());
         QVERIFY(!m_window->report());
-        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé : /dev/sr")));
+        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé\u00a0: /dev/sr")));
         QVERIFY(!m_window->StatusLabel->text().contains(QChar(0x1b)));
         QVERIFY(!m_window->SaveButton->isEnabled());
     }
@@ -485,9 +485,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("start");
         QTest::newRow("French") << 1
-                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (423,7 Mo) : Erreur "
-                                                     "d'entrée/sortie : /dev/sr\uFFFD0. Résultat partiel : ce qui a "
-                                                     "été lu avant.")
+                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3\u00a0Mo)\u00a0: Erreur "
+                                                     "d'entrée/sortie\u00a0: /dev/sr\uFFFD0. Résultat partiel\u00a0: ce "
+                                                     "qui a été lu avant.")
                                 << QString::fromUtf8("Début");
         // The system's message in the program's language, never French inside English.
         QTest::newRow("English") << 2
@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(m_window->StatusLabel->text(), line);
         QCOMPARE(m_window->StatusLabel->textFormat(), Qt::PlainText);
         QVERIFY(m_window->accessibleDescription().contains(line));
-        QVERIFY(figure(start).contains(" Ko/s  X "));
+        QVERIFY(figure(start).contains("\u00a0Ko/s  X\u00a0"));
         QCOMPARE(m_window->Plot->curves().size(), 1);
         QVERIFY(m_window->SaveButton->isEnabled());
         QCOMPARE(m_window->saveTo("/tmp/partial.csv"), QString());

@@ -266,16 +266,16 @@ void LanguagesTest::everyListedTextTurnsAndComesBack()
     expected["Form3/Memo1"] = expected["Form3/Memo2"] = "hidden";
     expected["Form3/Memo3"] = expected["Form3/Memo4"] = "shown";
     // The read curve's menu and window are beside the table and carry both languages.
-    expected["Form1/Courbe1"] = "Curve";
+    expected["Form1/Courbe1"] = "&Curve";
     expected["Form1/SaveButton"] = QString::fromUtf8("Save…");
-    expected["Form1/CourbeDeLecture1"] = QString::fromUtf8("Read curve… [ ]");
+    expected["Form1/CourbeDeLecture1"] = QString::fromUtf8("&Read curve… [ ]");
     // So are the kept results' menu and its checkable item.
-    expected["Form1/Historique1"] = "History";
-    expected["Form1/Historique2"] = QString::fromUtf8("History… [ ]");
-    expected["Form1/ConserverResultats1"] = "Keep the results [x]";
+    expected["Form1/Historique1"] = "&History";
+    expected["Form1/Historique2"] = QString::fromUtf8("&History… [ ]");
+    expected["Form1/ConserverResultats1"] = "&Keep the results [x]";
     // So are the drive-test menu's.
-    expected["Form1/Lecteur1"] = "Drive";
-    expected["Form1/TestDuLecteur1"] = QString::fromUtf8("Drive test… [ ]");
+    expected["Form1/Lecteur1"] = "D&rive";
+    expected["Form1/TestDuLecteur1"] = QString::fromUtf8("&Drive test… [ ]");
     QCOMPARE(changes(expected, everyText(rig)), QStringList());
 
     // Once more: nothing French is left to find.

@@ -76,3 +76,12 @@ target_link_libraries(ui_drive_test PRIVATE ui clilib platform core Qt6::Test)
 set_target_properties(ui_drive_test PROPERTIES AUTOMOC ON)
 add_test(NAME ui_drive_test COMMAND ui_drive_test)
 set_tests_properties(ui_drive_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS=${CMAKE_BINARY_DIR}/shots" TIMEOUT 60)
+
+# The windows beyond the design's, used as a person would: the keyboard alone, the
+# legend and the pointer's value, sizes, units, the spin-up and the close during a scan.
+add_executable(ui_new_windows ui_new_windows.cpp)
+target_include_directories(ui_new_windows PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_new_windows PRIVATE ui platform core Qt6::Test)
+set_target_properties(ui_new_windows PROPERTIES AUTOMOC ON)
+add_test(NAME ui_new_windows COMMAND ui_new_windows)
+set_tests_properties(ui_new_windows PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

@@ -964,7 +964,7 @@ void MainWindowTest::keepsFinishedTests()
         f.English1->trigger();
         QCOMPARE(f.KeepLine->text(), QString("Result not kept"));
         QVERIFY(f.KeepLine->accessibleDescription().contains("the disk is full"));
-        QCOMPARE(f.ConserverResultats1->text(), QString("Keep the results"));
+        QCOMPARE(f.ConserverResultats1->text(), QString("&Keep the results"));
     }
 }
 

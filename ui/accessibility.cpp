@@ -6,10 +6,14 @@
 #include "unit2.h"
 #include "unit3.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace kalderyn::ui {
@@ -50,6 +54,52 @@ void describe(QWidget* control, const QString& name, const QString& description 
     control->setAccessibleDescription(description);
 }
 
+// Keeps Tab out of the views of one window: each view it has when shown is told not to
+// move between its cells on Tab, and Ctrl+Tab, which a view would keep, goes on as Tab.
+class TabLeavesViews : public QObject {
+public:
+    explicit TabLeavesViews(QWidget& window) : QObject(&window), m_window(window)
+    {
+        setObjectName(QStringLiteral("TabLeavesViews"));
+        window.installEventFilter(this);
+        takeViews();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window) {
+            if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+                takeViews();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier) || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
+            return false;
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        QKeyEvent plain(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &plain);
+        return true;
+    }
+
+private:
+    void takeViews()
+    {
+        for (QAbstractItemView* view : m_window.findChildren<QAbstractItemView*>()) {
+            view->setTabKeyNavigation(false);
+            if (!view->property("kalderynTabLeaves").toBool()) {
+                view->setProperty("kalderynTabLeaves", true);
+                view->installEventFilter(this);
+            }
+        }
+    }
+
+    QWidget& m_window;
+};
+
 void describeLogo(ClickableImage* logo, int language)
 {
     if (logo)
@@ -58,10 +108,36 @@ void describeLogo(ClickableImage* logo, int language)
 
 } // namespace
 
+void LetTabLeaveViews(QWidget& window)
+{
+    if (!window.findChild<QObject*>(QStringLiteral("TabLeavesViews"), Qt::FindDirectChildrenOnly))
+        new TabLeavesViews(window);
+}
+
+void CloseOnEscape(QWidget& window)
+{
+    if (window.findChild<QShortcut*>(QStringLiteral("CloseOnEscape"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setObjectName(QStringLiteral("CloseOnEscape"));
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
+}
+
+void SetUpWindowKeys(QWidget& window)
+{
+    LetTabLeaveViews(window);
+    CloseOnEscape(window);
+}
+
 void ApplyAccessibleTexts(const Forms& forms, int language)
 {
     if (language != core::English)
         language = core::French;
+    // No list keeps the keyboard, in any window.
+    for (QWidget* form : std::initializer_list<QWidget*>{forms.Form1, forms.Form2, forms.Form3})
+        if (form)
+            LetTabLeaveViews(*form);
     if (TForm1* f = forms.Form1) {
         describe(f->SpeedButton5, Infos.in(language), InfosDescription.in(language));
         describe(f->SpeedButton6, Quit.in(language), QuitDescription.in(language));

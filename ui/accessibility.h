@@ -5,7 +5,21 @@
 
 #include "languages.h"
 
+class QWidget;
+
 namespace kalderyn::ui {
+
+// Tab and Shift+Tab (with or without Ctrl) leave every list, table and tree of window,
+// now and of those added later: their arrow keys move within, Tab goes on to the next
+// control, so that no view keeps the keyboard. Set once per window; more calls change
+// nothing.
+void LetTabLeaveViews(QWidget& window);
+
+// Escape closes window (a window of its own, not a dialog box), as its close box does.
+void CloseOnEscape(QWidget& window);
+
+// Both, for a window of the program's own beyond the three of the design.
+void SetUpWindowKeys(QWidget& window);
 
 // Accessible names and descriptions in language (1 French, 2 English; anything
 // else reads as French). The logos are named by their hints, so run it after the

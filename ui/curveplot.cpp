@@ -16,6 +16,7 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -42,12 +43,18 @@ struct CurvePlot::Frame {
     core::CurveAxes axes;
     QRectF plot;
     QFontMetrics metrics;
+    double width = 0;     // of the whole drawing
+    int legendCorner = 0; // 0 to 3 clockwise from the top left; 4 below the plot
+    int legendRoom = 0;   // rows the legend may take below the plot
     double x(double bytes) const
     {
         return plot.left() + (bytes / core::BytesPerMo - axes.lowMo) / (axes.highMo - axes.lowMo) * plot.width();
     }
     // Above the scale: on the top edge.
-    double y(double speed) const { return plot.bottom() - std::min(speed, axes.topSpeed) / axes.topSpeed * plot.height(); }
+    double y(double speed) const
+    {
+        return plot.bottom() - std::min(speed, axes.topSpeed) / axes.topSpeed * plot.height();
+    }
 };
 
 CurvePlot::CurvePlot(QWidget* parent) : QWidget(parent)
@@ -87,9 +94,16 @@ void CurvePlot::setLastCurve(PlotCurve curve)
         invalidate();
         return;
     }
-    // Only the last curve changed: the cached picture of the others still holds.
+    // Only the last curve changed: the cached picture of the others still holds, unless
+    // the growing curve ran into the legend's corner and the legend moves.
+    const Placement placed = m_placement;
+    m_placement.valid = false;
+    const Frame frame = frameFor(size(), fontMetrics());
+    if (placed.valid && (placed.corner != m_placement.corner || placed.band != m_placement.band)) {
+        invalidate();
+        return;
+    }
     if (m_cacheValid) {
-        const Frame frame = frameFor(size(), fontMetrics());
         m_lastPath = pathOf(frame, m_curves.size() - 1);
         buildColumns();
         if (m_hovered == static_cast<int>(m_curves.size()) - 1)
@@ -123,7 +137,7 @@ void CurvePlot::setGroupEntry(const QString& label, const QColor& colour)
 {
     m_groupLabel = label;
     m_groupColour = colour;
-    update();
+    invalidate(); // the legend's rows, so its place
 }
 
 void CurvePlot::setMarks(std::vector<double> positions)
@@ -183,6 +197,7 @@ void CurvePlot::rescale()
 void CurvePlot::invalidate()
 {
     m_cacheValid = false;
+    m_placement.valid = false;
     m_pointerText.clear();
     m_pointerRegion = {};
     update();
@@ -190,13 +205,45 @@ void CurvePlot::invalidate()
 
 CurvePlot::Frame CurvePlot::frameFor(const QSize& size, const QFontMetrics& metrics) const
 {
+    if (!m_placement.valid || m_placement.size != size || m_placement.lineHeight != metrics.height())
+        m_placement = placementFor(size, metrics);
+    Frame frame = plainFrame(size, metrics, m_placement.band);
+    frame.legendCorner = m_placement.corner;
+    if (m_placement.corner == 4)
+        frame.legendRoom = m_placement.rows;
+    return frame;
+}
+
+CurvePlot::Placement CurvePlot::placementFor(const QSize& size, const QFontMetrics& metrics) const
+{
+    // In the corner of the plot that hides no point of any curve; where every corner
+    // would, below the plot, which then gives up the room it takes.
+    Placement placement{true, size, metrics.height(), 0, 0, 0};
+    const Frame inside = plainFrame(size, metrics, 0);
+    const std::vector<LegendRow> rows = legendRows(inside, -1);
+    if (rows.empty())
+        return placement;
+    const QSizeF box = legendSize(inside, rows);
+    const auto [corner, covered] = legendCorner(inside, box);
+    placement.corner = corner;
+    if (covered > 0) {
+        placement.corner = 4;
+        placement.rows = static_cast<int>(rows.size());
+        placement.band = 8.0 + legendRowHeight * static_cast<double>(rows.size()) + 6;
+    }
+    return placement;
+}
+
+CurvePlot::Frame CurvePlot::plainFrame(const QSize& size, const QFontMetrics& metrics, double band) const
+{
     Frame frame{m_axes, {}, metrics};
+    frame.width = size.width();
     // Room for the widest mark of each axis and its title beside it.
     const int speedDecimals = core::axisDecimals(m_axes.speedTicks);
     int speedWidth = 0;
     for (const double tick : m_axes.speedTicks)
-        speedWidth = std::max(
-            speedWidth, metrics.horizontalAdvance(fromBytes(core::groupedText(tick, speedDecimals, m_separator, m_language))));
+        speedWidth = std::max(speedWidth, metrics.horizontalAdvance(fromBytes(
+                                              core::groupedText(tick, speedDecimals, m_separator, m_language))));
     const int factorDecimals = core::axisDecimals(m_axes.factorTicks);
     int factorWidth = 0;
     for (const double tick : m_axes.factorTicks)
@@ -206,8 +253,9 @@ CurvePlot::Frame CurvePlot::frameFor(const QSize& size, const QFontMetrics& metr
     const double left = 4 + line + 6 + speedWidth + 6;
     const double right = m_factorTitle.isEmpty() ? 24.0 : 6 + factorWidth + 6 + line + 4;
     const double top = m_whole > 0 ? 10.0 + line + 4 : 12.0;
-    const double bottom = 2.0 * line + 14;
-    frame.plot = QRectF(left, top, std::max(10.0, size.width() - left - right), std::max(10.0, size.height() - top - bottom));
+    const double bottom = 2.0 * line + 14 + band;
+    frame.plot =
+        QRectF(left, top, std::max(10.0, size.width() - left - right), std::max(10.0, size.height() - top - bottom));
     return frame;
 }
 
@@ -321,7 +369,8 @@ void CurvePlot::drawBackground(QPainter& painter, const Frame& f) const
     const double width = f.plot.right() + (m_factorTitle.isEmpty() ? 24 : 0);
     painter.drawText(QRectF(0, f.plot.bottom() + metrics.height() + 4, all.width(), metrics.height() + 4)
                          .intersected(QRectF(0, 0, width + f.plot.left(), all.height())),
-                     Qt::AlignHCenter | Qt::TextSingleLine, metrics.elidedText(m_positionTitle, Qt::ElideRight, int(width)));
+                     Qt::AlignHCenter | Qt::TextSingleLine,
+                     metrics.elidedText(m_positionTitle, Qt::ElideRight, int(width)));
     painter.save();
     painter.translate(4 + metrics.ascent(), f.plot.center().y());
     painter.rotate(-90);
@@ -357,18 +406,16 @@ void CurvePlot::drawBackground(QPainter& painter, const Frame& f) const
     painter.restore();
 }
 
-QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
+std::vector<CurvePlot::LegendRow> CurvePlot::legendRows(const Frame& f, int hovered) const
 {
     if (!m_any)
         return {};
-    struct Row {
-        QString label;
-        QColor colour;
-        bool strong;
-    };
     // The curves of their own, latest first; the group for the others; the one under the
-    // pointer when it is not listed yet; never more rows than the plot has room for.
-    const int room = std::clamp(static_cast<int>((f.plot.height() - 12) / legendRowHeight), 1, legendMostRows);
+    // pointer when it is not listed yet; never more rows than fill half the plot's height,
+    // so that the legend always leaves most of the data in sight.
+    const int room = f.legendCorner == 4
+                         ? f.legendRoom
+                         : std::clamp(static_cast<int>((f.plot.height() / 2 - 8) / legendRowHeight), 1, legendMostRows);
     std::vector<int> own;
     bool grouped = false;
     for (int curve = static_cast<int>(m_curves.size()) - 1; curve >= 0; --curve) {
@@ -381,7 +428,7 @@ QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) cons
     }
     const bool groupRow = grouped && !m_groupLabel.isEmpty();
     const bool hoverRow = hovered >= 0 && std::find(own.begin(), own.end(), hovered) == own.end();
-    std::vector<Row> rows;
+    std::vector<LegendRow> rows;
     const int ownRoom = std::max(0, room - (groupRow ? 1 : 0) - (hoverRow ? 1 : 0));
     const bool cut = static_cast<int>(own.size()) > ownRoom;
     const int shown = cut ? std::max(0, ownRoom - 1) : static_cast<int>(own.size());
@@ -399,17 +446,66 @@ QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) cons
         const PlotCurve& c = m_curves[static_cast<std::size_t>(hovered)];
         rows.push_back({c.label, c.colour.darker(150), true});
     }
+    rows.resize(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(room)));
+    return rows;
+}
+
+QSizeF CurvePlot::legendSize(const Frame& f, const std::vector<LegendRow>& rows) const
+{
+    int textWidth = 0;
+    for (const LegendRow& row : rows)
+        textWidth = std::max(textWidth, f.metrics.horizontalAdvance(row.label));
+    const double widest = f.legendCorner == 4 ? f.width - f.plot.left() - 6 : f.plot.width() - 12;
+    return {std::min(widest, 8.0 + 26 + textWidth + 8), 8.0 + legendRowHeight * static_cast<double>(rows.size())};
+}
+
+QRectF CurvePlot::legendBox(const Frame& f, const QSizeF& size, int corner) const
+{
+    // 0 top left, 1 top right, 2 bottom right, 3 bottom left; 4 below the position axis's title.
+    if (corner == 4)
+        return {QPointF(f.plot.left(), f.plot.bottom() + 2.0 * f.metrics.height() + 12), size};
+    const double left = corner == 1 || corner == 2 ? f.plot.right() - 6 - size.width() : f.plot.left() + 6;
+    const double top = corner >= 2 ? f.plot.bottom() - 6 - size.height() : f.plot.top() + 6;
+    return {QPointF(left, top), size};
+}
+
+std::pair<int, double> CurvePlot::legendCorner(const Frame& f, const QSizeF& size) const
+{
+    // The corner whose box covers the fewest pixels of the curves (none, most often: a
+    // scan rises or falls from one corner to the other); the top left on a tie.
+    std::array<double, 4> covered{};
+    for (int corner = 0; corner < 4; ++corner) {
+        const QRectF box = legendBox(f, size, corner).adjusted(-3, -3, 3, 3);
+        double sum = 0;
+        for (std::size_t curve = 0; curve < m_curves.size(); ++curve) {
+            std::size_t file = std::numeric_limits<std::size_t>::max();
+            double lastY = 0;
+            for (const core::CurveSegment& s : m_curves[curve].segments) {
+                const double a = f.x(std::min(s.from, s.to)), b = f.x(std::max(s.from, s.to)), y = f.y(s.speed());
+                if (y >= box.top() && y <= box.bottom())
+                    sum += std::max(0.0, std::min(b, box.right()) - std::max(a, box.left())) +
+                           (a >= box.left() && a <= box.right() ? 1 : 0);
+                // The step up or down from the segment before.
+                if (s.file == file && f.x(s.from) >= box.left() && f.x(s.from) <= box.right())
+                    sum += std::max(0.0, std::min(std::max(lastY, y), box.bottom()) -
+                                             std::max(std::min(lastY, y), box.top()));
+                file = s.file;
+                lastY = y;
+            }
+        }
+        covered[static_cast<std::size_t>(corner)] = sum;
+    }
+    const auto least = std::min_element(covered.begin(), covered.end());
+    return {static_cast<int>(least - covered.begin()), *least};
+}
+
+QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) const
+{
+    const std::vector<LegendRow> rows = legendRows(f, hovered);
     if (rows.empty())
         return {};
-    rows.resize(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(room)));
-
+    const QRectF box = legendBox(f, legendSize(f, rows), f.legendCorner);
     const QFontMetrics& metrics = f.metrics;
-    int textWidth = 0;
-    for (const Row& row : rows)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(row.label));
-    const double boxWidth = std::min(f.plot.width() - 12, 8.0 + 26 + textWidth + 8);
-    const QRectF box(f.plot.left() + 6, f.plot.top() + 6, boxWidth,
-                     8.0 + legendRowHeight * static_cast<double>(rows.size()));
     painter.setPen(QColor(0xc8, 0xc8, 0xc8));
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawRect(box);
@@ -421,8 +517,10 @@ QRect CurvePlot::drawLegend(QPainter& painter, const Frame& f, int hovered) cons
             painter.drawLine(QPointF(box.left() + 6, y), QPointF(box.left() + 28, y));
         }
         painter.setPen(Qt::black);
+        // A label wider than the plot loses its middle: its name's start and its figures
+        // at the end stay.
         painter.drawText(QPointF(box.left() + 34, y + metrics.ascent() / 2.0 - 1),
-                         metrics.elidedText(rows[i].label, Qt::ElideRight, static_cast<int>(box.width() - 40)));
+                         metrics.elidedText(rows[i].label, Qt::ElideMiddle, static_cast<int>(box.width() - 40)));
     }
     return box.toAlignedRect();
 }
@@ -460,8 +558,8 @@ void CurvePlot::buildColumns()
         for (const core::CurveSegment& s : m_curves[curve].segments) {
             const double a = f.x(std::min(s.from, s.to)), b = f.x(std::max(s.from, s.to));
             const auto y = static_cast<float>(f.y(s.speed()));
-            for (int x = std::max(0, static_cast<int>(std::floor(a))); x <= std::min(width - 1, static_cast<int>(std::ceil(b)));
-                 ++x) {
+            for (int x = std::max(0, static_cast<int>(std::floor(a)));
+                 x <= std::min(width - 1, static_cast<int>(std::ceil(b))); ++x) {
                 auto& [low, high] = columns[static_cast<std::size_t>(x)];
                 low = std::isnan(low) ? y : std::min(low, y);
                 high = std::isnan(high) ? y : std::max(high, y);
@@ -524,7 +622,8 @@ QString CurvePlot::valueAt(const QPoint& point) const
         curve = static_cast<int>(m_curves.size()) - 1;
     const PlotCurve& c = m_curves[static_cast<std::size_t>(curve)];
     // Its segment under the pointer, else the nearest one.
-    const double position = (point.x() - f.plot.left()) / f.plot.width() * (f.axes.highMo - f.axes.lowMo) + f.axes.lowMo;
+    const double position =
+        (point.x() - f.plot.left()) / f.plot.width() * (f.axes.highMo - f.axes.lowMo) + f.axes.lowMo;
     const core::CurveSegment* best = nullptr;
     double distance = 0;
     for (const core::CurveSegment& s : c.segments) {
@@ -538,22 +637,45 @@ QString CurvePlot::valueAt(const QPoint& point) const
     if (!best)
         return {};
     const double speed = best->speed();
-    const QString value = fromBytes(core::groupedText(position, 1, m_separator, m_language)) + " Mo : " +
-                          fromBytes(core::groupedText(std::round(speed), 0, m_separator, m_language)) + " Ko / s (X " +
-                          fromBytes(core::decimalText(speed / core::SingleSpeedRate, 2, m_separator)) + ")";
+    // No line may break before a unit or, in French, before the colon.
+    const QString value =
+        fromBytes(core::groupedText(position, 1, m_separator, m_language)) +
+        (m_language == core::English ? QStringLiteral("\u00a0Mo: ") : QStringLiteral("\u00a0Mo\u00a0: ")) +
+        fromBytes(core::groupedText(std::round(speed), 0, m_separator, m_language)) +
+        QStringLiteral("\u00a0Ko / s (X\u00a0") +
+        fromBytes(core::decimalText(speed / core::SingleSpeedRate, 2, m_separator)) + ")";
     return c.label.isEmpty() ? value : c.label + " — " + value;
+}
+
+QRect CurvePlot::pointerBox(const Frame& f, const QPoint& pointer, const QString& text) const
+{
+    // Beside the pointer, above and to its right where there is room, else on its other
+    // side; always within the plot, never over the axes' marks nor cut by the widget's edge.
+    const QFontMetrics& metrics = f.metrics;
+    const QRect plot = f.plot.toAlignedRect().adjusted(2, 2, -2, -2);
+    const int width = std::min(metrics.horizontalAdvance(text) + 10, plot.width());
+    const int height = metrics.height() + 6;
+    QRect box(pointer.x() + 10, pointer.y() - height - 8, width, height);
+    if (box.right() > plot.right())
+        box.moveRight(pointer.x() - 10);
+    if (box.top() < plot.top())
+        box.moveTop(pointer.y() + 14);
+    box.moveLeft(std::clamp(box.left(), plot.left(), std::max(plot.left(), plot.right() - width + 1)));
+    box.moveTop(std::clamp(box.top(), plot.top(), std::max(plot.top(), plot.bottom() - height + 1)));
+    return box;
 }
 
 QRegion CurvePlot::pointerRegionFor(const QPoint& pointer, const QString& text) const
 {
     if (text.isEmpty())
         return {};
-    const QFontMetrics metrics = fontMetrics();
-    QRect box(pointer.x() + 10, pointer.y() - metrics.height() - 8, metrics.horizontalAdvance(text) + 10,
-              metrics.height() + 6);
-    if (box.right() > width() - 4)
-        box.moveRight(pointer.x() - 10);
+    const QRect box = pointerBox(frameFor(size(), fontMetrics()), pointer, text);
     return QRegion(box.adjusted(-2, -2, 2, 2)) + QRegion(pointer.x() - 2, 0, 5, height());
+}
+
+QRect CurvePlot::pointerRect() const
+{
+    return m_pointerText.isEmpty() ? QRect() : pointerBox(frameFor(size(), fontMetrics()), m_pointer, m_pointerText);
 }
 
 void CurvePlot::paintEvent(QPaintEvent* event)
@@ -564,8 +686,9 @@ void CurvePlot::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRegion dirty = event->region();
     for (const QRect& part : dirty)
-        painter.drawPixmap(part, m_cache, QRectF(QPointF(part.topLeft()) * m_cache.devicePixelRatio(),
-                                                 QSizeF(part.size()) * m_cache.devicePixelRatio()));
+        painter.drawPixmap(part, m_cache,
+                           QRectF(QPointF(part.topLeft()) * m_cache.devicePixelRatio(),
+                                  QSizeF(part.size()) * m_cache.devicePixelRatio()));
     if (!m_any || m_curves.empty()) {
         m_legendRect = {};
         return;
@@ -588,17 +711,16 @@ void CurvePlot::paintEvent(QPaintEvent* event)
 
     if (m_pointerText.isEmpty())
         return;
-    const QFontMetrics& metrics = f.metrics;
     painter.setPen(QColor(0x80, 0x80, 0x80));
     painter.drawLine(QPointF(m_pointer.x(), f.plot.top()), QPointF(m_pointer.x(), f.plot.bottom()));
-    QRectF box(m_pointer.x() + 10, m_pointer.y() - metrics.height() - 8, metrics.horizontalAdvance(m_pointerText) + 10,
-               metrics.height() + 6);
-    if (box.right() > width() - 4)
-        box.moveRight(m_pointer.x() - 10);
+    // The one place the value shows (no tool tip besides); a label too wide for the plot
+    // loses its middle, never its figures.
+    const QRect box = pointerBox(f, m_pointer, m_pointerText);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(box, QColor(255, 255, 225));
-    painter.drawRect(box);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setPen(Qt::black);
-    painter.drawText(box, Qt::AlignCenter, m_pointerText);
+    painter.drawText(box, Qt::AlignCenter, f.metrics.elidedText(m_pointerText, Qt::ElideMiddle, box.width() - 8));
 }
 
 void CurvePlot::mouseMoveEvent(QMouseEvent* event)
@@ -612,11 +734,10 @@ void CurvePlot::mouseMoveEvent(QMouseEvent* event)
     m_pointer = pointer;
     m_pointerText = text;
     m_pointerRegion = pointerRegionFor(pointer, text);
-    setToolTip(text);
     if (hovered != m_hovered) {
         m_hovered = hovered;
-        m_hoverPath = hovered >= 0 ? pathOf(frameFor(size(), fontMetrics()), static_cast<std::size_t>(hovered))
-                                   : QPainterPath();
+        m_hoverPath =
+            hovered >= 0 ? pathOf(frameFor(size(), fontMetrics()), static_cast<std::size_t>(hovered)) : QPainterPath();
         update();
         return;
     }
@@ -641,6 +762,7 @@ void CurvePlot::leaveEvent(QEvent*)
 void CurvePlot::resizeEvent(QResizeEvent*)
 {
     m_cacheValid = false;
+    m_placement.valid = false;
 }
 
 void CurvePlot::changeEvent(QEvent* event)
@@ -653,8 +775,8 @@ void CurvePlot::changeEvent(QEvent* event)
 void setCurveAxisTitles(CurvePlot& plot, const core::CurvePlotData& plotted, int language)
 {
     plot.setAxisTitles(fromBytes(core::curveText(plotted.onDevice || !plotted.any ? core::CurveText::DeviceAxis
-                                                 : plotted.spreadOut          ? core::CurveText::ReadBytesAxis
-                                                                              : core::CurveText::RunBytesAxis,
+                                                 : plotted.spreadOut              ? core::CurveText::ReadBytesAxis
+                                                                                  : core::CurveText::RunBytesAxis,
                                                  language)),
                        fromBytes(core::curveText(core::CurveText::SpeedAxis, language)),
                        fromBytes(core::curveText(core::CurveText::FactorAxis, language)));

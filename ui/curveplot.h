@@ -1,6 +1,7 @@
 // The plot of read curves that every window drawing them shares: speed in Ko / s (a
 // factor of the 150 Ko / s reference on the right) over a position in Mo, each curve a
-// colour and a label, a bounded legend, and the value under the pointer.
+// colour and a label, a bounded legend in the corner where it hides the fewest points,
+// and the value under the pointer, drawn once inside the plot.
 //
 // Use:
 //   CurvePlot* plot = new CurvePlot(parent);
@@ -64,6 +65,7 @@ public:
     void setLanguage(int language, char decimalSeparator);
     // Below, left and right; an empty factor title leaves out the right axis.
     void setAxisTitles(const QString& position, const QString& speed, const QString& factor);
+    const QString& positionTitle() const { return m_positionTitle; }
     // The text drawn in the middle when no curve has a timed segment.
     void setEmptyText(const QString& text);
     // The legend entry that stands for every grouped curve (e.g. "earlier tests" in grey).
@@ -88,6 +90,8 @@ public:
     QRectF plotArea(const QSize& size) const;
     // Where the legend was last drawn on the widget (empty: none).
     QRect legendRect() const { return m_legendRect; }
+    // Where the value under the pointer is drawn (empty: none): always inside the plot.
+    QRect pointerRect() const;
 
     // Draws the whole plot, without the pointer, on any painter (screen, image, SVG).
     void paintCurves(QPainter& painter, const QSize& size) const;
@@ -107,13 +111,35 @@ protected:
 
 private:
     struct Frame;
+    // Where the legend goes at a size: a corner, or a band of rows below the plot.
+    struct Placement {
+        bool valid = false;
+        QSize size;
+        int lineHeight = 0;
+        int corner = 0;
+        int rows = 0;
+        double band = 0; // pixels the band below takes
+    };
     Frame frameFor(const QSize& size, const QFontMetrics& metrics) const;
+    Frame plainFrame(const QSize& size, const QFontMetrics& metrics, double band) const;
+    Placement placementFor(const QSize& size, const QFontMetrics& metrics) const;
     void rescale();
     void invalidate();
     void drawBackground(QPainter& painter, const Frame& frame) const;
     void drawCurve(QPainter& painter, const Frame& frame, std::size_t curve, double width) const;
     void drawClipMarks(QPainter& painter, const Frame& frame, const PlotCurve& curve) const;
+    struct LegendRow {
+        QString label;
+        QColor colour;
+        bool strong;
+    };
+    std::vector<LegendRow> legendRows(const Frame& frame, int hovered) const;
+    QSizeF legendSize(const Frame& frame, const std::vector<LegendRow>& rows) const;
+    QRectF legendBox(const Frame& frame, const QSizeF& size, int corner) const;
+    // The corner whose box hides the fewest pixels of the curves, and how many.
+    std::pair<int, double> legendCorner(const Frame& frame, const QSizeF& size) const;
     QRect drawLegend(QPainter& painter, const Frame& frame, int hovered) const;
+    QRect pointerBox(const Frame& frame, const QPoint& pointer, const QString& text) const;
     QPainterPath pathOf(const Frame& frame, std::size_t curve) const;
     QRegion pointerRegionFor(const QPoint& pointer, const QString& text) const;
     void buildCache();
@@ -145,6 +171,7 @@ private:
     QRegion m_pointerRegion;
 
     QRect m_legendRect;
+    mutable Placement m_placement; // for the last size asked: derived once per change
     QPoint m_pointer{-1, -1};
     int m_hovered = -1;
 };

@@ -1,6 +1,8 @@
 #include "curvewindow.h"
 #include "shown.h"
 
+#include "accessibility.h"
+
 #include "core/commun.h"
 #include "core/curve.h"
 #include "core/results.h"
@@ -82,6 +84,7 @@ CurveWindow::CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* pa
         updateTexts();
     });
     setLanguage(m_language);
+    SetUpWindowKeys(*this); // Tab leaves the lists, Escape closes
 }
 
 void CurveWindow::setLanguage(int language)
@@ -106,7 +109,9 @@ void CurveWindow::updateTexts()
     setAccessibleDescription(fromBytes(description));
     const QString clipped = Plot->clippedText();
     if (!clipped.isEmpty())
-        setAccessibleDescription(accessibleDescription() + (m_language == core::English ? "; " : " ; ") + clipped);
+        setAccessibleDescription(accessibleDescription() +
+                                 (m_language == core::English ? QStringLiteral("; ") : QStringLiteral("\u00a0; ")) +
+                                 clipped);
     Plot->setAccessibleName(windowTitle());
     Plot->setAccessibleDescription(accessibleDescription());
 }

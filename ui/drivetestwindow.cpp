@@ -1,11 +1,13 @@
 #include "drivetestwindow.h"
 #include "shown.h"
 
+#include "accessibility.h"
 #include "curveplot.h"
 #include "drivecombobox.h"
 #include "resultkeeper.h"
 #include "shown.h"
 
+#include "core/catalogue.h"
 #include "core/curve.h"
 #include "core/drivereport.h"
 #include "core/errors.h"
@@ -83,10 +85,12 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     FiguresTable->setObjectName("FiguresTable");
     FiguresTable->horizontalHeader()->setVisible(false);
     FiguresTable->verticalHeader()->setVisible(false);
-    FiguresTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    FiguresTable->horizontalHeader()->setStretchLastSection(true);
+    // Both columns as wide as their texts, the figure right after its label, and the table
+    // never narrower than that: no size of the window cuts a figure or moves it away.
+    FiguresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FiguresTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    FiguresTable->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     FiguresTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FiguresTable->setMinimumWidth(250);
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName("StatusLabel");
     StatusLabel->setTextFormat(Qt::PlainText);
@@ -174,6 +178,7 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
         updateTexts();
     });
     setLanguage(m_language);
+    SetUpWindowKeys(*this); // Tab leaves the lists, Escape closes
 }
 
 DriveTestWindow::~DriveTestWindow() = default; // the worker stops the tests and joins

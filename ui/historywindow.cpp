@@ -1,5 +1,6 @@
 #include "historywindow.h"
 
+#include "accessibility.h"
 #include "curveplot.h"
 #include "shown.h"
 
@@ -233,12 +234,16 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     List->setUniformRowHeights(true); // rows of one height: a long list costs nothing to lay out
     List->setAllColumnsShowFocus(true);
     // Fixed widths: measuring the texts of ten thousand rows would cost the opening.
-    List->header()->setStretchLastSection(true);
+    // Nothing stretches: the X stays beside the speed at any width.
+    List->header()->setStretchLastSection(false);
     const QFontMetrics metrics = List->fontMetrics();
     List->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("2026-12-15 00:00:00")) + 2 * List->indentation() +
                                 16);
     List->setColumnWidth(1, metrics.horizontalAdvance(QString::fromUtf8("Lecture du lecteur")) + 12);
     List->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("000000 Ko / s")) + 12);
+    List->setColumnWidth(3, metrics.horizontalAdvance(QStringLiteral("X 000,00")) + 12);
+    // Never so narrow that the speed and its X are out of sight.
+    List->setMinimumWidth(List->header()->length() + 2 * List->frameWidth() + 4);
 
     Plot = new CurvePlot(this);
     Plot->setObjectName("Plot");
@@ -259,6 +264,7 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(List);
     splitter->addWidget(Plot);
+    splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({520, 440});
@@ -274,6 +280,7 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     connect(DeleteButton, &QPushButton::clicked, this, &HistoryWindow::DeleteButtonClick);
     connect(ExportButton, &QPushButton::clicked, this, &HistoryWindow::ExportButtonClick);
     setLanguage(core::French);
+    SetUpWindowKeys(*this); // Tab leaves the lists, Escape closes
 }
 
 HistoryWindow::~HistoryWindow()

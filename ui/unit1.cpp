@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "curvewindow.h"
 #include "drivetestwindow.h"
+#include "core/catalogue.h"
 #include "core/results.h"
 #include "errorreport.h"
 #include "languages.h"
@@ -306,34 +307,34 @@ void TForm1::buildMenu()
     English1->setObjectName("English1");
     English1->setCheckable(true);
 
-    Historique1 = new QMenu("Historique", this);
+    Historique1 = new QMenu(said(core::texts::HistoryMenu, core::French), this);
     Historique1->setObjectName("Historique1");
-    Historique2 = Historique1->addAction(QString::fromUtf8("Historique…"));
+    Historique2 = Historique1->addAction(said(core::texts::HistoryItem, core::French));
     Historique2->setObjectName("Historique2");
-    ConserverResultats1 = Historique1->addAction(QString::fromUtf8("Conserver les résultats"));
+    ConserverResultats1 = Historique1->addAction(said(core::texts::KeepResultsItem, core::French));
     ConserverResultats1->setObjectName("ConserverResultats1");
     ConserverResultats1->setCheckable(true);
     // As saved until a keeper is handed over, which then owns the choice.
     ConserverResultats1->setChecked(keepingSaved(m_settings));
 
-    Courbe1 = new QMenu("Courbe", this);
+    Courbe1 = new QMenu(said(core::texts::CurveMenu, core::French), this);
     Courbe1->setObjectName("Courbe1");
-    CourbeDeLecture1 = Courbe1->addAction(QString::fromUtf8("Courbe de lecture…"));
+    CourbeDeLecture1 = Courbe1->addAction(said(core::texts::ReadCurveItem, core::French));
     CourbeDeLecture1->setObjectName("CourbeDeLecture1");
 
-    Lecteur1 = new QMenu("Lecteur", this);
+    Lecteur1 = new QMenu(said(core::texts::DriveMenu, core::French), this);
     Lecteur1->setObjectName("Lecteur1");
-    TestDuLecteur1 = Lecteur1->addAction(QString::fromUtf8("Test du lecteur…"));
+    TestDuLecteur1 = Lecteur1->addAction(said(core::texts::DriveTestItem, core::French));
     TestDuLecteur1->setObjectName("TestDuLecteur1");
 }
 
 void TForm1::applyCurveLanguage(core::Language language)
 {
     Courbe1->setTitle(said(core::texts::CurveMenu, language));
-    CourbeDeLecture1->setText(said(core::texts::ReadCurveCommand, language));
+    CourbeDeLecture1->setText(said(core::texts::ReadCurveItem, language));
     CurveWindow1->setLanguage(language);
     Lecteur1->setTitle(said(core::texts::DriveMenu, language));
-    TestDuLecteur1->setText(said(core::texts::DriveTestCommand, language));
+    TestDuLecteur1->setText(said(core::texts::DriveTestItem, language));
     if (DriveTestWindow1)
         DriveTestWindow1->setLanguage(language == core::English ? core::English : core::French);
 }
@@ -382,8 +383,8 @@ void TForm1::TestDuLecteur1Click()
 void TForm1::applyHistoryLanguage(core::Language language)
 {
     Historique1->setTitle(said(core::texts::HistoryMenu, language));
-    Historique2->setText(said(core::texts::HistoryCommand, language));
-    ConserverResultats1->setText(said(core::texts::KeepResultsCommand, language));
+    Historique2->setText(said(core::texts::HistoryItem, language));
+    ConserverResultats1->setText(said(core::texts::KeepResultsItem, language));
     if (HistoryWindow1)
         HistoryWindow1->setLanguage(static_cast<core::Language>(language));
     showKeepOutcome();
@@ -785,6 +786,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     if (event->isAccepted()) {
         m_closing = true;
         m_worker.requestStop();
+        if (DriveTestWindow1) // asked now, so that it has ended by the time the program leaves
+            DriveTestWindow1->stopTests(std::chrono::milliseconds(0));
         QCoreApplication::exit(0);
     }
 }
