@@ -107,16 +107,7 @@ void readErrorJson(JsonWriter& json, const std::optional<core::ReadFailure>& fai
 
 std::string readErrorText(const core::ReadFailure& failure, core::Language language, char separator)
 {
-<<<<<<< HEAD
     return terminalText(core::readErrorSentence(failure, language, separator));
-=======
-    const bool fr = language == 1;
-    return (fr ? "Erreur de lecture à l'octet " : "Read error at byte ") + std::to_string(failure.position) + " (" +
-           core::decimalText(static_cast<double>(failure.position) / core::BytesPerMo, 1, separator) +
-           (fr ? " Mo) : " : " Mo): ") + terminalText(errorText(failure.text, language)) + (fr ? " : " : ": ") +
-           terminalText(failure.path) +
-           (fr ? ". Résultat partiel : ce qui a été lu avant." : ". A partial result: what was read before it.");
->>>>>>> h/windows
 }
 
 std::string driveText(const DriveReport& report, core::Language language, char separator)
