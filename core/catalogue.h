@@ -259,22 +259,9 @@ inline constexpr Text ResultLabel{"Nom du volume", "Volume label"};
 inline constexpr Text ResultExactSpeed{"Vitesse exacte", "Exact speed"};
 inline constexpr Text ResultFileBytes{"%1 octets, %2 ms", "%1 bytes, %2 ms"};
 inline constexpr Text ResultCurve{"Courbe", "Curve"};
-inline constexpr Text AccessAverage{"Temps d'accès moyen", "Average access time"};
-inline constexpr Text AccessShortest{"Plus court", "Shortest"};
-inline constexpr Text AccessLongest{"Plus long", "Longest"};
-inline constexpr Text AccessThirdStroke{"Tiers de course", "One-third stroke"};
-inline constexpr Text AccessFullStroke{"Course complète", "Full stroke"};
 inline constexpr Text ScanModeLabel{"Lecture", "Scan"};
 inline constexpr Text ScanQuick{"rapide", "quick"};
 inline constexpr Text ScanFull{"complète", "full"};
-inline constexpr Text ScanStart{"Début", "Start"};
-inline constexpr Text ScanEnd{"Fin", "End"};
-inline constexpr Text ScanLowest{"Plus lente", "Lowest"};
-inline constexpr Text ScanHighest{"Plus rapide", "Highest"};
-inline constexpr Text ScanPattern{"Allure", "Pattern"};
-inline constexpr Text ScanFit{"%1 (accord %2 %)", "%1 (fit %2 %)"};
-inline constexpr Text ScanSpinUp{"Mise en rotation", "Spin-up"};
-inline constexpr Text ScanNoSpinUp{"aucune", "none"};
 
 // The history window.
 inline constexpr Text HistoryTitle{"Historique", "History"};

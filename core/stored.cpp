@@ -353,10 +353,10 @@ std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures
     if (result.access) {
         const StoredAccess& a = *result.access;
         add(texts::AccessAverage, ms(a.averageMs));
-        add(texts::AccessShortest, ms(a.lowestMs));
-        add(texts::AccessLongest, ms(a.highestMs));
-        add(texts::AccessThirdStroke, ms(a.thirdStrokeMs));
-        add(texts::AccessFullStroke, ms(a.fullStrokeMs));
+        add(texts::AccessLowest, ms(a.lowestMs));
+        add(texts::AccessHighest, ms(a.highestMs));
+        add(texts::ThirdStroke, ms(a.thirdStrokeMs));
+        add(texts::FullStroke, ms(a.fullStrokeMs));
     }
     if (result.scan) {
         const StoredScan& scan = *result.scan;
@@ -366,9 +366,9 @@ std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures
         add(texts::ScanEnd, koS(scan.endKoS));
         add(texts::ScanLowest, koS(scan.lowestKoS));
         add(texts::ScanHighest, koS(scan.highestKoS));
-        add(texts::ScanPattern, say(texts::ScanFit, language,
+        add(texts::ScanPattern, say(texts::PatternAndFit, language,
                                     {patternText(scan.pattern, language), decimalText(scan.fit * 100, 0, separator)}));
-        add(texts::ScanSpinUp, scan.spinUpMs ? ms(*scan.spinUpMs) : std::string(say(texts::ScanNoSpinUp, language)));
+        add(texts::SpinUp, scan.spinUpMs ? ms(*scan.spinUpMs) : std::string(say(texts::SpinUpNone, language)));
     }
     return rows;
 }

@@ -195,7 +195,7 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     // The whole result in its tip: an access test's times.
     QVERIFY(timed.data(Qt::ToolTipRole)
                 .toString()
-                .contains(language == core::English ? "Longest: 31,75 ms" : "Plus long : 31,75 ms"));
+                .contains(language == core::English ? "Access, highest: 31,75 ms" : "Accès maximum : 31,75 ms"));
     std::set<QRgb> colours;
     for (const auto& curve : curves) {
         colours.insert(curve.colour.rgb());
