@@ -2,6 +2,7 @@
 
 #include "commun.h"
 #include "curve.h"
+#include "drivereport.h"
 #include "drivescan.h"
 #include "results.h"
 #include "visibletext.h"

@@ -130,7 +130,7 @@ ui::HistoryStore memoryStore(std::vector<core::StoredResult> results)
         std::vector<core::StoredResult> summaries = results;
         for (core::StoredResult& r : summaries)
             r.files.clear();
-        return summaries;
+        return ui::HistoryList{summaries, {}};
     };
     store.get = [results](std::int64_t id) -> std::optional<core::StoredResult> {
         for (const core::StoredResult& r : results)

@@ -40,11 +40,6 @@ QColor colourOf(std::size_t index)
     return colours[index % std::size(colours)];
 }
 
-QString said(const core::Text& text, core::Language language)
-{
-    return fromBytes(std::string(core::say(text, language)));
-}
-
 // A text read from the store, which anyone may have written: shown plain, its controls marked.
 QString storedText(const std::string& text)
 {
