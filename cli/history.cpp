@@ -450,7 +450,8 @@ private:
                 put(core::storedResultsCsvHeader());
             const auto store = platform::ResultStore::open(m_services.where, platform::StoreAccess::Read, &m_notice);
             if (store)
-                store->forEach({m_options.place}, [&](const StoredResult& result) {
+                // The CSV gives no curve: its samples are not read.
+                store->forEach({m_options.place}, json, [&](const StoredResult& result) {
                     if (document) {
                         document->add(result);
                         put(document->take());
