@@ -235,7 +235,9 @@ private:
     void tell(core::StoreProblem problem)
     {
         if (problem == core::StoreProblem::Newer) {
-            m_err << core::newerStoreText(m_language) << '\n';
+            // Said once: opening has told it already when it found the file newer.
+            if (!m_notice.newer)
+                m_err << core::newerStoreText(m_language) << '\n';
             return;
         }
         const std::string why = core::storeFailureText(problem, writing(), m_language);
