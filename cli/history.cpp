@@ -236,7 +236,9 @@ private:
     void tell(core::StoreProblem problem)
     {
         if (problem == core::StoreProblem::Newer) {
-            m_err << core::newerStoreText(m_language) << '\n';
+            // Said once: opening has told it already when it found the file newer.
+            if (!m_notice.newer)
+                m_err << core::newerStoreText(m_language) << '\n';
             return;
         }
         const std::string why = core::storeFailureText(problem, writing(), m_language);
@@ -472,7 +474,8 @@ private:
                 put(core::storedResultsCsvHeader());
             const auto store = platform::ResultStore::open(m_services.where, platform::StoreAccess::Read, &m_notice);
             if (store)
-                store->forEach({m_options.place}, [&](const StoredResult& result) {
+                // The CSV gives no curve: its samples are not read.
+                store->forEach({m_options.place}, json, [&](const StoredResult& result) {
                     if (document) {
                         document->add(result);
                         put(document->take());

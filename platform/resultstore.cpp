@@ -711,9 +711,9 @@ private:
         // How many there were: the table's own count when it can still be read, else
         // the results its files and caveats belong to.
         std::size_t known = ids.size();
-        for (const char* sql : {"SELECT count(*) FROM result NOT INDEXED",
-                                "SELECT count(DISTINCT result_id) FROM result_file",
-                                "SELECT count(DISTINCT result_id) FROM result_caveat"}) {
+        for (const char* sql :
+             {"SELECT count(*) FROM result NOT INDEXED", "SELECT count(DISTINCT result_id) FROM result_file",
+              "SELECT count(DISTINCT result_id) FROM result_caveat"}) {
             try {
                 Statement total(old->m_db, sql);
                 if (total.step())
@@ -930,7 +930,60 @@ std::vector<core::StoredResult> ResultStore::list(const StoreFilter& filter)
     return results;
 }
 
-void ResultStore::forEach(const StoreFilter& filter, const std::function<bool(const core::StoredResult&)>& each)
+namespace {
+
+// The statements that read a result's files and caveats, made once for many results.
+struct DetailReader {
+    DetailReader(sqlite3* db, bool curves)
+        : files(db, curves ? "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, curve FROM result_file "
+                             "WHERE result_id = ? ORDER BY position"
+                           : "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, NULL FROM result_file "
+                             "WHERE result_id = ? ORDER BY position"),
+          caveats(db, "SELECT kind, percent, cpu_ms, timed_ms, path, allocated, read FROM result_caveat "
+                      "WHERE result_id = ? ORDER BY position")
+    {
+    }
+
+    void read(core::StoredResult& result)
+    {
+        files.bind(1, result.id);
+        while (files.step()) {
+            core::StoredFile file;
+            file.path = files.bytes(0);
+            file.listedBytes = static_cast<std::uint64_t>(files.integer(1));
+            file.bytes = static_cast<std::uint64_t>(files.integer(2));
+            file.ms = static_cast<std::uint32_t>(files.integer(3));
+            file.ns = static_cast<std::uint64_t>(files.integer(4));
+            file.cacheDropped = files.integer(5) != 0;
+            file.curve = core::unpackCurve(files.bytes(6));
+            result.files.push_back(std::move(file));
+        }
+        files.reset();
+        caveats.bind(1, result.id);
+        while (caveats.step()) {
+            std::optional<core::Caveat> known = caveatOfName(caveats.bytes(0));
+            if (!known)
+                continue; // one a newer version knows of
+            core::Caveat caveat = *known;
+            caveat.percent = caveats.real(1);
+            caveat.cpuMs = caveats.real(2);
+            caveat.timedMs = caveats.real(3);
+            caveat.path = caveats.bytes(4);
+            caveat.allocated = static_cast<std::uint64_t>(caveats.integer(5));
+            caveat.read = static_cast<std::uint64_t>(caveats.integer(6));
+            result.caveats.push_back(std::move(caveat));
+        }
+        caveats.reset();
+    }
+
+    Statement files;
+    Statement caveats;
+};
+
+} // namespace
+
+void ResultStore::forEach(const StoreFilter& filter, bool curves,
+                          const std::function<bool(const core::StoredResult&)>& each)
 {
     // One read transaction: the results are the ones there when it began, whatever
     // another program writes meanwhile.
@@ -939,9 +992,10 @@ void ResultStore::forEach(const StoreFilter& filter, const std::function<bool(co
         Statement select(m_db, selectListed(m_schema, filter).c_str());
         if (!filter.place.empty())
             select.bindBlob(1, filter.place);
+        DetailReader details(m_db, curves);
         while (select.step()) {
             core::StoredResult result = resultOfRow(select);
-            readFilesAndCaveats(result);
+            details.read(result);
             if (!each(result))
                 break;
         }
@@ -959,43 +1013,8 @@ std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
     if (!select.step())
         return std::nullopt;
     core::StoredResult result = resultOfRow(select);
-    readFilesAndCaveats(result);
+    DetailReader(m_db, true).read(result);
     return result;
-}
-
-void ResultStore::readFilesAndCaveats(core::StoredResult& result)
-{
-    const std::int64_t id = result.id;
-    Statement files(m_db, "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, curve FROM result_file "
-                          "WHERE result_id = ? ORDER BY position");
-    files.bind(1, id);
-    while (files.step()) {
-        core::StoredFile file;
-        file.path = files.bytes(0);
-        file.listedBytes = static_cast<std::uint64_t>(files.integer(1));
-        file.bytes = static_cast<std::uint64_t>(files.integer(2));
-        file.ms = static_cast<std::uint32_t>(files.integer(3));
-        file.ns = static_cast<std::uint64_t>(files.integer(4));
-        file.cacheDropped = files.integer(5) != 0;
-        file.curve = core::unpackCurve(files.bytes(6));
-        result.files.push_back(std::move(file));
-    }
-    Statement caveats(m_db, "SELECT kind, percent, cpu_ms, timed_ms, path, allocated, read FROM result_caveat "
-                            "WHERE result_id = ? ORDER BY position");
-    caveats.bind(1, id);
-    while (caveats.step()) {
-        std::optional<core::Caveat> known = caveatOfName(caveats.bytes(0));
-        if (!known)
-            continue; // one a newer version knows of
-        core::Caveat caveat = *known;
-        caveat.percent = caveats.real(1);
-        caveat.cpuMs = caveats.real(2);
-        caveat.timedMs = caveats.real(3);
-        caveat.path = caveats.bytes(4);
-        caveat.allocated = static_cast<std::uint64_t>(caveats.integer(5));
-        caveat.read = static_cast<std::uint64_t>(caveats.integer(6));
-        result.caveats.push_back(std::move(caveat));
-    }
 }
 
 std::size_t ResultStore::forget(const std::vector<std::int64_t>& ids)

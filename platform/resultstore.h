@@ -92,8 +92,9 @@ public:
     std::size_t forget(const std::vector<std::int64_t>& ids);
     std::size_t forgetAll();
     // Every kept result in full, newest first, one at a time: memory stays flat however
-    // many there are. each returns false to stop.
-    void forEach(const StoreFilter& filter, const std::function<bool(const core::StoredResult&)>& each);
+    // many there are. curves: with the files' curves (else their samples are left
+    // empty). each returns false to stop.
+    void forEach(const StoreFilter& filter, bool curves, const std::function<bool(const core::StoredResult&)>& each);
     // PRAGMA integrity_check's answer: "ok" for a sound file.
     std::string integrityCheck();
 
@@ -102,7 +103,6 @@ private:
     ResultStore(sqlite3* db, bool readOnly, int schema) : m_db(db), m_readOnly(readOnly), m_schema(schema) {}
     void requireWritable() const;
     std::int64_t insert(const core::StoredResult& result, bool keepId);
-    void readFilesAndCaveats(core::StoredResult& result);
 
     sqlite3* m_db;
     bool m_readOnly;
