@@ -1,4 +1,5 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
+#include "drivelist.h"
 #include "drivetests.h"
 #include "localetext.h"
 #include "history.h"
@@ -235,6 +236,8 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         return cli::runHistoryCommand(options, separator,
                                       {platform::storeLocation(), platform::writeOwnFile, utf8Terminal()}, std::cout,
                                       std::cerr);
+    if (options.list)
+        return cli::writeDriveList(platform::testableDrives(), language, options.json, std::cout);
     if (options.scan || options.access)
         return runDriveTestsStoppable(options, separator);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))
