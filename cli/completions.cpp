@@ -245,11 +245,11 @@ std::string zshHelpers()
     for (const OptionRow& row : optionTable())
         if (wordThenPath(row))
             out.append("# The value of ").append(row.name).append(": one of its words, or straight away a path.\n") +=
-                   zshValueFunction(row) + "()\n{\n    _alternative 'words:word:(" + row.words + ")' " +
-                   (row.kind == ValueKind::Folder ? "'folders:path:_files -/'" : "'files:path:_files'") + "\n}\n\n";
+                zshValueFunction(row) + "()\n{\n    _alternative 'words:word:(" + row.words + ")' " +
+                (row.kind == ValueKind::Folder ? "'folders:path:_files -/'" : "'files:path:_files'") + "\n}\n\n";
     out += "# After such an option and its word, the path; after the path, nothing more.\n"
-                      "_kalderyn_cli_after_word()\n"
-                      "{\n";
+           "_kalderyn_cli_after_word()\n"
+           "{\n";
     if (!pairs.empty())
         out += "    case ${words[CURRENT-2]}:${words[CURRENT-1]} in\n        " + pairs +
                ") _files; return ;;\n    esac\n    case ${words[CURRENT-1]} in\n        " + joined +
@@ -376,7 +376,9 @@ std::string fishScript()
                row.name + "; and contains -- $tokens[-1] " + row.words +
                "\n"
                "end\n"
-               "complete -c kalderyn-cli -n " + function + (row.kind == ValueKind::Folder ? " -x -a '(__fish_complete_directories (commandline -ct))'\n" : " -F\n");
+               "complete -c kalderyn-cli -n " +
+               function +
+               (row.kind == ValueKind::Folder ? " -x -a '(__fish_complete_directories (commandline -ct))'\n" : " -F\n");
     }
     return out;
 }

@@ -181,12 +181,12 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
     });
     platform::MediumDriveTester tester;
     const int status = cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
-                              stop.get_token(), [&](core::StoredResult& result) {
-                                  std::vector<std::string> places;
-                                  if (!result.mountPoint.empty())
-                                      places.push_back(result.mountPoint);
-                                  return platform::keepFinishedTest(result, places);
-                              });
+                                          stop.get_token(), [&](core::StoredResult& result) {
+                                              std::vector<std::string> places;
+                                              if (!result.mountPoint.empty())
+                                                  places.push_back(result.mountPoint);
+                                              return platform::keepFinishedTest(result, places);
+                                          });
     // Stopped by the user: what was measured is written, marked cut, and the status says
     // so as a shell does for a command ended by Ctrl-C (128 + SIGINT).
     if (stopAsked && (status == cli::ExitMeasured || status == cli::ExitNotTimed))
