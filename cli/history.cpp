@@ -187,6 +187,9 @@ private:
         std::string why;
         switch (e.problem()) {
         case core::StoreProblem::Newer:
+            // Said once: opening the store already told it (--forget then refuses to write).
+            if (m_newerTold)
+                return;
             why = core::newerStoreText(m_options.language);
             break;
         case core::StoreProblem::None:
@@ -213,8 +216,10 @@ private:
         }
         if (!notice.movedAside.empty())
             m_err << terminalText(core::movedAsideText(notice.movedAside, notice.damaged, m_options.language)) << '\n';
-        if (notice.newer)
+        if (notice.newer) {
             m_err << core::newerStoreText(m_options.language) << '\n';
+            m_newerTold = true;
+        }
         return store;
     }
 
@@ -461,6 +466,7 @@ private:
     const HistoryServices& m_services;
     std::ostream& m_out;
     std::ostream& m_err;
+    bool m_newerTold = false; // the store from a newer version already said so
 };
 
 } // namespace

@@ -368,6 +368,7 @@ TEST_F(CliStore, NewerStoreIsReadNotWritten)
     EXPECT_TRUE(history.err.contains("newer version")) << history.err.toStdString();
     const Outcome forget = run({"--forget-all"});
     EXPECT_EQ(forget.status, ExitStore);
+    EXPECT_EQ(forget.err.count("newer version"), 1) << "said once: " << forget.err.toStdString();
     const Outcome measured = run({"--folder", folder()});
     EXPECT_EQ(measured.status, 0);
     EXPECT_TRUE(measured.err.contains("Result not kept: the results file comes from a newer version of the program."))
