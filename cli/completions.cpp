@@ -232,19 +232,24 @@ std::string zshHelpers()
         if (!wordThenPath(row))
             continue;
         for (const std::string& word : splitWords(row.words)) {
-            pairs += (pairs.empty() ? "" : "|") + std::string(row.name) + ":" + word;
-            joined += (joined.empty() ? "" : "|") + std::string(row.name) + "=" + word;
+            // Appended piece by piece: GCC 12 warns of a false overlap in "|" + std::string.
+            for (auto [list, between] : {std::pair{&pairs, ':'}, std::pair{&joined, '='}}) {
+                *list += list->empty() ? "" : "|";
+                *list += row.name;
+                *list += between;
+                *list += word;
+            }
         }
     }
     std::string out;
     for (const OptionRow& row : optionTable())
         if (wordThenPath(row))
-            out += "# The value of " + std::string(row.name) + ": one of its words, or straight away a path.\n" +
-                   zshValueFunction(row) + "()\n{\n    _alternative 'words:word:(" + row.words + ")' " +
-                   (row.kind == ValueKind::Folder ? "'folders:path:_files -/'" : "'files:path:_files'") + "\n}\n\n";
+            out.append("# The value of ").append(row.name).append(": one of its words, or straight away a path.\n") +=
+                zshValueFunction(row) + "()\n{\n    _alternative 'words:word:(" + row.words + ")' " +
+                (row.kind == ValueKind::Folder ? "'folders:path:_files -/'" : "'files:path:_files'") + "\n}\n\n";
     out += "# After such an option and its word, the path; after the path, nothing more.\n"
-                      "_kalderyn_cli_after_word()\n"
-                      "{\n";
+           "_kalderyn_cli_after_word()\n"
+           "{\n";
     if (!pairs.empty())
         out += "    case ${words[CURRENT-2]}:${words[CURRENT-1]} in\n        " + pairs +
                ") _files; return ;;\n    esac\n    case ${words[CURRENT-1]} in\n        " + joined +
@@ -355,7 +360,7 @@ std::string fishScript()
             continue;
         std::string words;
         for (const std::string& word : splitWords(row.words))
-            words += " " + std::string(row.name) + "=" + word;
+            words.append(" ").append(row.name).append("=").append(word);
         std::string function = "__kalderyn_cli_after";
         for (const char c : std::string(row.name).substr(1))
             function += c == '-' ? '_' : c;
@@ -371,7 +376,9 @@ std::string fishScript()
                row.name + "; and contains -- $tokens[-1] " + row.words +
                "\n"
                "end\n"
-               "complete -c kalderyn-cli -n " + function + (row.kind == ValueKind::Folder ? " -x -a '(__fish_complete_directories (commandline -ct))'\n" : " -F\n");
+               "complete -c kalderyn-cli -n " +
+               function +
+               (row.kind == ValueKind::Folder ? " -x -a '(__fish_complete_directories (commandline -ct))'\n" : " -F\n");
     }
     return out;
 }

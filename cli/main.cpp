@@ -1,4 +1,5 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
+#include "drivelist.h"
 #include "drivetests.h"
 #include "localetext.h"
 #include "history.h"
@@ -162,12 +163,12 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
     const cli::SignalStop signalStop(stop);
     platform::MediumDriveTester tester;
     const int status = cli::runDriveTests(options, tester, language, separator, std::cout, std::cerr, statusLine(),
-                              stop.get_token(), [&](core::StoredResult& result) {
-                                  std::vector<std::string> places;
-                                  if (!result.mountPoint.empty())
-                                      places.push_back(result.mountPoint);
-                                  return platform::keepFinishedTest(result, places);
-                              });
+                                          stop.get_token(), [&](core::StoredResult& result) {
+                                              std::vector<std::string> places;
+                                              if (!result.mountPoint.empty())
+                                                  places.push_back(result.mountPoint);
+                                              return platform::keepFinishedTest(result, places);
+                                          });
     // Stopped by the user: what was measured is written, marked cut, and the status says
     // so as a shell does for a command ended by Ctrl-C (128 + SIGINT).
     if (stop.stop_requested() && (status == cli::ExitMeasured || status == cli::ExitNotTimed))
@@ -217,6 +218,8 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         return cli::runHistoryCommand(options, separator,
                                       {platform::storeLocation(), platform::writeOwnFile, utf8Terminal()}, std::cout,
                                       std::cerr);
+    if (options.list)
+        return cli::writeDriveList(platform::testableDrives(), language, options.json, std::cout);
     if (options.scan || options.access)
         return runDriveTestsStoppable(options, separator);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))

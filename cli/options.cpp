@@ -335,6 +335,19 @@ const OptionRow optionRows[] = {
          options.access = true;
          setDrivePath(options, reader.name(), reader.value());
      }},
+    {"--list", nullptr, ValueKind::None, {"", ""}, "",
+     "--folder --search --tests --no-save --curve --curve-format --history --place --show --compare --export "
+     "--forget --forget-all --scan --access",
+     HelpSection::Options, false, {"les lecteurs et volumes à tester", "the drives and volumes to test"},
+     {"au lieu de la mesure, les lecteurs et volumes que --scan et\n"
+      "--access peuvent tester, un par ligne : périphérique, nom,\n"
+      "support, point de montage, et ce que l'utilisateur peut en\n"
+      "lire (le périphérique, ses fichiers seulement, ou rien)",
+      "instead of the measurement, the drives and volumes --scan and\n"
+      "--access can test, one a line: device, name, medium, mount\n"
+      "point, and what this user may read of it (the device, its\n"
+      "files only, or nothing)"},
+     [](Options& options, OptionReader&) { options.list = true; }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
      {"ce texte", "this text"},
@@ -724,6 +737,11 @@ hexadécimal, dans un "path_bytes" en plus.
   "access"        "block_bytes", "random", "third_stroke" et "full_stroke"
                   (chacun "reads", "average_ms", "lowest_ms", "highest_ms"),
                   "cut" et "read_error"
+  Avec --list, "source" vaut list, "tests" est vide, et :
+  "drives"        chaque lecteur ou volume : "device" (le nœud lu), "name",
+                  "drive_device" (le nœud du lecteur), "optical", "medium"
+                  (cd, dvd, bd, ou null), "mount_point" (ou null) et "read"
+                  (device, files ou none : ce que l'utilisateur peut lire)
   "read_error"    null, ou la lecture qui a échoué et arrêté les tests (alors
                   "cut" vaut true) : "message" (le message du système),
                   "path" (ce qui était lu) et "position_bytes" (sa place sur
@@ -875,6 +893,11 @@ hexadecimal, in an extra "path_bytes".
   "access"        "block_bytes", "random", "third_stroke" and "full_stroke"
                   (each "reads", "average_ms", "lowest_ms", "highest_ms"),
                   "cut" and "read_error"
+  With --list, "source" is list, "tests" is empty, and:
+  "drives"        each drive or volume: "device" (the node read), "name",
+                  "drive_device" (the drive's node), "optical", "medium" (cd,
+                  dvd, bd, or null), "mount_point" (or null) and "read"
+                  (device, files or none: what this user may read of it)
   "read_error"    null, or the read that failed and ended the tests ("cut" is
                   then true): "message" (the system's message), "path" (what
                   was being read) and "position_bytes" (its place on the

@@ -32,6 +32,7 @@ struct Options {
     bool scanFull = false;
     bool access = false;
     std::string drivePath;
+    bool list = false; // --list: the drives and volumes, instead of a measurement
     bool help = false;
     bool version = false;
     // The folder is the media folder beside the program, which no option names.

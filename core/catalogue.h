@@ -319,6 +319,12 @@ inline constexpr Text DeviceAccessJoinGroup{"pour lire le périphérique : sudo 
 inline constexpr Text DeviceAccessRootOnly{
     "seul root lit ce périphérique ; une session de bureau donne ses lecteurs à l'utilisateur assis (uaccess d'udev)",
     "only root reads this device; a desktop session gives its drives to the seated user (udev's uaccess)"};
+// --list: what this user may read of a drive or volume, at the end of its line.
+inline constexpr Text ListReadDevice{"le périphérique", "the device"};
+inline constexpr Text ListReadFiles{"ses fichiers seulement", "its files only"};
+inline constexpr Text ListReadNothing{"rien (accès refusé)", "nothing (access denied)"};
+inline constexpr Text ListNone{"Aucun volume monté sur un périphérique, aucun lecteur optique.",
+                               "No volume mounted from a device, no optical drive."};
 inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
 
 // ---- The surface scan ----

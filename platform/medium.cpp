@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -429,10 +430,13 @@ std::optional<core::MemoryMedium> memoryMediumOf(const BlockDeviceId& id, const 
     // direct I/O; without it, every read goes through the file's page cache.
     if (::stat((folder + "/loop/backing_file").c_str(), &st) != 0)
         return std::nullopt;
+    // The whole name, which may hold a newline: the kernel ends it with one more.
     std::string file;
     {
-        std::ifstream in(folder + "/loop/backing_file");
-        std::getline(in, file);
+        std::ifstream in(folder + "/loop/backing_file", std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+        if (!file.empty() && file.back() == '\n')
+            file.pop_back();
     }
     struct statfs fs {};
     if (!file.empty() && ::statfs(file.c_str(), &fs) == 0) {

@@ -547,6 +547,8 @@ TEST_F(CliRun, FollowsTheUsualHabitsOfACommandLine)
         {"--scan=MODE PATH", {"--scan=full", q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
         {"--curve=FILE", {"--curve=-", "--tests=0", "--search=" + q(s_tree)}, 0, "", ""},
         {"--export - is standard output, as --curve - is", {"--export", "-"}, 0, "id,taken_utc,program,", ""},
+        {"--list --json: the drives and volumes", {"--list", "--json"}, 0, "\"source\": \"list\",", ""},
+        {"--list goes with no measurement", {"--list", "--folder", "/tmp"}, 2, nullptr, "ne va pas avec --list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

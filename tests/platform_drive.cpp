@@ -160,13 +160,14 @@ TEST_F(SysfsTree, MemoryMediaFoundFromSysfs)
     }
 }
 
-// A loop device, even with direct I/O, over a file that lies on tmpfs reads memory.
+// A loop device, even with direct I/O, over a file that lies on tmpfs reads memory; its
+// file's name is kept whole, a newline in it included.
 TEST_F(SysfsTree, LoopOverATmpfsFileIsMemory)
 {
     struct statfs shm {};
     if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
         GTEST_SKIP() << "/dev/shm is not tmpfs here: no file in memory to back a loop device";
-    const fs::path file = "/dev/shm/kalderyn-loop-" + std::to_string(::getpid());
+    const fs::path file = "/dev/shm/kalderyn-loop\nline-" + std::to_string(::getpid());
     std::ofstream(file) << "disc";
     const fs::path folder = root / "devices/virtual/block/loop3";
     write(folder / "loop/backing_file", file.string());
