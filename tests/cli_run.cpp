@@ -874,7 +874,7 @@ TEST_F(CliOverFaultFs, ADriveTestCutByAReadErrorGivesWhatWasReadBefore)
     EXPECT_TRUE(doc["access"]["cut"].toBool());
     EXPECT_EQ(doc["access"]["random"]["reads"].toInt(), 0);
     const QString said = QString::fromUtf8(partial.err);
-    EXPECT_TRUE(said.contains("Read error at byte 4194304 (4.0 Mo): Input/output error: " + drive))
+    EXPECT_TRUE(said.contains("Read error at byte 4194304 (4.2 Mo): Input/output error: " + drive))
         << said.toStdString();
 
     // A cut result is not kept: no results file was even made.

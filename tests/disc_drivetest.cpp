@@ -337,6 +337,9 @@ TEST_F(EmulatedDrives, SpinUpAndAccessTimeFollowTheModel)
     m_drive.idle();
     core::ScanOptions quick; // two zones: only its first reads matter here
     quick.quickZones = 2;
+    // The emulated drive spins up in 0.4 s to keep the suite short, where a real one
+    // takes a second or more: the line between a seek and a spin-up is drawn lower.
+    quick.spinUpThresholdNs = 200'000'000;
     const core::ScanResult scan = core::runScan(*medium.reader, m_clock, quick);
     ASSERT_TRUE(scan.spinUpNs);
     const double spinUp = model.spinUpSeconds + model.latencySeconds(0);
