@@ -30,6 +30,8 @@ test_packages=(
     qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
     zsh fish python3 python3-jsonschema
+    # ddrescuelog checks the surface scan's maps, ddrescue writes one to resume from
+    gddrescue
 )
 
 case "$set_name" in

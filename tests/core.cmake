@@ -10,6 +10,7 @@ add_executable(core_tests
     core_visibletext.cpp
     core_drivescan.cpp
     core_stored.cpp
+    core_surfacescan.cpp
 )
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(core_tests PRIVATE core GTest::gtest_main)
