@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -567,6 +568,88 @@ SurfaceResult surfaceFromMapfile(std::string_view text, const BlockReader& reade
     }
     summarise(result, options);
     return result;
+}
+
+namespace {
+
+struct Piece {
+    std::uint64_t physical = 0;
+    std::uint64_t length = 0;    // to the end of the file's last block
+    std::uint64_t fileBytes = 0; // of the file's own bytes
+    std::size_t file = 0;
+};
+
+} // namespace
+
+FilesAtRisk filesAtRisk(const SurfaceResult& result, const std::vector<PlacedFile>& files)
+{
+    const std::uint64_t block = std::max<std::uint64_t>(result.blockBytes, 1);
+    std::vector<Piece> pieces;
+    for (std::size_t f = 0; f < files.size(); ++f)
+        for (const FileExtent& extent : files[f].extents)
+            if (extent.length > 0)
+                pieces.push_back({extent.physical, alignUp(extent.length, block), extent.length, f});
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.physical < b.physical; });
+    std::vector<std::uint64_t> reachedEnd(pieces.size()); // the furthest end of the pieces up to each
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        reachedEnd[i] = std::max(i == 0 ? 0 : reachedEnd[i - 1], pieces[i].physical + pieces[i].length);
+
+    FilesAtRisk out;
+    std::vector<std::size_t> atRisk(files.size(), SIZE_MAX); // index in out.files
+    auto areaFiles = [&](const MediumRange& area, bool unreadable) {
+        AreaFiles here{area, {}, 0};
+        std::vector<MediumRange> held;
+        const auto first =
+            static_cast<std::size_t>(std::partition_point(reachedEnd.begin(), reachedEnd.end(),
+                                                          [&](std::uint64_t end) { return end <= area.offset; }) -
+                                     reachedEnd.begin());
+        for (std::size_t i = first; i < pieces.size() && pieces[i].physical < area.end(); ++i) {
+            const Piece& piece = pieces[i];
+            const std::uint64_t from = std::max(piece.physical, area.offset);
+            const std::uint64_t to = std::min(piece.physical + piece.length, area.end());
+            if (to <= from)
+                continue;
+            held.push_back({from, to - from});
+            const std::uint64_t ownEnd = std::min(piece.physical + piece.fileBytes, area.end());
+            const std::uint64_t bytes = ownEnd > from ? ownEnd - from : 0;
+            if (bytes == 0)
+                continue;
+            auto share = std::find_if(here.files.begin(), here.files.end(),
+                                      [&](const FileShare& s) { return s.path == files[piece.file].path; });
+            if (share == here.files.end())
+                here.files.push_back({files[piece.file].path, bytes});
+            else
+                share->bytes += bytes;
+            if (atRisk[piece.file] == SIZE_MAX) {
+                atRisk[piece.file] = out.files.size();
+                out.files.push_back({files[piece.file].path, 0, 0});
+            }
+            (unreadable ? out.files[atRisk[piece.file]].unreadableBytes : out.files[atRisk[piece.file]].slowBytes) +=
+                bytes;
+        }
+        std::uint64_t heldBytes = 0;
+        for (const MediumRange& range : merged(std::move(held)))
+            heldBytes += range.bytes;
+        here.structureBytes = area.bytes - heldBytes;
+        return here;
+    };
+    // Both kinds of area in the order they lie on the medium, so that the files come in
+    // the order of their first bad byte.
+    std::size_t u = 0, s = 0;
+    out.unreadable.resize(result.unreadable.size());
+    out.slow.resize(result.slow.size());
+    while (u < result.unreadable.size() || s < result.slow.size()) {
+        const bool takeUnreadable = s == result.slow.size() || (u < result.unreadable.size() &&
+                                                                result.unreadable[u].offset <= result.slow[s].offset);
+        if (takeUnreadable) {
+            out.unreadable[u] = areaFiles(result.unreadable[u], true);
+            ++u;
+        } else {
+            out.slow[s] = areaFiles(result.slow[s], false);
+            ++s;
+        }
+    }
+    return out;
 }
 
 } // namespace kalderyn::core

@@ -133,6 +133,46 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options = {});
 // recovered areas in comment lines, which ddrescue ignores.
 std::string surfaceMapfile(const SurfaceResult& result);
 
+// A file of the volume and where its bytes lie on the device.
+struct PlacedFile {
+    std::string path;
+    std::vector<FileExtent> extents;
+};
+
+// A file's bytes on a place that reads badly.
+struct FileShare {
+    std::string path;
+    std::uint64_t bytes = 0;
+    bool operator==(const FileShare&) const = default;
+};
+
+// A place that reads badly and what lies there: the files, and the bytes that no file
+// holds (the file system's own structures, or free space).
+struct AreaFiles {
+    MediumRange area;
+    std::vector<FileShare> files; // in the order of their bytes on the medium
+    std::uint64_t structureBytes = 0;
+};
+
+// A file with bytes on places that read badly, named once.
+struct FileAtRisk {
+    std::string path;
+    std::uint64_t unreadableBytes = 0;
+    std::uint64_t slowBytes = 0;
+    std::uint64_t bytes() const { return unreadableBytes + slowBytes; }
+};
+
+struct FilesAtRisk {
+    std::vector<AreaFiles> unreadable; // one for each unreadable area of the result, in its order
+    std::vector<AreaFiles> slow;       // one for each slow area
+    std::vector<FileAtRisk> files;     // by their first bad byte on the medium
+};
+
+// The files whose bytes lie on the result's unreadable and slow areas. A file's bytes
+// run to its last whole block on the medium (blockBytes), so that the rest of its last
+// block is not counted as the file system's.
+FilesAtRisk filesAtRisk(const SurfaceResult& result, const std::vector<PlacedFile>& files);
+
 // A scan that goes on from a map file's text (one written by surfaceMapfile or by
 // ddrescue) on the medium of reader. Throws MapError when it is not a map of that medium.
 SurfaceResult surfaceFromMapfile(std::string_view text, const BlockReader& reader, const SurfaceOptions& options = {});

@@ -274,6 +274,41 @@ TEST(SurfaceScan, HandsItsMapToBeSavedEveryFewSecondsAndAtTheEnd)
     EXPECT_GT(recorder.last.doneBytes, 0u);
 }
 
+// The files on each bad place, and each file once with its bad bytes; the bytes no file
+// holds are the file system's.
+TEST(SurfaceScan, NamesTheFilesOnEachBadPlace)
+{
+    core::SurfaceResult result;
+    result.blockBytes = 2048;
+    result.unreadable = {{100 * block, 4 * block}, {400 * block, 2 * block}};
+    result.slow = {{200 * block, 32 * block}};
+    const std::vector<core::PlacedFile> files = {
+        // Ends 100 bytes into block 101: the rest of that block is still the file's.
+        {"/v/photo.jpg", {{0, 90 * block, 11 * block + 100}}},
+        // In two pieces, one on the unreadable place, one on the slow one.
+        {"/v/m\xc3\xbasica.flac", {{0, 103 * block, 2 * block}, {2 * block, 210 * block, 4 * block}}},
+        {"/v/elsewhere", {{0, 300 * block, 10 * block}}},
+        {"/v/late", {{0, 230 * block, 8 * block}}},
+    };
+    const core::FilesAtRisk risk = core::filesAtRisk(result, files);
+    ASSERT_EQ(risk.unreadable.size(), 2u);
+    EXPECT_EQ(risk.unreadable[0].files,
+              (std::vector<core::FileShare>{{"/v/photo.jpg", block + 100}, {"/v/m\xc3\xbasica.flac", block}}));
+    EXPECT_EQ(risk.unreadable[0].structureBytes, block); // block 102
+    EXPECT_TRUE(risk.unreadable[1].files.empty());
+    EXPECT_EQ(risk.unreadable[1].structureBytes, 2 * block);
+    ASSERT_EQ(risk.slow.size(), 1u);
+    EXPECT_EQ(risk.slow[0].files,
+              (std::vector<core::FileShare>{{"/v/m\xc3\xbasica.flac", 4 * block}, {"/v/late", 2 * block}}));
+    EXPECT_EQ(risk.slow[0].structureBytes, 26 * block);
+    ASSERT_EQ(risk.files.size(), 3u);
+    EXPECT_EQ(risk.files[0].path, "/v/photo.jpg");
+    EXPECT_EQ(risk.files[1].path, "/v/m\xc3\xbasica.flac");
+    EXPECT_EQ(risk.files[1].unreadableBytes, block);
+    EXPECT_EQ(risk.files[1].slowBytes, 4 * block);
+    EXPECT_EQ(risk.files[2].path, "/v/late");
+}
+
 // ---- The map file ----
 
 TEST(RescueMapFile, WritesDdrescuesFormatAndReadsItBack)
