@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "options.h"
 #include "session.h"
+#include "surface.h"
 #include "terminaltext.h"
 
 #include "core/commun.h"
@@ -226,6 +227,8 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         return cli::runHistoryCommand(options, separator,
                                       {platform::storeLocation(), platform::writeOwnFile, utf8Terminal()}, std::cout,
                                       std::cerr);
+    if (options.surface || options.surfaceOnly)
+        return cli::runSurface(options, language, separator, std::cout, std::cerr, statusLine());
     if (options.scan || options.access)
         return runDriveTestsStoppable(options, separator);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))

@@ -399,6 +399,12 @@ void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result
                     std::stop_token stop, SurfaceListener* listener)
 {
     Scanner scanner(reader, clock, result, options, std::move(stop), listener);
+    // The map exists from the start, as ddrescue's does: a scan killed before its first
+    // save leaves one all the same.
+    if (listener) {
+        summarise(result, options);
+        listener->saveDue(result);
+    }
     const bool finished = scanner.run();
     result.cut = !finished;
     if (finished) {

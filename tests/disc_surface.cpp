@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -24,6 +27,9 @@
 
 #ifndef KALDERYN_DISCFS
 #define KALDERYN_DISCFS ""
+#endif
+#ifndef KALDERYN_CLI_PATH
+#error "KALDERYN_CLI_PATH: the kalderyn-cli the tests run"
 #endif
 
 namespace kalderyn {
@@ -355,6 +361,82 @@ TEST_F(WornDiscs, ACutScanAndDdrescuesMapAreResumed)
     EXPECT_FALSE(fromTheirs.result.cut);
     EXPECT_EQ(pairs(fromTheirs.result.unreadable), pairs(whole.result.unreadable));
     EXPECT_EQ(atRisk(fromTheirs.risk), atRisk(whole.risk));
+}
+
+// kalderyn-cli --surface on a damaged disc: exit status 6, the JSON document with the
+// files at risk, a map that ddrescuelog accepts; a kill -9 mid-scan leaves a whole map;
+// a map it cannot write (a full disk) leaves the one before whole and exits 1; a file
+// that is not a map is refused and left as it is.
+TEST_F(WornDiscs, KalderynCliScansKeepsItsMapAndRefusesAForeignOne)
+{
+    const MediumRange bad{inFile(2, 300 * KiB), 8 * KiB};
+    if (!start({bad}, {}, {}))
+        GTEST_SKIP() << m_why;
+    const std::string map = s_base + "/cli.map";
+    const std::string out = s_base + "/cli.json";
+    ::unlink(map.c_str());
+    const auto cli = [&](const std::string& arguments) {
+        const int status = std::system((std::string(KALDERYN_CLI_PATH) + " --lang en --surface " + m_drive.loop() +
+                                        " " + arguments + " >'" + out + "' 2>/dev/null")
+                                           .c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(cli("--json --map " + map), 6);
+    std::ifstream in(out);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(document.find("\"verdict\": \"damaged\""), std::string::npos) << document;
+    EXPECT_NE(document.find("\"path\": \"" + fileName(2) + "\""), std::string::npos) << document;
+    EXPECT_EQ(std::system(
+                  (KALDERYN_PYTHON " " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_JSON_SCHEMA " <'" + out + "'").c_str()),
+              0);
+    EXPECT_TRUE(ddrescuelogAccepts(map));
+    // Resumed from its own finished map: nothing left but the bad blocks, the same verdict.
+    EXPECT_EQ(cli("--map " + map), 6);
+
+    // A file that is not a map: refused, left byte for byte.
+    const std::string foreign = s_base + "/notes.txt";
+    std::ofstream(foreign) << "shopping: bread, milk\n";
+    EXPECT_EQ(cli("--map " + foreign), 1);
+    std::ifstream notes(foreign);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(notes)), std::istreambuf_iterator<char>()),
+              "shopping: bread, milk\n");
+
+    // Killed mid-scan (a long scratch, each of its blocks failing once more): the map it
+    // leaves is whole.
+    if (!start({{inFile(2, 256 * KiB), 256 * KiB}}, {}, {}))
+        GTEST_SKIP() << m_why;
+    ::unlink(map.c_str());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(KALDERYN_CLI_PATH, KALDERYN_CLI_PATH, "--surface", m_drive.loop().c_str(), "--map", map.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int waited = 0; waited < 5000 && ::access(map.c_str(), F_OK) != 0; waited += 20)
+        test::sleepMs(20);
+    test::sleepMs(500);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)); // killed, not finished
+    EXPECT_TRUE(ddrescuelogAccepts(map));
+
+    // A full disk: the map cannot be written; the one before stays whole.
+    const std::string full = s_base + "/full";
+    ::mkdir(full.c_str(), 0755);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") == 0) {
+        const std::string fullMap = full + "/disc.map";
+        ASSERT_EQ(
+            std::system(("cp '" + map + "' '" + fullMap + "' && cat /dev/zero > '" + full + "/fill' 2>/dev/null; true")
+                            .c_str()),
+            0);
+        std::ifstream before(fullMap);
+        const std::string old((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(cli("--map " + fullMap), 1);
+        std::ifstream after(fullMap);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
+        ::umount2(full.c_str(), MNT_DETACH);
+    }
 }
 
 } // namespace
