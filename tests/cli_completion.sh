@@ -82,8 +82,8 @@ if command -v zsh >/dev/null; then
     zsh -n "$folder/_kalderyn-cli" || expect "zsh: script reads" "" "syntax error"
     expect "zsh: options offered are those of --help" "$listed" \
         "$(zsh_specs en_US.UTF-8 | sed -n 's/^([^)]*)\(--[a-z-]*\).*/\1/p' | joined)"
-    expect "zsh: --folder and --search exclude each other, the commands on kept results and the drive's tests" \
-        "(--folder --search --history --place --show --compare --export --forget --forget-all --scan --access)--folder=|(--search --folder --history --place --show --compare --export --forget --forget-all --scan --access)--search=|" \
+    expect "zsh: --folder and --search exclude each other, the commands on kept results, the drive's tests and the surface scan" \
+        "(--folder --search --history --place --show --compare --export --forget --forget-all --scan --access --surface --retries --map)--folder=|(--search --folder --history --place --show --compare --export --forget --forget-all --scan --access --surface --retries --map)--search=|" \
         "$(zsh_specs en_US.UTF-8 | grep -o -E '^\([^)]*\)--(folder|search)=' | joined)"
     expect "zsh: --lang values" "(fr en)" "$(zsh_specs en_US.UTF-8 | grep -- ')--lang=' | grep -o '(fr en)$')"
     expect "zsh: folders after --search" ":_files -/" "$(zsh_specs en_US.UTF-8 | grep -- ')--search=' | grep -o ':_files -/$')"
