@@ -166,12 +166,14 @@ protected:
     }
 
     bool start(const std::vector<MediumRange>& unreadable, const std::vector<MediumRange>& slow,
-               const std::vector<MediumRange>& weak)
+               const std::vector<MediumRange>& weak, const std::string& kind = "cav")
     {
         m_drive.stop();
         const std::string volume = s_base + "/disc";
         ::mkdir(volume.c_str(), 0755);
-        std::string options = "image=" + s_image + ",kind=cav,inner_rate=6000000,spinup_ms=400,idle_ms=400,rpm=6000" +
+        std::string options = "image=" + s_image + ",kind=" + kind +
+                              (kind == "clv" ? ",inner_rate=9000000" : ",inner_rate=6000000") +
+                              ",spinup_ms=400,idle_ms=400,rpm=6000" +
                               ",fail_ms=100,slow_ms=400,weak_chance=1,time_scale=" + std::to_string(timeScale);
         if (!unreadable.empty())
             options += ",unreadable=" + ranges(unreadable);
@@ -253,17 +255,22 @@ std::vector<std::pair<std::string, std::uint64_t>> atRisk(const core::FilesAtRis
     return out;
 }
 
+// On each kind of drive: a CAV drive's slower inner tracks, a zoned one's steps and the
+// spin-up are no slow places.
 TEST_F(WornDiscs, AHealthyDiscIsGoodOnBothPaths)
 {
-    if (!start({}, {}, {}))
-        GTEST_SKIP() << m_why;
-    for (const bool device : {true, false}) {
-        SCOPED_TRACE(device ? "device" : "files");
+    for (const auto& [kind, device] :
+         {std::pair{"cav", true}, std::pair{"cav", false}, std::pair{"clv", true}, std::pair{"zoned", true}}) {
+        SCOPED_TRACE(std::string(kind) + (device ? " device" : " files"));
+        if ((std::string(kind) != "cav" || device) && !start({}, {}, {}, kind))
+            GTEST_SKIP() << m_why;
         const Scan scanned = scanUntilSteady(device, {});
         EXPECT_FALSE(scanned.result.cut);
         EXPECT_EQ(scanned.result.verdict, SurfaceVerdict::good);
         EXPECT_TRUE(scanned.result.slow.empty()) << scanned.result.slow.front().offset;
         EXPECT_TRUE(scanned.risk.files.empty());
+        // The disc had stopped: it spins up for the first read.
+        EXPECT_TRUE(!device || scanned.result.spinUpNs);
     }
 }
 
@@ -286,7 +293,7 @@ TEST_F(WornDiscs, AWornDiscGivesItsPlacesItsFilesAndItsVerdict)
             GTEST_SKIP() << m_why;
         for (const bool device : {true, false}) {
             SCOPED_TRACE(device ? "device" : "files");
-            const Scan scanned = scanUntilSteady(device, {slow});
+            const Scan scanned = scanUntilSteady(device, {slow, weak});
             EXPECT_FALSE(scanned.result.cut);
             EXPECT_EQ(scanned.result.verdict, c.verdict);
             EXPECT_EQ(pairs(scanned.result.unreadable), pairs(c.unreadable));
