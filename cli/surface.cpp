@@ -360,10 +360,12 @@ int runSurface(const Options& options, int languageNumber, char separator, std::
     struct stat st {};
     if (!options.mapPath.empty() && ::stat(options.mapPath.c_str(), &st) == 0) {
         // Goes on from the map; one that is not a map of this medium is refused and left alone.
-        std::ifstream in(options.mapPath, std::ios::binary);
+        // Only a regular file is opened: a FIFO would hold the scan before it starts.
         std::string text;
-        if (S_ISREG(st.st_mode) && in)
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(options.mapPath, std::ios::binary);
             text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         try {
             result = core::surfaceFromMapfile(text, *medium.reader, scanOptions);
         } catch (const core::MapError& error) {

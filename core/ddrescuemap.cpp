@@ -58,6 +58,24 @@ std::vector<MapBlock> RescueMap::blocks(std::uint64_t position, std::uint64_t by
     return out;
 }
 
+std::optional<MapBlock> RescueMap::firstWith(BlockStatus status, std::uint64_t position, std::uint64_t end) const
+{
+    end = std::min(end, m_size);
+    auto run = m_runs.upper_bound(position);
+    if (run != m_runs.begin())
+        run = std::prev(run);
+    for (; run != m_runs.end() && run->first < end; ++run) {
+        if (run->second != status)
+            continue;
+        const auto next = std::next(run);
+        const std::uint64_t from = std::max(run->first, position);
+        const std::uint64_t to = std::min(next == m_runs.end() ? m_size : next->first, end);
+        if (to > from)
+            return MapBlock{from, to - from, status};
+    }
+    return std::nullopt;
+}
+
 std::uint64_t RescueMap::bytesWith(BlockStatus status) const
 {
     std::uint64_t total = 0;

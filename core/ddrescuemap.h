@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ public:
     // The runs that meet [position, position + bytes), clipped to it, in increasing order.
     std::vector<MapBlock> blocks(std::uint64_t position, std::uint64_t bytes) const;
     std::vector<MapBlock> blocks() const { return blocks(0, m_size); }
+    // The first run in status that meets [position, end), clipped to it; none when no run does.
+    std::optional<MapBlock> firstWith(BlockStatus status, std::uint64_t position, std::uint64_t end) const;
     std::uint64_t bytesWith(BlockStatus status) const;
     bool operator==(const RescueMap& other) const = default;
 

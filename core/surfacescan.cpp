@@ -179,12 +179,7 @@ private:
         for (const MediumRange& range : m_ranges) {
             std::uint64_t at = range.offset;
             while (at < range.end()) {
-                std::optional<MapBlock> next;
-                for (const MapBlock& block : m_result.map.blocks(at, range.end() - at))
-                    if (block.status == BlockStatus::nonTried) {
-                        next = block;
-                        break;
-                    }
+                const std::optional<MapBlock> next = m_result.map.firstWith(BlockStatus::nonTried, at, range.end());
                 if (!next)
                     break;
                 at = std::max(at, alignDown(next->position, m_block));

@@ -2,6 +2,7 @@
 // order, unreadable places found to the block at little cost, slow places told from a
 // drive's slower inner tracks and its spin-up, weak places never called unreadable once
 // read, the verdict, a stop and a resume from the map, and the map file itself.
+#include "core/surfacereport.h"
 #include "core/surfacescan.h"
 #include "fakes/fakemedium.h"
 
@@ -307,6 +308,40 @@ TEST(SurfaceScan, NamesTheFilesOnEachBadPlace)
     EXPECT_EQ(risk.files[1].unreadableBytes, block);
     EXPECT_EQ(risk.files[1].slowBytes, 4 * block);
     EXPECT_EQ(risk.files[2].path, "/v/late");
+}
+
+// The verdict said first, with its counts and sizes, in each language; none for a cut scan.
+TEST(SurfaceReport, SaysTheVerdictWithItsCountsInEachLanguage)
+{
+    core::SurfaceResult result;
+    result.readableBytes = 4 * MiB;
+    result.map = core::RescueMap(4 * MiB);
+    result.map.set(0, MiB, BlockStatus::finished);
+    result.slow = {{MiB, 64 * KiB}, {2 * MiB, 3 * MiB / 2}};
+    result.recovered = {{3 * MiB, 4 * KiB}};
+    struct Case {
+        std::optional<SurfaceVerdict> verdict;
+        core::Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {SurfaceVerdict::good, core::French, "Bon : chaque bloc a été lu, aucun lentement."},
+        {SurfaceVerdict::good, core::English, "Good: every block was read, none slowly."},
+        {SurfaceVerdict::worn, core::French,
+         "Usé : chaque bloc a été lu, mais 2 zone(s) lentement (1,6 Mo) et 1 seulement à un nouvel essai (4,0 Ko)."},
+        {SurfaceVerdict::worn, core::English,
+         "Worn: every block was read, but 2 area(s) slowly (1.6 Mo) and 1 only when tried again (4.0 Ko)."},
+        {std::nullopt, core::French, "Analyse interrompue, sans verdict : 25,0 % des places à lire traitées."},
+        {std::nullopt, core::English, "Scan cut short, no verdict: 25.0 % of the places to read done."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        result.verdict = c.verdict;
+        EXPECT_EQ(core::surfaceVerdictText(result, c.language, c.language == core::French ? ',' : '.'), c.text);
+    }
+    EXPECT_EQ(core::surfaceBucketLabel(core::SurfaceBucket::from600ms, core::English), "≥ 600 ms");
+    EXPECT_EQ(core::surfaceBucketLabel(core::SurfaceBucket::unreadable, core::French), "illisible");
+    EXPECT_EQ(core::surfaceAreaText({3 * MiB, 512 * KiB}, 4 * MiB, core::French, ','), "à 3,0 Mo (75,0 %), 512,0 Ko");
 }
 
 // ---- The map file ----
