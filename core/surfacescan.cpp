@@ -456,6 +456,9 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options)
         }
         if (!group.empty() || groupMedians.empty())
             groupMedians.push_back(median(group));
+        // Reads past the last whole chunk belong to the last group.
+        for (std::size_t& last : groupOf)
+            last = std::min(last, groupMedians.size() - 1);
     }
     const std::size_t reach = std::max<std::size_t>(4, groupMedians.size() / 16);
     std::vector<std::uint64_t> reference(groupMedians.size());

@@ -178,6 +178,20 @@ TEST(SurfaceScan, AScratchCostsFewFailedReads)
     EXPECT_LE(again.failures.size(), 16u + 2 * MiB / block);
 }
 
+// Seventeen chunks, the last with a bad block: the reads of its good blocks come after
+// the last whole group of chunks, and are judged against it.
+TEST(SurfaceScan, ABadBlockPastTheLastGroupOfChunks)
+{
+    FakeClock clock;
+    FakeMedium medium(clock, 17 * 64 * KiB, [](double) { return 8e6; });
+    medium.unreadable = {{17 * 64 * KiB - block, block}};
+    core::SurfaceResult result = core::newSurface(medium);
+    core::runSurfaceScan(medium, clock, result);
+    EXPECT_EQ(result.verdict, SurfaceVerdict::damaged);
+    EXPECT_EQ(pairs(result.unreadable), pairs({{17 * 64 * KiB - block, block}}));
+    EXPECT_TRUE(result.slow.empty());
+}
+
 TEST(SurfaceScan, FilePathReadsOnlyThePlacesFilesHold)
 {
     FakeClock clock;
