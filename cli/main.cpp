@@ -7,6 +7,7 @@
 #include "options.h"
 #include "session.h"
 #include "signalhold.h"
+#include "surface.h"
 #include "terminaltext.h"
 
 #include "core/catalogue.h"
@@ -220,6 +221,8 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
                                       std::cerr);
     if (options.list)
         return cli::writeDriveList(platform::testableDrives(), language, options.json, std::cout);
+    if (options.surface || options.surfaceOnly)
+        return cli::runSurface(options, language, separator, std::cout, std::cerr, statusLine());
     if (options.scan || options.access)
         return runDriveTestsStoppable(options, separator);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))

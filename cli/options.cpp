@@ -53,6 +53,10 @@ constexpr const char* forgetExcludes =
 constexpr const char* driveTestExcludes =
     "--folder --search --tests --history --place --show --compare --export --forget --forget-all";
 
+// The surface scan replaces the measurement and the drive's other tests.
+constexpr const char* surfaceExcludes = "--folder --search --tests --history --place --show --compare --export "
+                                        "--forget --forget-all --scan --access --curve --list";
+
 // --place narrows a command on the kept results: alone it would narrow a measurement,
 // which it cannot. (The other rules between options are the rows' excludes.)
 void checkCommandOptions(const Options& options, const std::vector<std::string>& given)
@@ -348,6 +352,56 @@ const OptionRow optionRows[] = {
       "point, and what this user may read of it (the device, its\n"
       "files only, or nothing)"},
      [](Options& options, OptionReader&) { options.list = true; }},
+    {"--surface", nullptr, ValueKind::File, {"CHEMIN", "PATH"}, "", surfaceExcludes, HelpSection::Options, false,
+     {"analyse de surface : chaque bloc lisible ?", "surface scan: can every block be read?"},
+     {"au lieu de la mesure, lit chaque bloc du support sous CHEMIN\n"
+      "une fois, dans l'ordre, revient sur les erreurs jusqu'au bloc\n"
+      "et les essaie de nouveau. Donne le verdict (bon, usé,\n"
+      "endommagé), les temps de lecture, les zones illisibles et\n"
+      "lentes et les fichiers qui s'y trouvent. Code de sortie 6\n"
+      "quand des blocs restent illisibles, 5 quand elle est\n"
+      "interrompue (Ctrl-C) : ce qui a été lu est donné",
+      "instead of the measurement, read every block of the medium\n"
+      "under PATH once, in order, go back to narrow each error down\n"
+      "to the block and try it again. Gives the verdict (good, worn,\n"
+      "damaged), the read times, the unreadable and slow areas and\n"
+      "the files on them. Exit status 6 when blocks stay unreadable,\n"
+      "5 when it is cut short (Ctrl-C): what was read is given"},
+     [](Options& options, OptionReader& reader) {
+         options.surface = true;
+         options.surfacePath = nonEmptyPath(reader);
+     }},
+    {"--retries", nullptr, ValueKind::Number, {"N", "N"}, "1", surfaceExcludes, HelpSection::Options, false,
+     {"nouveaux essais de chaque bloc illisible", "tries again of each unreadable block"},
+     {"avec --surface : lit N fois de plus chaque bloc illisible\n"
+      "(1 par défaut, de 0 à 100)",
+      "with --surface: read each unreadable block N more times\n"
+      "(1 by default, 0 to 100)"},
+     [](Options& options, OptionReader& reader) {
+         const std::string text = reader.value();
+         int value = -1;
+         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+         if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 100)
+             throw UsageError("--retries wants a whole number from 0 to 100, not '" + text + "'",
+                              "--retries attend un nombre entier de 0 à 100, pas '" + text + "'");
+         options.retries = value;
+         options.surfaceOnly = true;
+     }},
+    {"--map", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", surfaceExcludes, HelpSection::Options, false,
+     {"carte de ddrescue de l'analyse", "the scan's ddrescue map"},
+     {"avec --surface : tient la carte de l'analyse dans FICHIER, au\n"
+      "format de GNU ddrescue, écrite en entier toutes les quelques\n"
+      "secondes et à la fin. Un FICHIER qui existe est repris : seul\n"
+      "ce qui reste est lu ; qui n'est pas une carte du support est\n"
+      "refusé et laissé tel quel",
+      "with --surface: keep the scan's map in FILE, in GNU ddrescue's\n"
+      "format, written whole every few seconds and at the end. A FILE\n"
+      "that exists is resumed from: only what is left is read; one\n"
+      "that is not a map of the medium is refused and left alone"},
+     [](Options& options, OptionReader& reader) {
+         options.mapPath = nonEmptyPath(reader);
+         options.surfaceOnly = true;
+     }},
     {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
      {"ce texte d'aide", "this help text"},
      {"ce texte", "this text"},
@@ -746,6 +800,14 @@ hexadécimal, dans un "path_bytes" en plus.
                   "cut" vaut true) : "message" (le message du système),
                   "path" (ce qui était lu) et "position_bytes" (sa place sur
                   le support) ; les figures couvrent ce qui a été lu avant
+  "surface"       avec --surface ("source" vaut "surface") : "verdict" (good,
+                  worn, damaged, ou null si interrompue), "cut", "message",
+                  "device", "read_path", "block_bytes", "medium_bytes",
+                  "readable_bytes", "spin_up_ns", "buckets" (chacun "bucket",
+                  "count" et "bytes"), "unreadable" et "slow" (chacune
+                  "position_bytes", "bytes", "files" et "structure_bytes"),
+                  "recovered", "files_at_risk" (chacun "path", "bytes",
+                  "unreadable_bytes" et "slow_bytes") et "read_error"
 
 Sortie texte : après un résultat, une ligne donne l'incertitude si elle
 dépasse 5 %, une autre dit si le temps processeur a pris l'essentiel du temps
@@ -791,7 +853,11 @@ Code de sortie :
   5  --scan, --access : une erreur de lecture a arrêté les tests après une
      mesure. Ce qui a été lu avant est écrit (texte ou JSON), marqué
      interrompu, avec une ligne qui dit où et pourquoi (et "read_error"),
-     jamais conservé. Une erreur avant toute mesure donne le code 1
+     jamais conservé. Une erreur avant toute mesure donne le code 1.
+     --surface : une analyse interrompue donne aussi 5, son résultat partiel
+     écrit
+  6  --surface : l'analyse est finie et des blocs restent illisibles (verdict
+     endommagé) ; une analyse finie donne sinon 0, quel que soit le verdict
   130  --scan, --access : arrêtés par Ctrl-C (ou SIGTERM, SIGHUP) ; ce qui a
      été mesuré avant est écrit, marqué interrompu, jamais conservé
 
@@ -902,6 +968,14 @@ hexadecimal, in an extra "path_bytes".
                   then true): "message" (the system's message), "path" (what
                   was being read) and "position_bytes" (its place on the
                   medium); the figures cover what was read before it
+  "surface"       with --surface ("source" is "surface"): "verdict" (good,
+                  worn, damaged, or null when cut), "cut", "message",
+                  "device", "read_path", "block_bytes", "medium_bytes",
+                  "readable_bytes", "spin_up_ns", "buckets" (each "bucket",
+                  "count" and "bytes"), "unreadable" and "slow" (each
+                  "position_bytes", "bytes", "files" and "structure_bytes"),
+                  "recovered", "files_at_risk" (each "path", "bytes",
+                  "unreadable_bytes" and "slow_bytes") and "read_error"
 
 Text output: after a result, one line gives the uncertainty when it is above
 5 %, one says when processor time was most of the reading time, and one says
@@ -943,7 +1017,10 @@ Exit status:
   5  --scan, --access: a read error ended the tests after something was
      measured. What was read before it is written (text or JSON), marked
      cut, with one line that says where and why (and "read_error"), and
-     never kept. An error before anything was measured gives status 1
+     never kept. An error before anything was measured gives status 1.
+     --surface: a cut scan also gives 5, its partial result written
+  6  --surface: the scan finished and some blocks stay unreadable (verdict
+     damaged); a finished scan otherwise gives 0, whatever its verdict
   130  --scan, --access: stopped by Ctrl-C (or SIGTERM, SIGHUP); what was
      measured before it is written, marked cut, and never kept
 

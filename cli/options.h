@@ -46,6 +46,14 @@ struct Options {
     std::string place;              // --place: --history and --export narrowed to one volume or drive
     std::vector<std::int64_t> ids;  // --show, --compare, --forget
     std::string exportPath;         // --export
+
+    // --surface PATH: the surface scan of the medium under PATH, instead of the measurement;
+    // --retries N of each unreadable block, --map FILE its GNU ddrescue map, resumed from.
+    bool surface = false;
+    std::string surfacePath;
+    int retries = 1;
+    std::string mapPath;
+    bool surfaceOnly = false; // --retries or --map given: they go with --surface alone
 };
 
 // Whether the curve file is written as CSV: --curve-format csv, or by default a name

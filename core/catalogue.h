@@ -329,6 +329,53 @@ inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of t
 
 // ---- The surface scan ----
 
+inline constexpr Text SurfaceGood{"Bon : chaque bloc a été lu, aucun lentement.",
+                                  "Good: every block was read, none slowly."};
+inline constexpr Text SurfaceWorn{
+    "Usé : chaque bloc a été lu, mais %1 zone(s) lentement (%2) et %3 seulement à un nouvel essai (%4).",
+    "Worn: every block was read, but %1 area(s) slowly (%2) and %3 only when tried again (%4)."};
+inline constexpr Text SurfaceDamaged{"Endommagé : %1 zone(s) illisible(s) (%2), %3 zone(s) lue(s) lentement (%4).",
+                                     "Damaged: %1 unreadable area(s) (%2), %3 area(s) read slowly (%4)."};
+inline constexpr Text SurfaceCut{"Analyse interrompue, sans verdict : %1 % des places à lire traitées.",
+                                 "Scan cut short, no verdict: %1 % of the places to read done."};
+inline constexpr Text SurfaceDevicePath{"Lu : le périphérique %1 en entier, par blocs de %2 octets.",
+                                        "Read: the whole device %1, in blocks of %2 bytes."};
+inline constexpr Text SurfaceFilesPath{"Lu : les fichiers du volume à leur place sur %1 (%2 sur %3), par blocs de %4 "
+                                       "octets ; le reste du support n'est pas lu.",
+                                       "Read: the volume's files where they lie on %1 (%2 of %3), in blocks of %4 "
+                                       "bytes; the rest of the medium is not read."};
+inline constexpr Text SurfaceBuckets{"Temps de lecture :", "Read times:"};
+inline constexpr Text SurfaceReads{"lectures", "reads"};
+inline constexpr Text SurfaceBlocks{"blocs", "blocks"};
+inline constexpr Text SurfaceUnreadable{"illisible", "unreadable"};
+inline constexpr Text SurfaceUnreadableAreas{"Zones illisibles :", "Unreadable areas:"};
+inline constexpr Text SurfaceSlowAreas{"Zones lentes :", "Slow areas:"};
+inline constexpr Text SurfaceRecoveredAreas{"Zones lues seulement à un nouvel essai :",
+                                            "Areas read only when tried again:"};
+inline constexpr Text SurfaceArea{"à %1 (%2 %), %3", "at %1 (%2 %), %3"};
+inline constexpr Text SurfaceStructures{"structures du système de fichiers", "file system structures"};
+inline constexpr Text SurfaceFilesAtRisk{"Fichiers en danger :", "Files at risk:"};
+inline constexpr Text SurfaceNoFileAtRisk{"Aucun fichier en danger.", "No file at risk."};
+inline constexpr Text SurfaceSpinUp{"Démarrage du disque : %1 ms.", "Spin-up: %1 ms."};
+inline constexpr Text SurfaceMediumGone{"Le support a disparu pendant l'analyse : %1",
+                                        "The medium went away during the scan: %1"};
+inline constexpr Text SurfaceNotAMap{"Ce n'est pas un fichier de carte de ddrescue ; il n'est pas modifié : %1",
+                                     "This is not a ddrescue map file; it is left as it is: %1"};
+inline constexpr Text SurfaceMapOtherSize{
+    "La carte n'a pas la taille du support (%1 octets) ; elle n'est pas modifiée : %2",
+    "The map does not have the medium's size (%1 bytes); it is left as it is: %2"};
+inline constexpr Text SurfaceMapResumed{"Reprise de la carte %1 : %2 % déjà traités.",
+                                        "Resuming from the map %1: %2 % already done."};
+inline constexpr Text SurfaceMapNotSaved{"La carte n'a pu être écrite (la précédente reste entière) : %1",
+                                         "The map could not be written (the one before stays whole): %1"};
+inline constexpr Text SurfaceOptionsAlone{"--retries et --map vont avec --surface",
+                                          "--retries and --map go with --surface"};
+inline constexpr Text SurfaceProgressReading{"Lecture", "Reading"};
+inline constexpr Text SurfaceProgressNarrowing{"Bords des erreurs", "Narrowing errors"};
+inline constexpr Text SurfaceProgressRetrying{"Nouvel essai", "Retrying"};
+inline constexpr Text SurfaceProgressLine{"%1 : %2 (%3 %), %4 illisible(s), reste %5",
+                                          "%1: %2 (%3 %), %4 unreadable, %5 left"};
+
 } // namespace texts
 
 } // namespace kalderyn::core

@@ -32,6 +32,13 @@ public:
     using IoError::IoError;
 };
 
+// The medium went away while it was read (the drive emptied, the device unplugged):
+// no later read can succeed, so what follows is no sign of the medium's wear.
+class MediumGone : public IoError {
+public:
+    using IoError::IoError;
+};
+
 // A run or a walk left at a stop request (the program is closing, or the user
 // cancelled): no figure, nothing to report.
 class RunStopped : public std::runtime_error {

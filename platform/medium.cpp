@@ -8,8 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fiemap.h>
-#include <linux/magic.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -115,6 +115,9 @@ void readFully(int fd, char* buffer, std::uint64_t offset, std::uint64_t bytes, 
         const ssize_t n = ::pread(fd, buffer + got, bytes - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
+        // The drive emptied or the device unplugged: no later read can succeed.
+        if (n < 0 && (errno == ENODEV || errno == ENXIO || errno == ENOMEDIUM))
+            throw core::MediumGone(ioErrorText(errno), path);
         if (n < 0)
             fail(errno, path);
         if (n == 0) {
@@ -191,6 +194,55 @@ std::vector<Placed> placesOf(int fd, std::size_t file, std::uint64_t size)
     }
 }
 
+// A file of the walk, with what it was then: a file met again at its path is read only
+// while it is still the same one.
+struct WalkedFile {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+};
+
+// Every regular file under folder on its volume, without following links or leaving the
+// volume, into files, and the places of their bytes into places. A stop request ends it at
+// the next entry: a volume of many files takes a while.
+void walkPlaces(const std::string& folder, dev_t device, std::vector<WalkedFile>& files, std::vector<Placed>& places,
+                const std::stop_token& stop = {}, int depth = 0)
+{
+    if (depth > 64 || stop.stop_requested())
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = ::readdir(dir)) {
+        if (stop.stop_requested())
+            break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = (folder == "/" ? folder : folder + "/") + name;
+        struct stat st {};
+        if (::fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            walkPlaces(path, device, files, places, stop, depth + 1);
+        } else if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat opened {};
+            if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+                std::vector<Placed> found = placesOf(fd, files.size(), static_cast<std::uint64_t>(opened.st_size));
+                if (!found.empty()) {
+                    files.push_back({path, opened.st_dev, opened.st_ino});
+                    places.insert(places.end(), found.begin(), found.end());
+                }
+            }
+            ::close(fd);
+        }
+    }
+    ::closedir(dir);
+}
+
 // The volume's files, read at the places their bytes lie, each range dropped from the
 // cache before it is read.
 class FilesReader : public core::BlockReader {
@@ -222,41 +274,9 @@ public:
 
     // Every regular file under folder on its volume, without following links. A stop
     // request ends it at the next entry: a volume of many files takes a while.
-    void walk(const std::string& folder, dev_t device, const std::stop_token& stop, int depth = 0)
+    void walk(const std::string& folder, dev_t device, const std::stop_token& stop)
     {
-        if (depth > 64 || stop.stop_requested())
-            return;
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
-            return;
-        while (dirent* entry = ::readdir(dir)) {
-            if (stop.stop_requested())
-                break;
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = (folder == "/" ? folder : folder + "/") + name;
-            struct stat st {};
-            if (::fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device)
-                continue;
-            if (S_ISDIR(st.st_mode)) {
-                walk(path, device, stop, depth + 1);
-            } else if (S_ISREG(st.st_mode) && st.st_size > 0) {
-                const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                struct stat opened {};
-                if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-                    std::vector<Placed> places = placesOf(fd, m_files.size(), static_cast<std::uint64_t>(opened.st_size));
-                    if (!places.empty()) {
-                        m_files.push_back({path, opened.st_dev, opened.st_ino});
-                        m_places.insert(m_places.end(), places.begin(), places.end());
-                    }
-                }
-                ::close(fd);
-            }
-        }
-        ::closedir(dir);
+        walkPlaces(folder, device, m_files, m_places, stop);
     }
     void sortPlaces()
     {
@@ -308,11 +328,6 @@ private:
 
     std::uint64_t m_bytes;
     std::uint32_t m_block;
-    struct WalkedFile {
-        std::string path;
-        dev_t device;
-        ino_t inode;
-    };
     AlignedBuffer m_buffer;
     std::vector<WalkedFile> m_files;
     std::vector<Placed> m_places;
@@ -321,6 +336,22 @@ private:
 };
 
 } // namespace
+
+std::vector<core::PlacedFile> placedFilesOf(const std::string& volume)
+{
+    std::vector<core::PlacedFile> placed;
+    struct stat root {};
+    if (volume.empty() || ::stat(volume.c_str(), &root) != 0)
+        return placed;
+    std::vector<WalkedFile> files;
+    std::vector<Placed> places;
+    walkPlaces(volume, root.st_dev, files, places);
+    for (const WalkedFile& file : files)
+        placed.push_back({file.path, {}});
+    for (const Placed& place : places)
+        placed[place.file].extents.push_back({place.logical, place.physical, place.length});
+    return placed;
+}
 
 MediumSource mediumOf(const std::string& path)
 {
@@ -468,8 +499,8 @@ std::string busOf(const std::string& devicePath)
         const char* bus;
     };
     // The closest to the disk first: a USB stick is a SCSI disk on a USB bus.
-    constexpr Mark marks[] = {{"/usb", "usb"}, {"/nvme", "nvme"}, {"/mmc", "mmc"}, {"/ata", "ata"},
-                              {"/virtio", "virtio"}, {"/firewire", "ieee1394"}};
+    constexpr Mark marks[] = {{"/usb", "usb"}, {"/nvme", "nvme"},     {"/mmc", "mmc"},
+                              {"/ata", "ata"}, {"/virtio", "virtio"}, {"/firewire", "ieee1394"}};
     for (const Mark& mark : marks)
         if (devicePath.find(mark.part) != std::string::npos)
             return mark.bus;

@@ -6,12 +6,14 @@
 #include "blockdevice.h"
 #include "core/drivescan.h"
 #include "core/drivetest.h"
+#include "core/surfacescan.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace kalderyn::platform {
 
@@ -23,6 +25,11 @@ struct MediumSource {
     std::string device; // its node, "/dev/sr0"
     std::string volume; // a mount point of it; empty when it is not mounted
 };
+
+// Every regular file of the volume mounted at volume and where its bytes lie on the
+// device, found without following links or leaving the volume; files whose places the
+// volume does not say are left out. Empty when the volume cannot be walked.
+std::vector<core::PlacedFile> placedFilesOf(const std::string& volume);
 
 // The block device under path: the volume that holds path (a file or folder), or path
 // itself when it is a block device node. Throws core::IoError when there is none.

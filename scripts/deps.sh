@@ -32,6 +32,8 @@ test_packages=(
     zsh fish python3 python3-jsonschema
     # bench/mountinfo.sh's other reader of the mount table
     libmount-dev
+    # ddrescuelog checks the surface scan's maps, ddrescue writes one to resume from
+    gddrescue
 )
 
 case "$set_name" in

@@ -17,7 +17,7 @@ function(kalderyn_check_json_schema target)
         KALDERYN_JSON_SCHEMA_CHECK="${PROJECT_SOURCE_DIR}/tests/json_schema_check.py")
 endfunction()
 
-add_executable(cli_tests cli_session.cpp)
+add_executable(cli_tests cli_session.cpp cli_surface.cpp)
 target_include_directories(cli_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(cli_tests PRIVATE clilib Qt6::Core GTest::gtest_main)
 kalderyn_check_json_schema(cli_tests)

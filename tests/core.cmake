@@ -11,6 +11,7 @@ add_executable(core_tests
     core_drivescan.cpp
     core_stored.cpp
     core_filetest.cpp
+    core_surfacescan.cpp
 )
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(core_tests PRIVATE core version GTest::gtest_main)

@@ -19,3 +19,15 @@ add_dependencies(drive_tests kalderyn-cli)
 # One process, so that the image is made once for every drive.
 add_test(NAME disc.EmulatedDrives COMMAND drive_tests)
 set_tests_properties(disc.EmulatedDrives PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# The surface scan on emulated worn discs (unreadable, slow and weak places).
+add_executable(surface_disc_tests disc_surface.cpp disc_support.h fuse_support.h)
+target_include_directories(surface_disc_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(surface_disc_tests PRIVATE platform_posix GTest::gtest_main)
+kalderyn_use_discfs(surface_disc_tests)
+kalderyn_check_json_schema(surface_disc_tests)
+target_compile_definitions(surface_disc_tests PRIVATE KALDERYN_CLI_PATH="$<TARGET_FILE:kalderyn-cli>")
+add_dependencies(surface_disc_tests kalderyn-cli)
+# One process, so that the image is made once for every disc.
+add_test(NAME disc.WornDiscs COMMAND surface_disc_tests)
+set_tests_properties(disc.WornDiscs PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

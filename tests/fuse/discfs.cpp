@@ -4,6 +4,14 @@
 //   discfs <mountpoint> -f -o image=PATH[,inner_rate=N][,spinup_ms=N][,idle_ms=N]
 //                              [,seek_min_ms=N][,seek_max_ms=N][,kind=cav|clv|zoned]
 //                              [,rpm=N][,time_scale=F]
+//                              [,unreadable=RANGES][,slow=RANGES][,weak=RANGES]
+//                              [,fail_ms=N][,slow_ms=N][,weak_chance=F]
+//
+// Worn places, each RANGES a list of byte ranges START-END (END excluded) joined by ':':
+// a read that touches an unreadable one fails (EIO) after fail_ms, as a drive gives up
+// after its own retries; one that touches a slow one takes slow_ms longer and succeeds;
+// one that touches a weak one fails with the chance weak_chance, except that a read
+// right after a failed one of the same weak block succeeds, as a disc read again often is.
 //
 // kind picks how the disc turns (discmodel.h); rpm is the turns per minute at the inner
 // radius, from which the rotational latency comes (0, the default, leaves it out);
@@ -30,10 +38,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,11 +59,20 @@ struct Config {
     char* kind = nullptr;
     unsigned long rpm = 0;
     double time_scale = 1.0;
+    char* unreadable = nullptr;
+    char* slow = nullptr;
+    char* weak = nullptr;
+    unsigned long fail_ms = 2000;
+    unsigned long slow_ms = 300;
+    double weak_chance = 0.5;
 };
 
 Config config;
 
-#define DISCFS_OPT(t, p) {t, offsetof(Config, p), 0}
+#define DISCFS_OPT(t, p)                                                                                               \
+    {                                                                                                                  \
+        t, offsetof(Config, p), 0                                                                                      \
+    }
 const struct fuse_opt options[] = {
     DISCFS_OPT("image=%s", image),
     DISCFS_OPT("inner_rate=%lu", inner_rate),
@@ -62,6 +83,12 @@ const struct fuse_opt options[] = {
     DISCFS_OPT("kind=%s", kind),
     DISCFS_OPT("rpm=%lu", rpm),
     DISCFS_OPT("time_scale=%lf", time_scale),
+    DISCFS_OPT("unreadable=%s", unreadable),
+    DISCFS_OPT("slow=%s", slow),
+    DISCFS_OPT("weak=%s", weak),
+    DISCFS_OPT("fail_ms=%lu", fail_ms),
+    DISCFS_OPT("slow_ms=%lu", slow_ms),
+    DISCFS_OPT("weak_chance=%lf", weak_chance),
     FUSE_OPT_END,
 };
 
@@ -76,6 +103,41 @@ double headFree = 0; // seconds on CLOCK_MONOTONIC
 double headAt = 0;   // bytes
 double runStart = 0; // where the head's current run of reading began, bytes
 bool spun = false;
+
+struct Range {
+    off_t start = 0;
+    off_t end = 0;
+};
+std::vector<Range> unreadableRanges, slowRanges, weakRanges;
+double failSeconds = 0;
+double slowSeconds = 0;
+std::mt19937_64 weakDice(1);
+std::set<off_t> weakFailed; // weak blocks (2048 bytes) whose last read failed
+
+// "START-END:START-END"; false when it is not that.
+bool parseRanges(const char* text, std::vector<Range>& ranges)
+{
+    if (!text)
+        return true;
+    std::string rest(text);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string one = rest.substr(0, colon);
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+        long long start = 0, end = 0;
+        char tail = 0;
+        if (std::sscanf(one.c_str(), "%lld-%lld%c", &start, &end, &tail) != 2 || start < 0 || end <= start)
+            return false;
+        ranges.push_back({static_cast<off_t>(start), static_cast<off_t>(end)});
+    }
+    return true;
+}
+
+bool touches(const std::vector<Range>& ranges, off_t offset, off_t end)
+{
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&](const Range& range) { return offset < range.end && range.start < end; });
+}
 
 double now()
 {
@@ -93,8 +155,9 @@ void sleepUntil(double when)
     }
 }
 
-// When a read of [offset, offset + size) that arrives now is done.
-double schedule(double offset, double size)
+// When a read of [offset, offset + size) that arrives now is done, extra seconds more
+// than the model says.
+double schedule(double offset, double size, double extra = 0)
 {
     const std::lock_guard<std::mutex> hold(headLock);
     const double arrived = now();
@@ -126,9 +189,44 @@ double schedule(double offset, double size)
         runStart = offset;
     }
     spun = true;
+    done += extra;
     headFree = done;
     headAt = end;
     return done;
+}
+
+// A read that fails: the drive tries for failSeconds once the head is free, then gives up
+// with the head somewhere there.
+double scheduleFailure(double offset)
+{
+    const std::lock_guard<std::mutex> hold(headLock);
+    const double done = std::max(now(), headFree) + failSeconds;
+    spun = true;
+    headFree = done;
+    headAt = offset;
+    runStart = offset;
+    return done;
+}
+
+// Whether a read of [offset, end) fails on a weak place: by chance, unless it comes right
+// after a read of the same weak blocks that failed.
+bool weakFails(off_t offset, off_t end)
+{
+    std::vector<off_t> blocks;
+    for (const Range& range : weakRanges)
+        for (off_t at = std::max(offset, range.start) / 2048 * 2048; at < std::min(end, range.end); at += 2048)
+            blocks.push_back(at);
+    if (blocks.empty())
+        return false;
+    const std::lock_guard<std::mutex> hold(headLock);
+    const bool retried = std::all_of(blocks.begin(), blocks.end(), [](off_t at) { return weakFailed.count(at) > 0; });
+    if (retried || std::uniform_real_distribution<double>(0, 1)(weakDice) >= config.weak_chance) {
+        for (off_t at : blocks)
+            weakFailed.erase(at);
+        return false;
+    }
+    weakFailed.insert(blocks.begin(), blocks.end());
+    return true;
 }
 
 int fsGetattr(const char* path, struct stat* st, struct fuse_file_info*)
@@ -178,7 +276,13 @@ int fsRead(const char* path, char* buffer, size_t size, off_t offset, struct fus
         return 0;
     if (static_cast<off_t>(size) > imageSize - offset)
         size = static_cast<size_t>(imageSize - offset);
-    const double done = schedule(static_cast<double>(offset), static_cast<double>(size));
+    const off_t end = offset + static_cast<off_t>(size);
+    if (touches(unreadableRanges, offset, end) || weakFails(offset, end)) {
+        sleepUntil(scheduleFailure(static_cast<double>(offset)));
+        return -EIO;
+    }
+    const double done = schedule(static_cast<double>(offset), static_cast<double>(size),
+                                 touches(slowRanges, offset, end) ? slowSeconds : 0.0);
     size_t got = 0;
     while (got < size) {
         const ssize_t n = ::pread(imageFd, buffer + got, size - got, offset + static_cast<off_t>(got));
@@ -237,6 +341,13 @@ int main(int argc, char* argv[])
         return 1;
     }
     model.scaleTime(config.time_scale);
+    if (!parseRanges(config.unreadable, unreadableRanges) || !parseRanges(config.slow, slowRanges) ||
+        !parseRanges(config.weak, weakRanges)) {
+        std::fprintf(stderr, "discfs: unreadable, slow and weak are START-END[:START-END...]\n");
+        return 1;
+    }
+    failSeconds = static_cast<double>(config.fail_ms) / 1000.0 * config.time_scale;
+    slowSeconds = static_cast<double>(config.slow_ms) / 1000.0 * config.time_scale;
 
     struct fuse_operations operations {};
     operations.getattr = fsGetattr;

@@ -1,0 +1,421 @@
+#include "surface.h"
+
+#include "json.h"
+#include "messages.h"
+#include "terminaltext.h"
+
+#include "core/catalogue.h"
+#include "core/ddrescuemap.h"
+#include "core/errors.h"
+#include "core/surfacereport.h"
+#include "platform/medium.h"
+#include "platform/outputfile.h"
+#include "platform/tickclock.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace kalderyn::cli {
+
+namespace {
+
+core::Language asLanguage(int language)
+{
+    return language == core::English ? core::English : core::French;
+}
+
+std::string readPathWord(core::ReadPath path)
+{
+    return path == core::ReadPath::device ? "device" : "files";
+}
+
+void areaLines(std::ostream& text, const core::Text& heading, const std::vector<core::AreaFiles>& areas,
+               std::uint64_t mediumBytes, core::Language language, char separator)
+{
+    if (areas.empty())
+        return;
+    text << core::say(heading, language) << '\n';
+    for (const core::AreaFiles& area : areas) {
+        text << "  " << core::surfaceAreaText(area.area, mediumBytes, language, separator) << '\n';
+        for (const core::FileShare& file : area.files)
+            text << "    " << terminalText(file.path) << " (" << core::surfaceSizeText(file.bytes, separator) << ")\n";
+        if (area.structureBytes > 0)
+            text << "    " << core::say(core::texts::SurfaceStructures, language) << " ("
+                 << core::surfaceSizeText(area.structureBytes, separator) << ")\n";
+    }
+}
+
+void areaValues(JsonWriter& json, const std::vector<core::AreaFiles>& areas)
+{
+    json.beginArray();
+    for (const core::AreaFiles& area : areas) {
+        json.beginObject();
+        json.key("position_bytes");
+        json.value(area.area.offset);
+        json.key("bytes");
+        json.value(area.area.bytes);
+        json.key("files");
+        json.beginArray();
+        for (const core::FileShare& file : area.files) {
+            json.beginObject();
+            json.path("path", file.path);
+            json.key("bytes");
+            json.value(file.bytes);
+            json.endObject();
+        }
+        json.endArray();
+        json.key("structure_bytes");
+        json.value(area.structureBytes);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// The areas with no file named: what a result gives before the files are looked up.
+std::vector<core::AreaFiles> bare(const std::vector<core::MediumRange>& areas)
+{
+    std::vector<core::AreaFiles> out;
+    for (const core::MediumRange& area : areas)
+        out.push_back({area, {}, 0});
+    return out;
+}
+
+std::string durationText(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    if (whole < 60)
+        return std::to_string(whole) + " s";
+    if (whole < 3600)
+        return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+    return std::to_string(whole / 3600) + " h " + std::to_string(whole / 60 % 60) + " min";
+}
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askSurfaceStop(int signal)
+{
+    stopAsked = 1;
+    std::signal(signal, SIG_DFL); // a second one ends the program at once
+}
+
+// Shows the progress and saves the map as the scan goes.
+class Progress : public core::SurfaceListener {
+public:
+    Progress(std::ostream& err, StatusLine statusLine, core::Language language, char separator, std::string mapPath)
+        : m_err(err), m_statusLine(statusLine), m_language(language), m_separator(separator),
+          m_mapPath(std::move(mapPath))
+    {
+    }
+    void progress(const core::SurfaceProgress& progress) override
+    {
+        if (m_statusLine == StatusLine::None)
+            return;
+        const core::Text& phase = progress.phase == core::SurfacePhase::reading ? core::texts::SurfaceProgressReading
+                                  : progress.phase == core::SurfacePhase::narrowing
+                                      ? core::texts::SurfaceProgressNarrowing
+                                      : core::texts::SurfaceProgressRetrying;
+        const double share = progress.readableBytes == 0 ? 0.0
+                                                         : static_cast<double>(progress.doneBytes) * 100.0 /
+                                                               static_cast<double>(progress.readableBytes);
+        std::string left = "?";
+        if (progress.doneBytes > 0 && progress.readableBytes >= progress.doneBytes)
+            left = durationText(static_cast<double>(progress.elapsedNs) * 1e-9 *
+                                static_cast<double>(progress.readableBytes - progress.doneBytes) /
+                                static_cast<double>(progress.doneBytes));
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.1f", share);
+        std::string percentText = percent;
+        for (char& c : percentText)
+            if (c == '.')
+                c = m_separator;
+        draw(core::say(core::texts::SurfaceProgressLine, m_language,
+                       {core::say(phase, m_language), core::surfaceSizeText(progress.position, m_separator),
+                        percentText, core::surfaceSizeText(progress.unreadableBytes, m_separator), left}));
+    }
+    void saveDue(const core::SurfaceResult& result) override
+    {
+        if (m_mapPath.empty())
+            return;
+        const std::string failure = platform::writeOwnFile(m_mapPath, core::surfaceMapfile(result));
+        if (!failure.empty() && failure != m_failure) {
+            clear();
+            m_err << core::say(core::texts::SurfaceMapNotSaved, m_language,
+                               {writeFailureText(failure, m_mapPath, m_language)})
+                  << '\n';
+        }
+        m_failure = failure;
+    }
+    void clear()
+    {
+        if (m_drawn == 0)
+            return;
+        m_err << '\r' << (m_statusLine == StatusLine::Escapes ? "\x1b[K" : std::string(m_drawn, ' ') + "\r");
+        m_err.flush();
+        m_drawn = 0;
+    }
+    // The last save's failure, empty when it was written.
+    const std::string& failure() const { return m_failure; }
+
+private:
+    void draw(const std::string& text)
+    {
+        const std::string safe = terminalText(text);
+        m_err << '\r' << safe;
+        if (m_statusLine == StatusLine::Escapes)
+            m_err << "\x1b[K";
+        else if (safe.size() < m_drawn)
+            m_err << std::string(m_drawn - safe.size(), ' ');
+        m_err.flush();
+        m_drawn = safe.size();
+    }
+
+    std::ostream& m_err;
+    StatusLine m_statusLine;
+    core::Language m_language;
+    char m_separator;
+    std::string m_mapPath;
+    std::string m_failure;
+    std::size_t m_drawn = 0;
+};
+
+} // namespace
+
+std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& device,
+                        int languageNumber, char separator)
+{
+    const core::Language language = asLanguage(languageNumber);
+    std::ostringstream text;
+    text << core::surfaceVerdictText(result, language, separator) << '\n';
+    text << terminalText(core::surfaceReadPathText(result, device, language, separator)) << '\n';
+    if (result.spinUpNs)
+        text << core::say(core::texts::SurfaceSpinUp, language, {std::to_string(*result.spinUpNs / 1'000'000)}) << '\n';
+    if (result.endedBy)
+        text << terminalText(
+                    core::say(core::texts::SurfaceMediumGone, language,
+                              {errorText(result.endedBy->text, languageNumber) + " : " + result.endedBy->path}))
+             << '\n';
+    text << core::say(core::texts::SurfaceBuckets, language) << '\n';
+    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
+        const auto bucket = static_cast<core::SurfaceBucket>(i);
+        std::string label = core::surfaceBucketLabel(bucket, language);
+        const bool blocks = bucket == core::SurfaceBucket::unreadable;
+        // Padded by characters, not bytes: "–" and "≥" take three bytes each.
+        std::size_t width = 0;
+        for (const char c : label)
+            width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        label += std::string(width < 12 ? 12 - width : 0, ' ');
+        char line[160];
+        std::snprintf(
+            line, sizeof line, "  %s %10llu %-9s %12s", label.c_str(),
+            static_cast<unsigned long long>(result.buckets[i].reads),
+            std::string(core::say(blocks ? core::texts::SurfaceBlocks : core::texts::SurfaceReads, language)).c_str(),
+            core::surfaceSizeText(result.buckets[i].bytes, separator).c_str());
+        text << line << '\n';
+    }
+    areaLines(text, core::texts::SurfaceUnreadableAreas,
+              risk.unreadable.size() == result.unreadable.size() ? risk.unreadable : bare(result.unreadable),
+              result.mediumBytes, language, separator);
+    areaLines(text, core::texts::SurfaceSlowAreas,
+              risk.slow.size() == result.slow.size() ? risk.slow : bare(result.slow), result.mediumBytes, language,
+              separator);
+    areaLines(text, core::texts::SurfaceRecoveredAreas, bare(result.recovered), result.mediumBytes, language,
+              separator);
+    if (risk.files.empty()) {
+        text << core::say(core::texts::SurfaceNoFileAtRisk, language) << '\n';
+    } else {
+        text << core::say(core::texts::SurfaceFilesAtRisk, language) << '\n';
+        for (const core::FileAtRisk& file : risk.files)
+            text << "  " << terminalText(file.path) << " (" << core::surfaceSizeText(file.bytes(), separator) << ")\n";
+    }
+    return text.str();
+}
+
+std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
+                        const std::string& device, int languageNumber)
+{
+    const core::Language language = asLanguage(languageNumber);
+    JsonWriter json;
+    beginDocument(json, "surface");
+    json.path("path", path);
+    json.key("tests");
+    json.beginArray();
+    json.endArray();
+    json.key("average");
+    json.null();
+    json.key("surface");
+    json.beginObject();
+    json.key("verdict");
+    if (result.verdict)
+        json.value(core::surfaceVerdictWord(*result.verdict));
+    else
+        json.null();
+    json.key("cut");
+    json.value(result.cut);
+    json.key("message");
+    json.value(core::surfaceVerdictText(result, language, '.'));
+    json.path("device", device);
+    json.key("read_path");
+    json.value(readPathWord(result.path));
+    json.key("block_bytes");
+    json.value(std::uint64_t{result.blockBytes});
+    json.key("medium_bytes");
+    json.value(result.mediumBytes);
+    json.key("readable_bytes");
+    json.value(result.readableBytes);
+    json.key("spin_up_ns");
+    if (result.spinUpNs)
+        json.value(*result.spinUpNs);
+    else
+        json.null();
+    json.key("buckets");
+    json.beginArray();
+    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
+        json.beginObject();
+        json.key("bucket");
+        json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
+        json.key("count");
+        json.value(result.buckets[i].reads);
+        json.key("bytes");
+        json.value(result.buckets[i].bytes);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("unreadable");
+    areaValues(json, risk.unreadable.size() == result.unreadable.size() ? risk.unreadable : bare(result.unreadable));
+    json.key("slow");
+    areaValues(json, risk.slow.size() == result.slow.size() ? risk.slow : bare(result.slow));
+    json.key("recovered");
+    json.beginArray();
+    for (const core::MediumRange& area : result.recovered) {
+        json.beginObject();
+        json.key("position_bytes");
+        json.value(area.offset);
+        json.key("bytes");
+        json.value(area.bytes);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("files_at_risk");
+    json.beginArray();
+    for (const core::FileAtRisk& file : risk.files) {
+        json.beginObject();
+        json.path("path", file.path);
+        json.key("bytes");
+        json.value(file.bytes());
+        json.key("unreadable_bytes");
+        json.value(file.unreadableBytes);
+        json.key("slow_bytes");
+        json.value(file.slowBytes);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("read_error");
+    if (result.endedBy) {
+        json.beginObject();
+        json.key("message");
+        json.value(errorText(result.endedBy->text, languageNumber));
+        json.path("path", result.endedBy->path);
+        json.key("position_bytes");
+        json.value(result.endedBy->position);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.endObject();
+    json.endObject();
+    return json.text();
+}
+
+int surfaceExitStatus(const core::SurfaceResult& result)
+{
+    if (result.cut || !result.verdict)
+        return ExitReadErrorPartial;
+    return *result.verdict == core::SurfaceVerdict::damaged ? ExitDamaged : ExitMeasured;
+}
+
+int runSurface(const Options& options, int languageNumber, char separator, std::ostream& out, std::ostream& err,
+               StatusLine statusLine)
+{
+    const core::Language language = asLanguage(languageNumber);
+    if (!options.surface) {
+        err << "kalderyn-cli: " << core::say(core::texts::SurfaceOptionsAlone, language) << '\n'
+            << usageText(languageNumber);
+        return ExitBadArguments;
+    }
+    const platform::MediumSource source = platform::mediumOf(options.surfacePath);
+    platform::OpenedMedium medium = platform::openMedium(source);
+    const core::SurfaceOptions scanOptions = [&] {
+        core::SurfaceOptions o;
+        o.retries = options.retries;
+        return o;
+    }();
+
+    core::SurfaceResult result = core::newSurface(*medium.reader, scanOptions);
+    struct stat st {};
+    if (!options.mapPath.empty() && ::stat(options.mapPath.c_str(), &st) == 0) {
+        // Goes on from the map; one that is not a map of this medium is refused and left alone.
+        // Only a regular file is opened: a FIFO would hold the scan before it starts.
+        std::string text;
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(options.mapPath, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        try {
+            result = core::surfaceFromMapfile(text, *medium.reader, scanOptions);
+        } catch (const core::MapError& error) {
+            err << terminalText(error.reason() == core::MapError::otherSize
+                                    ? core::say(core::texts::SurfaceMapOtherSize, language,
+                                                {std::to_string(result.mediumBytes), options.mapPath})
+                                    : core::say(core::texts::SurfaceNotAMap, language, {options.mapPath}))
+                << '\n';
+            return ExitIoError;
+        }
+        char done[32];
+        std::snprintf(done, sizeof done, "%.1f", core::surfaceDonePercent(result));
+        for (char* c = done; *c; ++c)
+            if (*c == '.')
+                *c = separator;
+        err << terminalText(core::say(core::texts::SurfaceMapResumed, language, {options.mapPath, done})) << '\n';
+    }
+
+    stopAsked = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, askSurfaceStop);
+    std::stop_source stop;
+    Progress progress(err, statusLine, language, separator, options.mapPath);
+    {
+        const std::jthread watcher([&stop](std::stop_token own) {
+            while (!own.stop_requested()) {
+                if (stopAsked) {
+                    stop.request_stop();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        platform::MonotonicTickClock clock;
+        core::runSurfaceScan(*medium.reader, clock, result, scanOptions, stop.get_token(), &progress);
+    }
+    progress.clear();
+
+    // The files are looked up only where something reads badly: the walk costs time.
+    core::FilesAtRisk risk;
+    if (!result.unreadable.empty() || !result.slow.empty())
+        risk = core::filesAtRisk(result, platform::placedFilesOf(source.volume));
+    if (options.json)
+        out << surfaceJson(result, risk, options.surfacePath, source.device, languageNumber);
+    else
+        out << surfaceText(result, risk, source.device, languageNumber, separator);
+    // The map asked for could not be kept: the result is shown, but the run failed.
+    if (!progress.failure().empty())
+        return ExitIoError;
+    return surfaceExitStatus(result);
+}
+
+} // namespace kalderyn::cli

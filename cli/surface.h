@@ -1,0 +1,36 @@
+// kalderyn-cli --surface: the surface scan of the medium under a path, its progress
+// line, its text or JSON document, and its map file.
+#pragma once
+
+#include "options.h"
+#include "session.h"
+
+#include "core/surfacescan.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace kalderyn::cli {
+
+// The scan finished and found unreadable blocks: scripts can test for it. (0 when it
+// finished otherwise, whatever the verdict; 5 when it was cut, its partial result written.)
+inline constexpr int ExitDamaged = 6;
+
+// The result as text, in language: the verdict first, how the medium was read, the
+// buckets, the unreadable, slow and recovered areas with the files there, the files at
+// risk. Names are made safe for a terminal.
+std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& device,
+                        int language, char decimalSeparator);
+// The result as the JSON document (source "surface"); its sentences in language.
+std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
+                        const std::string& device, int language);
+// 0 finished, ExitDamaged finished with unreadable blocks, 5 cut.
+int surfaceExitStatus(const core::SurfaceResult& result);
+
+// Runs --surface on the real medium, stopping at the next read on Ctrl-C (or SIGTERM,
+// SIGHUP): the progress on err as statusLine says, the result on out, the map saved
+// every few seconds and at the end when --map is given. Returns the exit status.
+int runSurface(const Options& options, int language, char decimalSeparator, std::ostream& out, std::ostream& err,
+               StatusLine statusLine);
+
+} // namespace kalderyn::cli

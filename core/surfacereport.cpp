@@ -1,0 +1,144 @@
+#include "surfacereport.h"
+
+#include <cstdio>
+
+namespace kalderyn::core {
+
+namespace {
+
+std::string decimal(double value, char separator)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string out = text;
+    for (char& c : out)
+        if (c == '.')
+            c = separator;
+    return out;
+}
+
+std::uint64_t total(const std::vector<MediumRange>& areas)
+{
+    std::uint64_t bytes = 0;
+    for (const MediumRange& area : areas)
+        bytes += area.bytes;
+    return bytes;
+}
+
+} // namespace
+
+std::string_view surfaceVerdictWord(SurfaceVerdict verdict)
+{
+    switch (verdict) {
+    case SurfaceVerdict::good:
+        return "good";
+    case SurfaceVerdict::worn:
+        return "worn";
+    case SurfaceVerdict::damaged:
+        return "damaged";
+    }
+    return "good";
+}
+
+std::string_view surfaceBucketWord(SurfaceBucket bucket)
+{
+    switch (bucket) {
+    case SurfaceBucket::under5ms:
+        return "under_5_ms";
+    case SurfaceBucket::under20ms:
+        return "5_to_20_ms";
+    case SurfaceBucket::under50ms:
+        return "20_to_50_ms";
+    case SurfaceBucket::under200ms:
+        return "50_to_200_ms";
+    case SurfaceBucket::under600ms:
+        return "200_to_600_ms";
+    case SurfaceBucket::from600ms:
+        return "600_ms_or_more";
+    case SurfaceBucket::unreadable:
+        return "unreadable";
+    }
+    return "unreadable";
+}
+
+std::string surfaceBucketLabel(SurfaceBucket bucket, Language language)
+{
+    switch (bucket) {
+    case SurfaceBucket::under5ms:
+        return "< 5 ms";
+    case SurfaceBucket::under20ms:
+        return "5–20 ms";
+    case SurfaceBucket::under50ms:
+        return "20–50 ms";
+    case SurfaceBucket::under200ms:
+        return "50–200 ms";
+    case SurfaceBucket::under600ms:
+        return "200–600 ms";
+    case SurfaceBucket::from600ms:
+        return "≥ 600 ms";
+    case SurfaceBucket::unreadable:
+        break;
+    }
+    return std::string(say(texts::SurfaceUnreadable, language));
+}
+
+std::string surfaceSizeText(std::uint64_t bytes, char decimalSeparator)
+{
+    constexpr double mo = 1048576.0;
+    if (static_cast<double>(bytes) < mo)
+        return decimal(static_cast<double>(bytes) / 1024.0, decimalSeparator) + " Ko";
+    return decimal(static_cast<double>(bytes) / mo, decimalSeparator) + " Mo";
+}
+
+std::string surfaceVerdictText(const SurfaceResult& result, Language language, char decimalSeparator)
+{
+    if (!result.verdict)
+        return say(texts::SurfaceCut, language, {decimal(surfaceDonePercent(result), decimalSeparator)});
+    const std::string slowCount = std::to_string(result.slow.size());
+    const std::string slowBytes = surfaceSizeText(total(result.slow), decimalSeparator);
+    switch (*result.verdict) {
+    case SurfaceVerdict::good:
+        return std::string(say(texts::SurfaceGood, language));
+    case SurfaceVerdict::worn:
+        return say(texts::SurfaceWorn, language,
+                   {slowCount, slowBytes, std::to_string(result.recovered.size()),
+                    surfaceSizeText(total(result.recovered), decimalSeparator)});
+    case SurfaceVerdict::damaged:
+        return say(texts::SurfaceDamaged, language,
+                   {std::to_string(result.unreadable.size()),
+                    surfaceSizeText(total(result.unreadable), decimalSeparator), slowCount, slowBytes});
+    }
+    return {};
+}
+
+std::string surfaceAreaText(const MediumRange& area, std::uint64_t mediumBytes, Language language,
+                            char decimalSeparator)
+{
+    const double share =
+        mediumBytes == 0 ? 0.0 : static_cast<double>(area.offset) * 100.0 / static_cast<double>(mediumBytes);
+    return say(texts::SurfaceArea, language,
+               {decimal(static_cast<double>(area.offset) / 1048576.0, decimalSeparator) + " Mo",
+                decimal(share, decimalSeparator), surfaceSizeText(area.bytes, decimalSeparator)});
+}
+
+std::string surfaceReadPathText(const SurfaceResult& result, std::string_view device, Language language,
+                                char decimalSeparator)
+{
+    const std::string block = std::to_string(result.blockBytes);
+    if (result.path == ReadPath::device)
+        return say(texts::SurfaceDevicePath, language, {device, block});
+    return say(texts::SurfaceFilesPath, language,
+               {device, surfaceSizeText(result.readableBytes, decimalSeparator),
+                surfaceSizeText(result.mediumBytes, decimalSeparator), block});
+}
+
+double surfaceDonePercent(const SurfaceResult& result)
+{
+    if (result.readableBytes == 0)
+        return 0;
+    std::uint64_t done = result.map.bytesWith(BlockStatus::finished) + result.map.bytesWith(BlockStatus::badSector);
+    done = std::min(done, result.readableBytes);
+    return static_cast<double>(done) * 100.0 / static_cast<double>(result.readableBytes);
+}
+
+} // namespace kalderyn::core

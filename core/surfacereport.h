@@ -1,0 +1,39 @@
+// What a surface scan's result says, in words: its verdict, its buckets, its areas and
+// the files there. Every face lays these out; none words them itself.
+#pragma once
+
+#include "catalogue.h"
+#include "surfacescan.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalderyn::core {
+
+// The stable words of the JSON document: "good", "worn", "damaged".
+std::string_view surfaceVerdictWord(SurfaceVerdict verdict);
+// "under_5_ms", "5_to_20_ms", ..., "600_ms_or_more", "unreadable".
+std::string_view surfaceBucketWord(SurfaceBucket bucket);
+// "< 5 ms", "5–20 ms", ..., "≥ 600 ms", "illisible" / "unreadable".
+std::string surfaceBucketLabel(SurfaceBucket bucket, Language language);
+
+// A size as the scan says it: "12,0 Ko" below a Mo, else "345,2 Mo" (Ko = 1024 bytes,
+// Mo = 1048576), with the decimal separator given.
+std::string surfaceSizeText(std::uint64_t bytes, char decimalSeparator);
+
+// The verdict first, with the counts and bytes of each kind of area; for a cut scan,
+// no verdict and how far it got.
+std::string surfaceVerdictText(const SurfaceResult& result, Language language, char decimalSeparator);
+
+// "à 345,2 Mo (49,3 %), 12,0 Ko": where an area lies on the medium, and its size.
+std::string surfaceAreaText(const MediumRange& area, std::uint64_t mediumBytes, Language language,
+                            char decimalSeparator);
+
+// How the medium was read: the device in blocks of N bytes, or the volume's files only.
+std::string surfaceReadPathText(const SurfaceResult& result, std::string_view device, Language language,
+                                char decimalSeparator);
+
+// The share of the places to read that is done: read, or failed for good; 0 to 100.
+double surfaceDonePercent(const SurfaceResult& result);
+
+} // namespace kalderyn::core
