@@ -25,11 +25,6 @@ namespace kalderyn::cli {
 
 namespace {
 
-core::Language asLanguage(int language)
-{
-    return language == core::English ? core::English : core::French;
-}
-
 std::string readPathWord(core::ReadPath path)
 {
     return path == core::ReadPath::device ? "device" : "files";
@@ -187,9 +182,8 @@ private:
 } // namespace
 
 std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& device,
-                        int languageNumber, char separator)
+                        core::Language language, char separator)
 {
-    const core::Language language = asLanguage(languageNumber);
     std::ostringstream text;
     text << core::surfaceVerdictText(result, language, separator) << '\n';
     text << terminalText(core::surfaceReadPathText(result, device, language, separator)) << '\n';
@@ -198,7 +192,7 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
     if (result.endedBy)
         text << terminalText(
                     core::say(core::texts::SurfaceMediumGone, language,
-                              {errorText(result.endedBy->text, languageNumber) + " : " + result.endedBy->path}))
+                              {core::say(core::texts::FailureAndPath, language, {errorText(result.endedBy->text, language), result.endedBy->path})}))
              << '\n';
     text << core::say(core::texts::SurfaceBuckets, language) << '\n';
     for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
@@ -237,9 +231,8 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
 }
 
 std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
-                        const std::string& device, int languageNumber)
+                        const std::string& device, core::Language language)
 {
-    const core::Language language = asLanguage(languageNumber);
     JsonWriter json;
     beginDocument(json, "surface");
     json.path("path", path);
@@ -319,7 +312,7 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     if (result.endedBy) {
         json.beginObject();
         json.key("message");
-        json.value(errorText(result.endedBy->text, languageNumber));
+        json.value(errorText(result.endedBy->text, language));
         json.path("path", result.endedBy->path);
         json.key("position_bytes");
         json.value(result.endedBy->position);
@@ -339,13 +332,12 @@ int surfaceExitStatus(const core::SurfaceResult& result)
     return *result.verdict == core::SurfaceVerdict::damaged ? ExitDamaged : ExitMeasured;
 }
 
-int runSurface(const Options& options, int languageNumber, char separator, std::ostream& out, std::ostream& err,
+int runSurface(const Options& options, core::Language language, char separator, std::ostream& out, std::ostream& err,
                StatusLine statusLine)
 {
-    const core::Language language = asLanguage(languageNumber);
     if (!options.surface) {
         err << "kalderyn-cli: " << core::say(core::texts::SurfaceOptionsAlone, language) << '\n'
-            << usageText(languageNumber);
+            << usageText(language);
         return ExitBadArguments;
     }
     const platform::MediumSource source = platform::mediumOf(options.surfacePath);
@@ -409,9 +401,9 @@ int runSurface(const Options& options, int languageNumber, char separator, std::
     if (!result.unreadable.empty() || !result.slow.empty())
         risk = core::filesAtRisk(result, platform::placedFilesOf(source.volume));
     if (options.json)
-        out << surfaceJson(result, risk, options.surfacePath, source.device, languageNumber);
+        out << surfaceJson(result, risk, options.surfacePath, source.device, language);
     else
-        out << surfaceText(result, risk, source.device, languageNumber, separator);
+        out << surfaceText(result, risk, source.device, language, separator);
     // The map asked for could not be kept: the result is shown, but the run failed.
     if (!progress.failure().empty())
         return ExitIoError;

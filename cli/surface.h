@@ -20,17 +20,17 @@ inline constexpr int ExitDamaged = 6;
 // buckets, the unreadable, slow and recovered areas with the files there, the files at
 // risk. Names are made safe for a terminal.
 std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& device,
-                        int language, char decimalSeparator);
+                        core::Language language, char decimalSeparator);
 // The result as the JSON document (source "surface"); its sentences in language.
 std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
-                        const std::string& device, int language);
+                        const std::string& device, core::Language language);
 // 0 finished, ExitDamaged finished with unreadable blocks, 5 cut.
 int surfaceExitStatus(const core::SurfaceResult& result);
 
 // Runs --surface on the real medium, stopping at the next read on Ctrl-C (or SIGTERM,
 // SIGHUP): the progress on err as statusLine says, the result on out, the map saved
 // every few seconds and at the end when --map is given. Returns the exit status.
-int runSurface(const Options& options, int language, char decimalSeparator, std::ostream& out, std::ostream& err,
+int runSurface(const Options& options, core::Language language, char decimalSeparator, std::ostream& out, std::ostream& err,
                StatusLine statusLine);
 
 } // namespace kalderyn::cli

@@ -40,23 +40,23 @@ TEST(CliSurface, TextGivesTheVerdictFirstAndNamesSafely)
 {
     Worn worn;
     struct Case {
-        int language;
+        core::Language language;
         const char* verdict;
         const char* atRisk;
     };
     for (const Case& c :
-         {Case{1, "Endommagé : 1 zone(s) illisible(s) (8,0 Ko), 1 zone(s) lue(s) lentement (64,0 Ko).",
+         {Case{core::French, "Endommagé : 1 zone(s) illisible(s) (8,0 Ko), 1 zone(s) lue(s) lentement (64,0 Ko).",
                "Fichiers en danger :"},
-          Case{2, "Damaged: 1 unreadable area(s) (8.0 Ko), 1 area(s) read slowly (64.0 Ko).", "Files at risk:"}}) {
+          Case{core::English, "Damaged: 1 unreadable area(s) (8.0 Ko), 1 area(s) read slowly (64.0 Ko).", "Files at risk:"}}) {
         SCOPED_TRACE(c.language);
         const std::string text =
-            cli::surfaceText(worn.result, worn.risk, "/dev/sr0", c.language, c.language == 1 ? ',' : '.');
+            cli::surfaceText(worn.result, worn.risk, "/dev/sr0", c.language, c.language == core::French ? ',' : '.');
         EXPECT_EQ(text.substr(0, text.find('\n')), c.verdict);
         EXPECT_NE(text.find(c.atRisk), std::string::npos);
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         EXPECT_EQ(text.find('\xff'), std::string::npos);
         // 3 of the place's 4 blocks; the fourth is no file's.
-        EXPECT_NE(text.find(c.language == 1 ? "/v/?[2Jbad??name (6,0 Ko)" : "/v/?[2Jbad??name (6.0 Ko)"),
+        EXPECT_NE(text.find(c.language == core::French ? "/v/?[2Jbad??name (6,0 Ko)" : "/v/?[2Jbad??name (6.0 Ko)"),
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("/v/slow.flac"), std::string::npos);
@@ -66,7 +66,7 @@ TEST(CliSurface, TextGivesTheVerdictFirstAndNamesSafely)
 TEST(CliSurface, JsonKeepsTheExactNames)
 {
     Worn worn;
-    const std::string json = cli::surfaceJson(worn.result, worn.risk, "/media/disc", "/dev/sr0", 2);
+    const std::string json = cli::surfaceJson(worn.result, worn.risk, "/media/disc", "/dev/sr0", core::English);
     const QJsonObject surface = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object()["surface"].toObject();
     EXPECT_EQ(surface["verdict"].toString(), "damaged");
     EXPECT_EQ(surface["cut"].toBool(), false);
