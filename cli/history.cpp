@@ -488,6 +488,12 @@ private:
             if (document)
                 put(document->end());
         };
+        // "-": standard output, as for --curve; the document is all it holds.
+        if (path == "-") {
+            stream([&](std::string_view part) { m_out << part; });
+            m_out.flush();
+            return 0;
+        }
         std::string failure;
         try {
             failure = m_services.writeStreamed ? m_services.writeStreamed(path, stream) : "Écriture impossible";

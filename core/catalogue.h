@@ -182,7 +182,6 @@ inline constexpr Text NoDriveYet{"Lecteur : choisissez un volume et démarrez.",
 inline constexpr Text ChooseVolume{"Choisissez un volume.", "Choose a volume."};
 inline constexpr Text TestsDone{"Terminé.", "Done."};
 inline constexpr Text NothingToSave{"Rien à enregistrer", "Nothing to save"};
-inline constexpr Text PositionAxis{"Position sur le support (Mo)", "Position on the medium (Mo)"};
 inline constexpr Text NoCurveYet{"Aucune courbe : lancez un test.", "No curve: start a test."};
 
 // A file of the volume read on the file path, gone or changed since the walk: never the medium's fault.

@@ -8,13 +8,14 @@ namespace kalderyn::core {
 
 namespace {
 
-// "3600 Ko/s  X 24,00  X DVD 2,60": the CD's X, and the disc's own X for a DVD or a BD.
+// "3600 Ko/s  X 24,00  X DVD 2,60": the CD's X, and the disc's own X for a DVD or a BD; each
+// figure bound to its unit by a no-break space, so that a line never parts them.
 std::string speedValue(double bytesPerMs, MediumKind medium, char separator)
 {
     std::string value =
-        decimalText(bytesPerMs, 0, separator) + " Ko/s  X " + decimalText(cdFactor(bytesPerMs), 2, separator);
+        decimalText(bytesPerMs, 0, separator) + "\u00a0Ko/s  X\u00a0" + decimalText(cdFactor(bytesPerMs), 2, separator);
     if (const std::optional<double> own = mediumFactor(bytesPerMs, medium))
-        value += "  X " + mediumName(medium) + " " + decimalText(*own, 2, separator);
+        value += "  X\u00a0" + mediumName(medium) + "\u00a0" + decimalText(*own, 2, separator);
     return value;
 }
 
@@ -22,7 +23,7 @@ std::string speedValue(double bytesPerMs, MediumKind medium, char separator)
 std::string msValue(std::uint64_t ns, char separator)
 {
     const double ms = static_cast<double>(ns) / 1e6;
-    return decimalText(ms, ms < 1.0 ? 3 : 1, separator) + " ms";
+    return decimalText(ms, ms < 1.0 ? 3 : 1, separator) + "\u00a0ms";
 }
 
 std::string driveLine(const DriveTestReport& report, Language language)
@@ -62,7 +63,7 @@ void scanRows(const ScanResult& scan, MediumKind medium, Language language, char
               std::vector<ReportRow>& rows)
 {
     rows.push_back({std::string(say(texts::SpinUp, language)),
-                    scan.spinUpNs ? decimalText(static_cast<double>(*scan.spinUpNs) / 1e9, 1, separator) + " s"
+                    scan.spinUpNs ? decimalText(static_cast<double>(*scan.spinUpNs) / 1e9, 1, separator) + "\u00a0s"
                                   : std::string(say(texts::SpinUpNone, language))});
     if (scan.points.empty() || scan.figures.average <= 0) {
         if (!live)

@@ -255,7 +255,7 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
         {"show an access test",
          {"--show", "4"},
          0,
-         {"Average access time: 12.50 ms", "Shortest: 0.25 ms", "Longest: 31.75 ms", "One-third stroke: 9.10 ms",
+         {"Access, average: 12.50 ms", "Access, lowest: 0.25 ms", "Access, highest: 31.75 ms", "One-third stroke: 9.10 ms",
           "Full stroke: 18.00 ms"},
          {}},
         {"compare: a time beside a speed, said to be another kind", {"--compare", "2", "4"}, 0,

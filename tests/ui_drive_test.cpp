@@ -369,9 +369,9 @@ private slots:
         QFETCH(QString, access);
         // The start in Ko/s, the CD's X and the DVD's own X, with the user's separator.
         const double startKo = scan.figures.start;
-        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + " Ko/s  X "),
+        QVERIFY2(figure(start).startsWith(QString::number(std::lround(startKo)) + "\u00a0Ko/s  X\u00a0"),
                  qPrintable(figure(start)));
-        QVERIFY(figure(start).contains("X DVD "));
+        QVERIFY(figure(start).contains("X\u00a0DVD\u00a0"));
         QVERIFY(figure(start).contains(','));
         QCOMPARE(figure(spinUp), QStringLiteral("1,8\u00a0s"));
         QVERIFY(figure(pattern).contains("CAV"));
@@ -471,7 +471,7 @@ private slots:
         m_tester.failure = "Accès refusé";
         QVERIFY(runToEnd());
         QVERIFY(!m_window->report());
-        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé\u00a0: /dev/sr")));
+        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé : /dev/sr")));
         QVERIFY(!m_window->StatusLabel->text().contains(QChar(0x1b)));
         QVERIFY(!m_window->SaveButton->isEnabled());
     }
@@ -485,13 +485,13 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("start");
         QTest::newRow("French") << 1
-                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3\u00a0Mo)\u00a0: Erreur "
-                                                     "d'entrée/sortie\u00a0: /dev/sr\uFFFD0. Résultat partiel\u00a0: ce "
+                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3 Mo) : Erreur "
+                                                     "d'entrée/sortie : /dev/sr\uFFFD0. Résultat partiel : ce "
                                                      "qui a été lu avant.")
                                 << QString::fromUtf8("Début");
         // The system's message in the program's language, never French inside English.
         QTest::newRow("English") << 2
-                                 << QString::fromUtf8("Read error at byte 444278784 (423,7 Mo): Input/output error: "
+                                 << QString::fromUtf8("Read error at byte 444278784 (444,3 Mo): Input/output error: "
                                                       "/dev/sr\uFFFD0. A partial result: what was read before it.")
                                  << QStringLiteral("Start");
     }

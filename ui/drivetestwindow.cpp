@@ -205,7 +205,10 @@ void DriveTestWindow::setLanguage(core::Language language)
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(VolumeBox, &change);
     Plot->setLanguage(m_language, m_separator);
-    Plot->setAxisTitles(say(core::texts::PositionAxis), "Ko / s", "X");
+    // The same axes as the curve and history windows.
+    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
     Plot->setEmptyText(say(core::texts::NoCurveYet));
     updateTexts();
     updatePlot();
