@@ -1154,7 +1154,7 @@ TEST(CliDriveMemory, MediumServedFromMemoryIsSaid)
         EXPECT_EQ(cli::runDriveTests(options, tester, c.language, ',', out, err, cli::StatusLine::None, {}, keep),
                   cli::ExitMeasured);
         const std::string text = out.str();
-        EXPECT_NE(text.find(c.language == core::French ? "Moyenne : 8000 Ko/s" : "Average: 8000 Ko/s"),
+        EXPECT_NE(text.find(c.language == core::French ? "Moyenne : 8000\u00a0Ko/s" : "Average: 8000\u00a0Ko/s"),
                   std::string::npos)
             << text;
         ASSERT_EQ(kept.size(), 2u);

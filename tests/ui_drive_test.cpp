@@ -471,7 +471,7 @@ private slots:
         m_tester.failure = "Accès refusé";
         QVERIFY(runToEnd());
         QVERIFY(!m_window->report());
-        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé : /dev/sr")));
+        QVERIFY(m_window->StatusLabel->text().startsWith(QString::fromUtf8("Accès refusé\u00a0: /dev/sr")));
         QVERIFY(!m_window->StatusLabel->text().contains(QChar(0x1b)));
         QVERIFY(!m_window->SaveButton->isEnabled());
     }
@@ -485,8 +485,8 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("start");
         QTest::newRow("French") << 1
-                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3 Mo) : Erreur "
-                                                     "d'entrée/sortie : /dev/sr\uFFFD0. Résultat partiel : ce "
+                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3\u00a0Mo)\u00a0: Erreur "
+                                                     "d'entrée/sortie\u00a0: /dev/sr\uFFFD0. Résultat partiel\u00a0: ce "
                                                      "qui a été lu avant.")
                                 << QString::fromUtf8("Début");
         // The system's message in the program's language, never French inside English.
@@ -562,16 +562,19 @@ private slots:
 
         const QStringList lines =
             QString::fromStdString(cli::driveText(*m_window->report(), lang, ',')).split('\n', Qt::SkipEmptyParts);
-        const auto same = [](QString shown) { return shown.replace(QChar(0xFFFD), QChar('?')); };
+        // The same words; the window binds French signs and units with no-break spaces.
+        const auto same = [](QString shown) {
+            return shown.replace(QChar(0xFFFD), QChar('?')).replace(QChar(0x00A0), QChar(' '));
+        };
         QStringList rows;
         for (int row = 0; row < m_window->FiguresTable->rowCount(); ++row)
-            rows << "  " + m_window->FiguresTable->item(row, 0)->text() + (lang == core::French ? " : " : ": ") +
-                        m_window->FiguresTable->item(row, 1)->text();
+            rows << same("  " + m_window->FiguresTable->item(row, 0)->text() + (lang == core::French ? " : " : ": ") +
+                         m_window->FiguresTable->item(row, 1)->text());
         QVERIFY(rows.size() >= 2);
         QStringList indented;
         for (const QString& line : lines)
             if (line.startsWith("  "))
-                indented << line;
+                indented << same(line);
         QCOMPARE(indented.mid(0, rows.size()), rows);
         QStringList endings;
         for (const QString& line : indented.mid(rows.size()))
@@ -582,11 +585,11 @@ private slots:
         if (failAtRead && lang == core::English) // never French inside English
             QVERIFY(status.contains("Input/output error") && !status.contains(QString::fromUtf8("entrée")));
 
-        QCOMPARE(lines.value(0), same(m_window->DriveLabel->text()));
-        QCOMPARE(lines.value(1), same(m_window->ReadLabel->text()));
+        QCOMPARE(same(lines.value(0)), same(m_window->DriveLabel->text()));
+        QCOMPARE(same(lines.value(1)), same(m_window->ReadLabel->text()));
         QCOMPARE(!m_window->MemoryLabel->isHidden(), memory);
         if (memory)
-            QCOMPARE(lines.value(2), same(m_window->MemoryLabel->text()));
+            QCOMPARE(same(lines.value(2)), same(m_window->MemoryLabel->text()));
     }
 
     void savesPngSvgAndCsv()

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -185,7 +186,7 @@ DriveTestWindow::~DriveTestWindow() = default; // the worker stops the tests and
 
 QString DriveTestWindow::say(const core::Text& text) const
 {
-    return fromBytes(std::string(core::say(text, m_language)));
+    return typeset(fromBytes(std::string(core::say(text, m_language))));
 }
 
 QString DriveTestWindow::plain(const std::string& text) const
@@ -194,7 +195,21 @@ QString DriveTestWindow::plain(const std::string& text) const
     for (QChar& c : shown)
         if (c.category() == QChar::Other_Control)
             c = QChar(0xFFFD);
-    return shown;
+    return typeset(shown);
+}
+
+// French puts a space before ":", ";", "?", "!" and "%", and between a figure and its
+// unit: in the window each is a no-break one, so that no line starts with the sign or
+// parts a figure from its unit.
+QString DriveTestWindow::typeset(QString text) const
+{
+    if (m_language != core::French)
+        return text;
+    static const QRegularExpression beforeSign(QStringLiteral(" ([:;?!%])"));
+    static const QRegularExpression beforeUnit(QStringLiteral("([0-9]) (Ko|Mo|ms|s)\\b"));
+    text.replace(beforeSign, QStringLiteral("\u00a0\\1"));
+    text.replace(beforeUnit, QStringLiteral("\\1\u00a0\\2"));
+    return text;
 }
 
 void DriveTestWindow::setLanguage(core::Language language)
@@ -251,8 +266,8 @@ void DriveTestWindow::updateTexts()
 
     QString status;
     if (running())
-        status = fromBytes(core::say(m_accessPhase ? texts::AccessProgress : texts::ScanProgress, m_language,
-                                     {std::to_string(m_percent)}));
+        status = typeset(fromBytes(core::say(m_accessPhase ? texts::AccessProgress : texts::ScanProgress, m_language,
+                                     {std::to_string(m_percent)})));
     else if (!m_error.isEmpty())
         status = m_error;
     else if (m_report && !words.endings.empty())
@@ -266,9 +281,9 @@ void DriveTestWindow::updateTexts()
     QStringList said;
     for (std::size_t i = 0; i < words.rows.size(); ++i) {
         const core::ReportRow& row = words.rows[i];
-        FiguresTable->setItem(static_cast<int>(i), 0, new QTableWidgetItem(fromBytes(row.label)));
-        FiguresTable->setItem(static_cast<int>(i), 1, new QTableWidgetItem(fromBytes(row.value)));
-        said << fromBytes(core::reportRowLine(row, m_language));
+        FiguresTable->setItem(static_cast<int>(i), 0, new QTableWidgetItem(typeset(fromBytes(row.label))));
+        FiguresTable->setItem(static_cast<int>(i), 1, new QTableWidgetItem(typeset(fromBytes(row.value))));
+        said << typeset(fromBytes(core::reportRowLine(row, m_language)));
     }
     FiguresTable->resizeRowsToContents();
     // What a screen reader says of the window: the drive, then every figure.

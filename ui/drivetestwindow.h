@@ -96,6 +96,7 @@ private:
     void updateTexts();
     void updatePlot();
     QString say(const core::Text& text) const;
+    QString typeset(QString text) const;
     // The drive's name, a system message: shown as it is, one line.
     QString plain(const std::string& text) const;
 
