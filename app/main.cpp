@@ -70,7 +70,8 @@ int main(int argc, char* argv[])
     // --help and --version answer on the terminal, with no display needed; an option
     // that neither the program nor the toolkit knows is refused in one line.
     const std::vector<std::string> args(argv, argv + argc);
-    if (const ui::CommandLineAnswer answer = ui::readCommandLine(args, platform::savedOrLocaleLanguage());
+    if (const ui::CommandLineAnswer answer =
+            ui::readCommandLine(args, static_cast<core::Language>(platform::savedOrLocaleLanguage()));
         answer.kind != ui::CommandLineAnswer::Run) {
         const bool refused = answer.kind == ui::CommandLineAnswer::Refused;
         std::fputs(answer.text.c_str(), refused ? stderr : stdout);

@@ -180,7 +180,7 @@ std::string zshValueFunction(const OptionRow& row)
     return name;
 }
 
-std::string zshSpecs(int language)
+std::string zshSpecs(core::Language language)
 {
     std::string out;
     for (const OptionRow& row : optionTable()) {
@@ -191,9 +191,8 @@ std::string zshSpecs(int language)
             for (const std::string& name : blockers(row))
                 exclusions += (exclusions.empty() ? "" : " ") + name;
         }
-        const Message& summary = row.summary;
-        const std::string description = zshDescription(language == 1 ? summary.french : summary.english);
-        const std::string valueName = zshDescription(language == 1 ? row.valueName.french : row.valueName.english);
+        const std::string description = zshDescription(std::string(core::say(row.summary, language)));
+        const std::string valueName = zshDescription(std::string(core::say(row.valueName, language)));
         std::string action;
         switch (row.kind) {
         case ValueKind::None:
@@ -273,9 +272,9 @@ std::string zshScript()
                       "        ";
     out += frenchLocalePattern;
     out += ")\n            specs=(\n";
-    out += zshSpecs(1);
+    out += zshSpecs(core::French);
     out += "            ) ;;\n        *)\n            specs=(\n";
-    out += zshSpecs(2);
+    out += zshSpecs(core::English);
     out += "            ) ;;\n"
            "    esac\n"
            "    _arguments -s -S $specs\n"
@@ -322,8 +321,8 @@ std::string fishScript()
                       "    case 'fr*' C 'C.*' POSIX ''\n"
                       "        set __kalderyn_cli_french 1\n"
                       "end\n";
-    for (int language : {1, 2}) {
-        out += language == 1 ? "if test $__kalderyn_cli_french = 1\n" : "else\n";
+    for (const core::Language language : {core::French, core::English}) {
+        out += language == core::French ? "if test $__kalderyn_cli_french = 1\n" : "else\n";
         for (const OptionRow& row : optionTable()) {
             std::string blocking;
             for (const std::string& name : blockers(row))
@@ -349,7 +348,7 @@ std::string fishScript()
             }
             if (wordThenPath(row))
                 line += " -a " + singleQuoted(row.words, true);
-            line += " -d " + singleQuoted(language == 1 ? row.summary.french : row.summary.english, true);
+            line += " -d " + singleQuoted(std::string(core::say(row.summary, language)), true);
             out += line + "\n";
         }
     }

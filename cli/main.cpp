@@ -137,7 +137,7 @@ bool resolveDefaultSource(cli::Options& options)
     const std::string mountPoint = platform::mountPointOf(".");
     if (mountPoint.empty()) {
         std::cerr << core::say(core::texts::ErrorAtPath, language,
-                               {cli::errorText(platform::PathNotFoundText, options.language), "."})
+                               {cli::errorText(platform::PathNotFoundText, language), "."})
                   << '\n';
         return false;
     }
@@ -193,8 +193,7 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
         options = cli::parseOptions(args);
     } catch (const cli::UsageError& e) {
         std::cerr << "kalderyn-cli: " << cli::terminalText(e.text(language)) << '\n'
-                  << cli::usageText(language)
-                  << (language == core::English ? "More: kalderyn-cli --help\n" : "Plus : kalderyn-cli --help\n");
+                  << cli::usageText(language) << core::say(core::texts::MoreInHelp, language) << '\n';
         return cli::ExitBadArguments;
     }
     // --help and --version end the reading: a --lang after them still counts.
@@ -257,8 +256,7 @@ int main(int argc, char** argv)
     // A result that could not be written is not a result.
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << cli::say({"Erreur d'écriture sur la sortie standard", "Error writing to standard output"}, language)
-                  << '\n';
+        std::cerr << core::say(core::texts::StandardOutputNotWritten, language) << '\n';
         return cli::ExitIoError;
     }
     return status;

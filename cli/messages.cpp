@@ -2,7 +2,6 @@
 
 #include "terminaltext.h"
 
-#include "core/commun.h"
 #include "core/errors.h"
 #include "core/systemtext.h"
 
@@ -16,21 +15,16 @@ constexpr std::string_view notAReal = " n'est pas une valeur à virgule flottant
 
 } // namespace
 
-std::string say(const Message& message, int language)
-{
-    return language == core::English ? message.english : message.french;
-}
-
-std::string errorText(const std::string& frenchText, int language)
+std::string errorText(const std::string& frenchText, core::Language language)
 {
     return core::systemText(frenchText, language == core::English ? core::English : core::French);
 }
 
-std::string errorMessage(const std::exception& error, int language)
+std::string errorMessage(const std::exception& error, core::Language language)
 {
     if (const auto* io = dynamic_cast<const core::IoError*>(&error)) {
         if (language == core::English)
-            return errorText(io->text(), language) + ": " + io->path();
+            return core::say(core::texts::ErrorAtPath, language, {errorText(io->text(), language), io->path()});
         return error.what();
     }
     const std::string text = error.what();
@@ -39,10 +33,10 @@ std::string errorMessage(const std::exception& error, int language)
     return text;
 }
 
-std::string writeFailureText(const std::string& frenchText, const std::string& path, int language)
+std::string writeFailureText(const std::string& frenchText, const std::string& path, core::Language language)
 {
-    return terminalText(errorText(frenchText, language)) + (language == core::English ? ": " : " : ") +
-           terminalText(path);
+    return core::say(core::texts::ErrorAtPath, language,
+                     {terminalText(errorText(frenchText, language)), terminalText(path)});
 }
 
 } // namespace kalderyn::cli

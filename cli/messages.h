@@ -2,32 +2,25 @@
 // texts and the program's own messages, in the language in force.
 #pragma once
 
+#include "core/catalogue.h"
+
 #include <exception>
 #include <string>
 
 namespace kalderyn::cli {
 
-// A text of the program in French and in English.
-struct Message {
-    const char* french;
-    const char* english;
-};
-
-// The text of message in language (1 French, 2 English).
-std::string say(const Message& message, int language);
-
 // One of the run-time's French error texts (the file reader's, the folder lister's)
 // in language; a text that is not known stays as it is.
-std::string errorText(const std::string& frenchText, int language);
+std::string errorText(const std::string& frenchText, core::Language language);
 
 // A file that could not be written, as a terminal shows it: the run-time's text and
 // the path, their control characters replaced ("<text> : <path>" in French,
 // "<text>: <path>" in English).
-std::string writeFailureText(const std::string& frenchText, const std::string& path, int language);
+std::string writeFailureText(const std::string& frenchText, const std::string& path, core::Language language);
 
 // An error that ended the program, as standard error shows it: an input/output
 // error's text and path ("<text> : <path>" in French, "<text>: <path>" in English),
 // a conversion's text, or what() of any other.
-std::string errorMessage(const std::exception& error, int language);
+std::string errorMessage(const std::exception& error, core::Language language);
 
 } // namespace kalderyn::cli

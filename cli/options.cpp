@@ -443,7 +443,7 @@ std::span<const OptionRow> optionTable()
 }
 
 OptionReader::OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name,
-                           Message valueName, bool hasInlineValue, std::string inlineValue)
+                           core::Text valueName, bool hasInlineValue, std::string inlineValue)
     : m_args(args), m_next(next), m_name(std::move(name)), m_valueName(valueName), m_hasInlineValue(hasInlineValue),
       m_inlineValue(std::move(inlineValue))
 {
@@ -592,9 +592,9 @@ std::size_t columns(const std::string& text)
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-const char* in(const Message& message, core::Language language)
+std::string in(const core::Text& text, core::Language language)
 {
-    return language == core::French ? message.french : message.english;
+    return std::string(core::say(text, language));
 }
 
 std::string withValue(const OptionRow& row, core::Language language)

@@ -86,7 +86,7 @@ private:
 // The words of the command line as an option's handling reads them.
 class OptionReader {
 public:
-    OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name, Message valueName,
+    OptionReader(const std::vector<std::string>& args, std::size_t& next, std::string name, core::Text valueName,
                  bool hasInlineValue, std::string inlineValue);
 
     // The option as it was written (--folder, -h).
@@ -112,7 +112,7 @@ private:
     const std::vector<std::string>& m_args;
     std::size_t& m_next;
     std::string m_name;
-    Message m_valueName;
+    core::Text m_valueName;
     bool m_hasInlineValue;
     std::string m_inlineValue;
 };
@@ -137,13 +137,13 @@ struct OptionRow {
     const char* name;      // "--folder"
     const char* shortName; // "-h", or nullptr
     ValueKind kind;
-    Message valueName;     // the value in --help and the usage line ({"REP", "DIR"}); {"", ""} for a flag
-    const char* words;     // blank-separated values offered by the completions; "" for none
-    const char* excludes;  // blank-separated options it cannot go with; "" for none
+    core::Text valueName; // the value in --help and the usage line ({"REP", "DIR"}); {"", ""} for a flag
+    const char* words;    // blank-separated values offered by the completions; "" for none
+    const char* excludes; // blank-separated options it cannot go with; "" for none
     HelpSection section;
-    bool endsReading;      // --help, --version: the reading stops there, other options are not looked at
-    Message summary;       // one short line: the completions' menus
-    Message help;          // --help's description; '\n' between its lines, which --help indents
+    bool endsReading;   // --help, --version: the reading stops there, other options are not looked at
+    core::Text summary; // one short line: the completions' menus
+    core::Text help;    // --help's description; '\n' between its lines, which --help indents
     void (*apply)(Options& options, OptionReader& reader); // reads the value(s) into options
 };
 

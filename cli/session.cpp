@@ -29,9 +29,6 @@ const std::array<std::string, 4> classHeadings = {
 };
 
 const std::string notFoundText = "pas trouvé";
-constexpr Message allFoundMessage = {"Fichiers trouvés", "Files found"};
-constexpr Message someMissingMessage = {"Certains fichiers n'ont pu être trouvés, les résultats en seront affectés",
-                                        "Some files could not be found, the results will be affected"};
 
 constexpr int progressWidth = 30;       // characters of the bar
 constexpr std::size_t folderWidth = 60; // bytes of the folder shown while searching
@@ -139,11 +136,11 @@ int Session::run()
         return runAll();
     } catch (const core::IoError& e) {
         clearStatusLine();
-        m_err << terminalText(errorMessage(e, m_options.language)) << '\n'; // the path, and maybe a system's text
+        m_err << terminalText(errorMessage(e, language())) << '\n'; // the path, and maybe a system's text
         return ExitIoError;
     } catch (const core::ConvertError& e) {
         clearStatusLine();
-        m_err << terminalText(errorMessage(e, m_options.language)) << '\n';
+        m_err << terminalText(errorMessage(e, language())) << '\n';
         return ExitIoError;
     }
 }
@@ -277,7 +274,9 @@ void Session::printSearch() const
         m_out << label(classHeadings[static_cast<std::size_t>(sizeClass - 1)]) << " : "
               << (pick.empty() ? label(notFoundText) : terminalText(pick)) << '\n';
     }
-    m_out << say(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage, m_options.language)
+    m_out << core::say(m_search.FoundMask == core::AllClassesFound ? core::texts::AllFilesFound
+                                                                   : core::texts::SomeFilesMissing,
+                       language())
           << '\n';
 }
 
@@ -353,7 +352,7 @@ bool Session::writeCurve()
     const std::string failure = m_services.writeFile ? m_services.writeFile(path, content) : "Écriture impossible";
     if (failure.empty())
         return true;
-    m_err << writeFailureText(failure, path, m_options.language) << '\n';
+    m_err << writeFailureText(failure, path, language()) << '\n';
     return false;
 }
 
@@ -373,8 +372,9 @@ std::string Session::jsonDocument() const
                    : m_search.FoundMask == 0                    ? "none_found"
                                                                 : "some_missing");
         json.key("message");
-        json.value(
-            say(m_search.FoundMask == core::AllClassesFound ? allFoundMessage : someMissingMessage, m_options.language));
+        json.value(core::say(m_search.FoundMask == core::AllClassesFound ? core::texts::AllFilesFound
+                                                                         : core::texts::SomeFilesMissing,
+                             language()));
         json.key("picks");
         json.beginArray();
         for (int sizeClass = core::TestFilesSlots::First; sizeClass <= core::TestFilesSlots::Last; ++sizeClass) {

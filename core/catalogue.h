@@ -61,6 +61,17 @@ inline constexpr Text ReadTooFast{"Test n° %1 : les fichiers ont été lus trop
 // Where a read curve is saved: the save box's filters.
 inline constexpr Text PlotFileFilters{"Image PNG (*.png);;Dessin SVG (*.svg);;Tableau CSV (*.csv)",
                                       "PNG image (*.png);;SVG drawing (*.svg);;CSV table (*.csv)"};
+// The read curve's plot. After a share of the medium along the top edge.
+inline constexpr Text PlotPercentSign{"\u00a0%", "%"};
+// The legend's last row when not all curves fit; %1 how many are left out.
+inline constexpr Text PlotMoreInLegend{"… %1 de plus", "… %1 more"};
+// The legend's row for the curves of the earlier tests, drawn alike.
+inline constexpr Text PlotEarlierTests{"tests précédents", "earlier tests"};
+// Under the pointer, between the position on the medium and the speed there.
+inline constexpr Text PlotPositionUnit{"\u00a0Mo\u00a0: ", "\u00a0Mo: "};
+// Between the curve window's description and what its plot leaves out.
+inline constexpr Text PlotDescriptionThen{"\u00a0; ", "; "};
+
 // After a volume, in the search's list, while it does not answer.
 inline constexpr Text NotAnswering{" (ne répond pas)", " (not answering)"};
 
@@ -168,6 +179,21 @@ inline constexpr Text DeviceRefused{
     "Le périphérique %1 n'a pas pu être lu (%2) : lecture des fichiers du volume à leur place sur le support ; %3.",
     "The device %1 could not be read (%2): reading the volume's files where they lie on the medium instead; %3."};
 
+// A medium the kernel serves from memory: the sentence (%1 what serves it), then what
+// serves it (%1 the file behind a loop device, %2 the file system it lies in).
+inline constexpr Text MemoryMediumSentence{
+    "Le noyau sert ce support depuis la mémoire (%1) : les vitesses sont celles de la mémoire, pas d'un lecteur.",
+    "The kernel serves this medium from memory (%1): the speeds are those of memory, not of a drive."};
+inline constexpr Text MemoryLoopCached{"périphérique loop sans E/S directes sur le fichier %1",
+                                       "a loop device without direct I/O over the file %1"};
+inline constexpr Text MemoryLoopInMemory{"périphérique loop sur le fichier %1, en mémoire sur %2",
+                                         "a loop device over the file %1, which lies in memory on %2"};
+inline constexpr Text MemoryLoopSparse{
+    "périphérique loop sur le fichier %1, fait surtout de trous, lus comme des zéros sans toucher un disque",
+    "a loop device over the file %1, mostly holes, which are read as zeros without touching a disk"};
+inline constexpr Text MemoryRamDisk{"disque en mémoire", "a RAM disk"};
+inline constexpr Text MemoryZram{"disque compressé en mémoire, zram", "a compressed RAM disk, zram"};
+
 // The drive-test window.
 inline constexpr Text DriveTestTitle{"Test du lecteur", "Drive test"};
 inline constexpr Text QuickChoice{"Rapide", "Quick"};
@@ -206,6 +232,8 @@ inline constexpr Text KindOther{"Autre", "Other"};
 
 // Why a result was not kept, or the kept results could not be read; %1 is why.
 inline constexpr Text NotKept{"Résultat non conservé : %1.", "Result not kept: %1."};
+// The same on the main window's result page, where a hint says why.
+inline constexpr Text NotKeptShort{"Résultat non conservé", "Result not kept"};
 inline constexpr Text StoreFull{"disque plein", "the disk is full"};
 inline constexpr Text StoreReadOnly{"le fichier des résultats ne peut être écrit",
                                     "the results file cannot be written"};
@@ -287,6 +315,26 @@ inline constexpr Text HistoryMenu{"&Historique", "&History"};
 inline constexpr Text HistoryItem{"&Historique…", "&History…"};
 inline constexpr Text KeepResultsItem{"&Conserver les résultats", "&Keep the results"};
 
+// ---- What screen readers say of the windows' controls ----
+
+inline constexpr Text AccessibleInfos{"infos", "information"};
+inline constexpr Text AccessibleInfosDescription{"Licence et mode d'emploi", "Licence and manual"};
+inline constexpr Text AccessibleQuit{"quitter", "quit"};
+inline constexpr Text AccessibleQuitDescription{"Fermer Kalderyn", "Close Kalderyn"};
+inline constexpr Text AccessibleFrenchFlag{"Français", "French"};
+inline constexpr Text AccessibleBritishFlag{"Anglais", "English"};
+inline constexpr Text AccessibleNoFlag{"Langue", "Language"};
+inline constexpr Text AccessibleFlagDescription{"Changer de langue", "Switch the language"};
+inline constexpr Text AccessibleDriveChoice{"Changer d'unité", "Change Drive"};
+inline constexpr Text AccessibleDriveChoiceDescription{"sélectionner l'unité à tester", "select the drive to test"};
+inline constexpr Text AccessibleLogoDescription{"Ouvrir le site de MORVANTIS : ", "Open the MORVANTIS web site: "};
+inline constexpr Text AccessibleProgress{"Progression de la lecture", "Reading progress"};
+inline constexpr Text AccessibleHistory{"Tests précédants", "Previous Tests"};
+inline constexpr Text AccessibleDriveList{"unité à tester", "Drive to test"};
+inline constexpr Text AccessibleLicence{"Licence", "Licence"};
+inline constexpr Text AccessibleManual{"Mode d'emploi", "Manual"};
+inline constexpr Text AccessibleMoreMenus{"Autres menus", "More menus"};
+
 // ---- The command line ----
 
 // %1: the block characters, %2 and %3 the lowest and highest speeds.
@@ -325,6 +373,14 @@ inline constexpr Text ListReadNothing{"rien (accès refusé)", "nothing (access 
 inline constexpr Text ListNone{"Aucun volume monté sur un périphérique, aucun lecteur optique.",
                                "No volume mounted from a device, no optical drive."};
 inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
+// After a usage error and the synopsis.
+inline constexpr Text MoreInHelp{"Plus : kalderyn-cli --help", "More: kalderyn-cli --help"};
+inline constexpr Text StandardOutputNotWritten{"Erreur d'écriture sur la sortie standard",
+                                               "Error writing to standard output"};
+// After the search for the test files.
+inline constexpr Text AllFilesFound{"Fichiers trouvés", "Files found"};
+inline constexpr Text SomeFilesMissing{"Certains fichiers n'ont pu être trouvés, les résultats en seront affectés",
+                                       "Some files could not be found, the results will be affected"};
 
 // ---- The surface scan ----
 

@@ -1,5 +1,6 @@
 #include "drivescan.h"
 
+#include "catalogue.h"
 #include "curve.h"
 #include "errors.h"
 
@@ -133,39 +134,30 @@ std::optional<MemoryBacking> memoryBackingFromWord(std::string_view word)
     return std::nullopt;
 }
 
-std::string memoryMediumSentence(const MemoryMedium& memory, int language)
+std::string memoryMediumSentence(const MemoryMedium& memory, Language language)
 {
-    const bool fr = language != 2;
     std::string what;
     switch (memory.backing) {
     case MemoryBacking::loopCached:
-        what = fr ? "périphérique loop sans E/S directes sur le fichier " + memory.file
-                  : "a loop device without direct I/O over the file " + memory.file;
+        what = say(texts::MemoryLoopCached, language, {memory.file});
         break;
     case MemoryBacking::loopOnTmpfs:
-    case MemoryBacking::loopOnRamfs: {
-        const std::string fs = memory.backing == MemoryBacking::loopOnTmpfs ? "tmpfs" : "ramfs";
-        what = fr ? "périphérique loop sur le fichier " + memory.file + ", en mémoire sur " + fs
-                  : "a loop device over the file " + memory.file + ", which lies in memory on " + fs;
+        what = say(texts::MemoryLoopInMemory, language, {memory.file, "tmpfs"});
         break;
-    }
+    case MemoryBacking::loopOnRamfs:
+        what = say(texts::MemoryLoopInMemory, language, {memory.file, "ramfs"});
+        break;
     case MemoryBacking::loopSparse:
-        what = fr ? "périphérique loop sur le fichier " + memory.file +
-                        ", fait surtout de trous, lus comme des zéros sans toucher un disque"
-                  : "a loop device over the file " + memory.file +
-                        ", mostly holes, which are read as zeros without touching a disk";
+        what = say(texts::MemoryLoopSparse, language, {memory.file});
         break;
     case MemoryBacking::ramDisk:
-        what = fr ? "disque en mémoire" : "a RAM disk";
+        what = say(texts::MemoryRamDisk, language);
         break;
     case MemoryBacking::zram:
-        what = fr ? "disque compressé en mémoire, zram" : "a compressed RAM disk, zram";
+        what = say(texts::MemoryZram, language);
         break;
     }
-    return fr ? "Le noyau sert ce support depuis la mémoire (" + what +
-                    ") : les vitesses sont celles de la mémoire, pas d'un lecteur."
-              : "The kernel serves this medium from memory (" + what +
-                    "): the speeds are those of memory, not of a drive.";
+    return say(texts::MemoryMediumSentence, language, {what});
 }
 
 namespace {

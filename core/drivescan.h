@@ -3,6 +3,7 @@
 // figures and of the pattern the rates follow.
 #pragma once
 
+#include "catalogue.h"
 #include "drivetest.h"
 #include "interfaces.h"
 
@@ -143,9 +144,9 @@ std::string mediumName(MediumKind medium);
 // results store: "loop_cached", "loop_on_tmpfs", "loop_on_ramfs", "loop_sparse", "ram_disk", "zram".
 std::string_view memoryBackingWord(MemoryBacking backing);
 std::optional<MemoryBacking> memoryBackingFromWord(std::string_view word);
-// The whole sentence in language (1 French, 2 English), with its full stop: what serves
+// The whole sentence in language, with its full stop: what serves
 // the medium from memory, and that the speeds are the memory's, not a drive's. The file in
 // it is as it stands: the caller makes it safe for where it is shown.
-std::string memoryMediumSentence(const MemoryMedium& memory, int language);
+std::string memoryMediumSentence(const MemoryMedium& memory, Language language);
 
 } // namespace kalderyn::core

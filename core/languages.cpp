@@ -18,7 +18,7 @@ namespace {
 
 bool isColumn(int language)
 {
-    return language == 1 || language == 2;
+    return language == French || language == English;
 }
 
 } // namespace

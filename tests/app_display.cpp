@@ -97,21 +97,23 @@ TEST(CommandLine, OwnOptionsToolkitOptionsAndTheRest)
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{"kalderyn"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        for (const int language : {1, 2}) {
+        for (const core::Language language : {core::French, core::English}) {
             const ui::CommandLineAnswer answer = ui::readCommandLine(args, language);
             EXPECT_EQ(answer.kind, c.kind);
             if (c.kind == Kind::Refused) {
                 EXPECT_EQ(answer.text.find('\n'), std::string::npos) << answer.text;
                 EXPECT_TRUE(answer.text.starts_with("kalderyn: ")) << answer.text;
-                EXPECT_NE(answer.text.find(language == 1 ? "donne les options" : "lists the options"),
+                EXPECT_NE(answer.text.find(language == core::French ? "donne les options" : "lists the options"),
                           std::string::npos)
                     << answer.text;
             }
         }
     }
-    EXPECT_EQ(ui::readCommandLine({"kalderyn", "--version"}, 1).text, "kalderyn " KALDERYN_VERSION "\n");
-    EXPECT_NE(ui::readCommandLine({"kalderyn", "--help"}, 1).text.find("Usage : kalderyn"), std::string::npos);
-    EXPECT_NE(ui::readCommandLine({"kalderyn", "--help"}, 2).text.find("Usage: kalderyn"), std::string::npos);
+    EXPECT_EQ(ui::readCommandLine({"kalderyn", "--version"}, core::French).text, "kalderyn " KALDERYN_VERSION "\n");
+    EXPECT_NE(ui::readCommandLine({"kalderyn", "--help"}, core::French).text.find("Usage : kalderyn"),
+              std::string::npos);
+    EXPECT_NE(ui::readCommandLine({"kalderyn", "--help"}, core::English).text.find("Usage: kalderyn"),
+              std::string::npos);
 }
 
 struct ProgramOutcome {

@@ -21,7 +21,7 @@ using Tests = std::vector<std::vector<core::FileCurve>>;
 // The window in language with tests drawn, shown at size.
 void showTests(ui::CurveWindow& window, int language, const Tests& tests, QSize size)
 {
-    window.setLanguage(language);
+    window.setLanguage(static_cast<core::Language>(language));
     for (const auto& test : tests) {
         window.startTest();
         window.finishTest(test);

@@ -193,8 +193,9 @@ private slots:
         QFETCH(int, cachedIn);
         QFETCH(int, language);
         QFETCH(int, faster);
-        ui::CurveWindow window(language == 2 ? '.' : ',', [](const std::string&, const std::string&) { return std::string(); });
-        window.setLanguage(language);
+        ui::CurveWindow window(language == 2 ? '.' : ',',
+                               [](const std::string&, const std::string&) { return std::string(); });
+        window.setLanguage(static_cast<core::Language>(language));
         for (auto test : test::testsWith(count, cachedIn)) {
             test::scaleTimes(test, 1, static_cast<std::uint64_t>(faster));
             window.startTest();

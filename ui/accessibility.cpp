@@ -2,6 +2,7 @@
 
 #include "drivecombobox.h"
 #include "pictures.h"
+#include "shown.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -19,32 +20,6 @@
 namespace kalderyn::ui {
 
 namespace {
-
-// A text in French and in English.
-struct Pair {
-    const char* french;
-    const char* english;
-
-    QString in(int language) const { return QString::fromUtf8(language == core::English ? english : french); }
-};
-
-const Pair Infos{"infos", "information"};
-const Pair InfosDescription{"Licence et mode d'emploi", "Licence and manual"};
-const Pair Quit{"quitter", "quit"};
-const Pair QuitDescription{"Fermer Kalderyn", "Close Kalderyn"};
-const Pair FrenchFlag{"Français", "French"};
-const Pair BritishFlag{"Anglais", "English"};
-const Pair NoFlag{"Langue", "Language"};
-const Pair FlagDescription{"Changer de langue", "Switch the language"};
-const Pair DriveChoice{"Changer d'unité", "Change Drive"};
-const Pair DriveChoiceDescription{"sélectionner l'unité à tester", "select the drive to test"};
-const Pair LogoDescription{"Ouvrir le site de MORVANTIS : ", "Open the MORVANTIS web site: "};
-const Pair Progress{"Progression de la lecture", "Reading progress"};
-const Pair History{"Tests précédants", "Previous Tests"};
-const Pair DriveList{"unité à tester", "Drive to test"};
-const Pair Licence{"Licence", "Licence"};
-const Pair Manual{"Mode d'emploi", "Manual"};
-const Pair MoreMenus{"Autres menus", "More menus"};
 
 void describe(QWidget* control, const QString& name, const QString& description = {})
 {
@@ -100,10 +75,11 @@ private:
     QWidget& m_window;
 };
 
-void describeLogo(ClickableImage* logo, int language)
+void describeLogo(ClickableImage* logo, core::Language language)
 {
     if (logo)
-        describe(logo, logo->toolTip(), LogoDescription.in(language) + QString::fromUtf8(TForm3::WebSiteAddress));
+        describe(logo, logo->toolTip(),
+                 said(core::texts::AccessibleLogoDescription, language) + QString::fromUtf8(TForm3::WebSiteAddress));
 }
 
 } // namespace
@@ -130,51 +106,54 @@ void SetUpWindowKeys(QWidget& window)
     CloseOnEscape(window);
 }
 
-void ApplyAccessibleTexts(const Forms& forms, int language)
+void ApplyAccessibleTexts(const Forms& forms, core::Language language)
 {
-    if (language != core::English)
-        language = core::French;
     // No list keeps the keyboard, in any window.
     for (QWidget* form : std::initializer_list<QWidget*>{forms.Form1, forms.Form2, forms.Form3})
         if (form)
             LetTabLeaveViews(*form);
     if (TForm1* f = forms.Form1) {
-        describe(f->SpeedButton5, Infos.in(language), InfosDescription.in(language));
-        describe(f->SpeedButton6, Quit.in(language), QuitDescription.in(language));
-        describe(f->SpeedButton7, FrenchFlag.in(language), FlagDescription.in(language));
-        describe(f->SpeedButton8, BritishFlag.in(language), FlagDescription.in(language));
+        describe(f->SpeedButton5, said(core::texts::AccessibleInfos, language),
+                 said(core::texts::AccessibleInfosDescription, language));
+        describe(f->SpeedButton6, said(core::texts::AccessibleQuit, language),
+                 said(core::texts::AccessibleQuitDescription, language));
+        describe(f->SpeedButton7, said(core::texts::AccessibleFrenchFlag, language),
+                 said(core::texts::AccessibleFlagDescription, language));
+        describe(f->SpeedButton8, said(core::texts::AccessibleBritishFlag, language),
+                 said(core::texts::AccessibleFlagDescription, language));
         NameFlagButton(*f, language);
-        describe(f->SpeedButton4, DriveChoice.in(language), DriveChoiceDescription.in(language));
+        describe(f->SpeedButton4, said(core::texts::AccessibleDriveChoice, language),
+                 said(core::texts::AccessibleDriveChoiceDescription, language));
         describeLogo(f->Image1, language);
-        describe(f->ProgressBar1, Progress.in(language));
-        describe(f->ListBox1, History.in(language));
+        describe(f->ProgressBar1, said(core::texts::AccessibleProgress, language));
+        describe(f->ListBox1, said(core::texts::AccessibleHistory, language));
         // The menu bar's own button for the items that do not fit.
         if (f->MainMenu1)
             describe(f->MainMenu1->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")),
-                     MoreMenus.in(language));
+                     said(core::texts::AccessibleMoreMenus, language));
     }
     if (TForm2* f = forms.Form2)
-        describe(f->DriveComboBox1, DriveList.in(language));
+        describe(f->DriveComboBox1, said(core::texts::AccessibleDriveList, language));
     if (TForm3* f = forms.Form3) {
         describeLogo(f->Image1, language);
-        describe(f->Memo1, Licence.in(core::French));
-        describe(f->Memo2, Manual.in(core::French));
-        describe(f->Memo3, Licence.in(core::English));
-        describe(f->Memo4, Manual.in(core::English));
+        describe(f->Memo1, said(core::texts::AccessibleLicence, core::French));
+        describe(f->Memo2, said(core::texts::AccessibleManual, core::French));
+        describe(f->Memo3, said(core::texts::AccessibleLicence, core::English));
+        describe(f->Memo4, said(core::texts::AccessibleManual, core::English));
     }
 }
 
-void NameFlagButton(TForm1& form1, int language)
+void NameFlagButton(TForm1& form1, core::Language language)
 {
     const qint64 shown = form1.SpeedButton9->icon().cacheKey();
-    QString name = NoFlag.in(language);
+    QString name = said(core::texts::AccessibleNoFlag, language);
     if (!form1.SpeedButton9->icon().isNull()) {
         if (shown == form1.SpeedButton7->icon().cacheKey())
-            name = FrenchFlag.in(language);
+            name = said(core::texts::AccessibleFrenchFlag, language);
         else if (shown == form1.SpeedButton8->icon().cacheKey())
-            name = BritishFlag.in(language);
+            name = said(core::texts::AccessibleBritishFlag, language);
     }
-    describe(form1.SpeedButton9, name, FlagDescription.in(language));
+    describe(form1.SpeedButton9, name, said(core::texts::AccessibleFlagDescription, language));
 }
 
 } // namespace kalderyn::ui

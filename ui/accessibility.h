@@ -21,13 +21,13 @@ void CloseOnEscape(QWidget& window);
 // Both, for a window of the program's own beyond the three of the design.
 void SetUpWindowKeys(QWidget& window);
 
-// Accessible names and descriptions in language (1 French, 2 English; anything
-// else reads as French). The logos are named by their hints, so run it after the
+// Accessible names and descriptions in language (anything but English reads as
+// French). The logos are named by their hints, so run it after the
 // hints are translated.
-void ApplyAccessibleTexts(const Forms& forms, int language);
+void ApplyAccessibleTexts(const Forms& forms, core::Language language);
 
 // The flag button's accessible name in language: the language of the flag it
 // shows now, or "Langue" while it shows none.
-void NameFlagButton(TForm1& form1, int language);
+void NameFlagButton(TForm1& form1, core::Language language);
 
 } // namespace kalderyn::ui

@@ -25,9 +25,9 @@ bool among(const std::array<std::string_view, N>& names, std::string_view name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string helpText(int language)
+std::string helpText(core::Language language)
 {
-    if (language == 1)
+    if (language != core::English)
         return "Usage : kalderyn [options de Qt]\n"
                "    ou : kalderyn --help | --version\n"
                "\n"
@@ -54,16 +54,16 @@ std::string helpText(int language)
            "accepted. kalderyn-cli runs the same measurement in a terminal.\n";
 }
 
-CommandLineAnswer refused(const std::string& french, const std::string& english, int language)
+CommandLineAnswer refused(const std::string& french, const std::string& english, core::Language language)
 {
     return {CommandLineAnswer::Refused,
-            "kalderyn: " + (language == 1 ? french + " (kalderyn --help donne les options)"
-                                          : english + " (kalderyn --help lists the options)")};
+            "kalderyn: " + (language != core::English ? french + " (kalderyn --help donne les options)"
+                                                      : english + " (kalderyn --help lists the options)")};
 }
 
 } // namespace
 
-CommandLineAnswer readCommandLine(const std::vector<std::string>& args, int language)
+CommandLineAnswer readCommandLine(const std::vector<std::string>& args, core::Language language)
 {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];

@@ -2,6 +2,8 @@
 // without a window, the toolkit's own options let through, anything else refused.
 #pragma once
 
+#include "core/catalogue.h"
+
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@ struct CommandLineAnswer {
 };
 
 // args[0] is the program. The toolkit's options are taken with one or two dashes,
-// with their values (-platform offscreen, -style=fusion). language: 1 French,
-// 2 English, for the texts of the answer.
-CommandLineAnswer readCommandLine(const std::vector<std::string>& args, int language);
+// with their values (-platform offscreen, -style=fusion). language: the one
+// the texts of the answer are in.
+CommandLineAnswer readCommandLine(const std::vector<std::string>& args, core::Language language);
 
 } // namespace kalderyn::ui

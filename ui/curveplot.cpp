@@ -112,7 +112,7 @@ void CurvePlot::setLastCurve(PlotCurve curve)
     update();
 }
 
-void CurvePlot::setLanguage(int language, char decimalSeparator)
+void CurvePlot::setLanguage(core::Language language, char decimalSeparator)
 {
     m_language = language;
     m_separator = decimalSeparator;
@@ -342,7 +342,7 @@ void CurvePlot::drawBackground(QPainter& painter, const Frame& f) const
     if (m_whole > 0) {
         // The share of the whole medium, along the top, every 10 % where the marks
         // have room, else every 20, 25, 50 or 100 %.
-        const QString unit = m_language == core::English ? QStringLiteral("%") : QStringLiteral("\u00a0%");
+        const QString unit = said(core::texts::PlotPercentSign, m_language);
         const double room = metrics.horizontalAdvance(QStringLiteral("100") + unit) + 8.0;
         const double tenth = std::abs(f.x(m_whole / 10.0) - f.x(0.0));
         int step = 100;
@@ -437,8 +437,7 @@ std::vector<CurvePlot::LegendRow> CurvePlot::legendRows(const Frame& f, int hove
         rows.push_back({c.label, c.colour, own[static_cast<std::size_t>(i)] == hovered});
     }
     if (cut && ownRoom > 0)
-        rows.push_back({(m_language == core::English ? QStringLiteral("… %1 more") : QStringLiteral("… %1 de plus"))
-                            .arg(static_cast<int>(own.size()) - shown),
+        rows.push_back({said(core::texts::PlotMoreInLegend, m_language).arg(static_cast<int>(own.size()) - shown),
                         QColor(), false});
     if (groupRow)
         rows.push_back({m_groupLabel, m_groupColour, false});
@@ -638,12 +637,11 @@ QString CurvePlot::valueAt(const QPoint& point) const
         return {};
     const double speed = best->speed();
     // No line may break before a unit or, in French, before the colon.
-    const QString value =
-        fromBytes(core::groupedText(position, 1, m_separator, m_language)) +
-        (m_language == core::English ? QStringLiteral("\u00a0Mo: ") : QStringLiteral("\u00a0Mo\u00a0: ")) +
-        fromBytes(core::groupedText(std::round(speed), 0, m_separator, m_language)) +
-        QStringLiteral("\u00a0Ko / s (X\u00a0") +
-        fromBytes(core::decimalText(speed / core::SingleSpeedRate, 2, m_separator)) + ")";
+    const QString value = fromBytes(core::groupedText(position, 1, m_separator, m_language)) +
+                          said(core::texts::PlotPositionUnit, m_language) +
+                          fromBytes(core::groupedText(std::round(speed), 0, m_separator, m_language)) +
+                          QStringLiteral("\u00a0Ko / s (X\u00a0") +
+                          fromBytes(core::decimalText(speed / core::SingleSpeedRate, 2, m_separator)) + ")";
     return c.label.isEmpty() ? value : c.label + " — " + value;
 }
 

@@ -60,9 +60,9 @@ public:
     void setLastCurve(PlotCurve curve);
     const std::vector<PlotCurve>& curves() const { return m_curves; }
 
-    // Digits grouped and the decimal separator as the language writes them (1 French, 2
-    // English); the separator is the user's.
-    void setLanguage(int language, char decimalSeparator);
+    // Digits grouped and the decimal separator as the language writes them; the
+    // separator is the user's.
+    void setLanguage(core::Language language, char decimalSeparator);
     // Below, left and right; an empty factor title leaves out the right axis.
     void setAxisTitles(const QString& position, const QString& speed, const QString& factor);
     const QString& positionTitle() const { return m_positionTitle; }
@@ -146,7 +146,7 @@ private:
     void buildColumns();
 
     std::vector<PlotCurve> m_curves;
-    int m_language = 1;
+    core::Language m_language = core::French;
     char m_separator = '.';
     QString m_positionTitle, m_speedTitle = QStringLiteral("Ko / s"), m_factorTitle = QStringLiteral("X");
     QString m_emptyText, m_groupLabel;

@@ -87,13 +87,12 @@ CurveWindow::CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* pa
     SetUpWindowKeys(*this); // Tab leaves the lists, Escape closes
 }
 
-void CurveWindow::setLanguage(int language)
+void CurveWindow::setLanguage(core::Language language)
 {
     m_language = language;
     Plot->setLanguage(language, m_separator);
     Plot->setEmptyText(fromBytes(core::curveText(core::CurveText::NoCurve, language)));
-    Plot->setGroupEntry(language == core::English ? QStringLiteral("earlier tests") : QString::fromUtf8("tests précédents"),
-                        colourOf(0, 2));
+    Plot->setGroupEntry(said(core::texts::PlotEarlierTests, language), colourOf(0, 2));
     m_plottedTests = 0; // the axis title may change with the language
     refreshPlot();
     updateTexts();
@@ -109,8 +108,7 @@ void CurveWindow::updateTexts()
     setAccessibleDescription(fromBytes(description));
     const QString clipped = Plot->clippedText();
     if (!clipped.isEmpty())
-        setAccessibleDescription(accessibleDescription() +
-                                 (m_language == core::English ? QStringLiteral("; ") : QStringLiteral("\u00a0; ")) +
+        setAccessibleDescription(accessibleDescription() + said(core::texts::PlotDescriptionThen, m_language) +
                                  clipped);
     Plot->setAccessibleName(windowTitle());
     Plot->setAccessibleDescription(accessibleDescription());
@@ -222,8 +220,7 @@ QString CurveWindow::saveTo(const QString& path)
 
 void CurveWindow::SaveButtonClick()
 {
-    savePlotAs(this, SaveButton->text(), static_cast<core::Language>(m_language),
-               [this](const QString& path) { return saveTo(path); });
+    savePlotAs(this, SaveButton->text(), m_language, [this](const QString& path) { return saveTo(path); });
 }
 
 } // namespace kalderyn::ui

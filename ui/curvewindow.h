@@ -26,7 +26,7 @@ public:
     using WriteFile = std::function<std::string(const std::string& path, const std::string& content)>;
     CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* parent = nullptr);
 
-    void setLanguage(int language);
+    void setLanguage(core::Language language);
     // A test begins; its samples follow, then its final curves.
     void startTest();
     void addSample(std::size_t file, const core::FileCurve& curve);
@@ -60,7 +60,7 @@ private:
     std::vector<std::vector<core::FileCurve>> m_tests;
     char m_separator;
     WriteFile m_writeFile;
-    int m_language = 1;
+    core::Language m_language = core::French;
     QTimer* m_repaint = nullptr;
     std::size_t m_plottedTests = 0;
     bool m_plottedOnDevice = false, m_plottedSpreadOut = false;

@@ -122,7 +122,7 @@ void ApplyLanguage(core::Commun& commun, const Forms& forms, int from, int to)
         f->Memo4->setVisible(english);
     }
     // What screen readers say follows, the logos' names from their hints just translated.
-    ApplyAccessibleTexts(forms, to);
+    ApplyAccessibleTexts(forms, static_cast<core::Language>(to));
     // The read curve's menu and window are not in the table: they carry both languages.
     if (TForm1* f = forms.Form1) {
         f->applyCurveLanguage(static_cast<core::Language>(to));

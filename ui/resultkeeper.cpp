@@ -96,12 +96,11 @@ void showNotKeptLine(QLabel& line, core::StoreProblem problem, core::Language la
         return;
     }
     language = language == core::English ? core::English : core::French;
-    const QString said =
-        language == core::English ? QStringLiteral("Result not kept") : QString::fromUtf8("Résultat non conservé");
+    const QString shown = said(core::texts::NotKeptShort, language);
     const QString why = QString::fromStdString(core::notKeptText(problem, language));
-    line.setText(said);
+    line.setText(shown);
     line.setToolTip(why);
-    line.setAccessibleName(said);
+    line.setAccessibleName(shown);
     line.setAccessibleDescription(why);
     line.show();
 }

@@ -336,14 +336,19 @@ void TForm1::applyCurveLanguage(core::Language language)
     Lecteur1->setTitle(said(core::texts::DriveMenu, language));
     TestDuLecteur1->setText(said(core::texts::DriveTestItem, language));
     if (DriveTestWindow1)
-        DriveTestWindow1->setLanguage(language == core::English ? core::English : core::French);
+        DriveTestWindow1->setLanguage(language);
+}
+
+core::Language TForm1::languageInForce() const
+{
+    return m_commun.CurrentLanguage == core::English ? core::English : core::French;
 }
 
 void TForm1::setDriveTestWindow(DriveTestWindow* window)
 {
     DriveTestWindow1 = window;
     if (DriveTestWindow1) {
-        DriveTestWindow1->setLanguage(m_commun.CurrentLanguage == core::English ? core::English : core::French);
+        DriveTestWindow1->setLanguage(languageInForce());
         DriveTestWindow1->setResultKeeper(m_keeper);
     }
 }
@@ -394,7 +399,7 @@ void TForm1::Historique2Click()
 {
     if (!HistoryWindow1) {
         HistoryWindow1 = new HistoryWindow(m_setup.decimalSeparator, m_historyStore, this);
-        HistoryWindow1->setLanguage(m_commun.CurrentLanguage == core::English ? core::English : core::French);
+        HistoryWindow1->setLanguage(languageInForce());
     } else {
         HistoryWindow1->reload(); // results kept since it was last shown
     }
@@ -415,8 +420,7 @@ void TForm1::ConserverResultats1Click()
 
 void TForm1::showKeepOutcome()
 {
-    showNotKeptLine(*KeepLine, m_keepOutcome.problem,
-                    m_commun.CurrentLanguage == core::English ? core::English : core::French);
+    showNotKeptLine(*KeepLine, m_keepOutcome.problem, languageInForce());
 }
 
 void TForm1::CourbeDeLecture1Click()
@@ -440,7 +444,7 @@ void TForm1::buildMenuBar()
     if (DriveTestWindow1 || m_makeDriveTestWindow)
         MainMenu1->addMenu(Lecteur1);
     MainMenu1->addMenu(Historique1);
-    ApplyAccessibleTexts({this, nullptr, nullptr}, m_commun.CurrentLanguage);
+    ApplyAccessibleTexts({this, nullptr, nullptr}, languageInForce());
     layout()->activate();
 }
 
@@ -590,8 +594,7 @@ void TForm1::keepResult()
                        m_keepOutcome = outcome;
                        showKeepOutcome();
                        if (!outcome.movedAside.empty())
-                           showMovedAside(this, outcome,
-                                          m_commun.CurrentLanguage == core::English ? core::English : core::French);
+                           showMovedAside(this, outcome, languageInForce());
                    });
 }
 
@@ -623,7 +626,7 @@ void TForm1::showCaveats()
         CaveatLine->setAccessibleDescription({});
         return;
     }
-    const int language = m_commun.CurrentLanguage == core::English ? core::English : core::French;
+    const core::Language language = languageInForce();
     QString line = fromBytes(core::caveatLine(core::mostSerious(m_caveats), language, m_setup.decimalSeparator));
     const QString more = m_caveats.size() > 1 ? QStringLiteral(" (+%1)").arg(m_caveats.size() - 1) : QString();
     // The short texts fit the line in the program's own font; with a wider one the text
@@ -715,7 +718,7 @@ void TForm1::Quitter1Click()
 void TForm1::takeFlag(const QToolButton* holder)
 {
     SpeedButton9->setIcon(holder->icon());
-    NameFlagButton(*this, m_commun.CurrentLanguage);
+    NameFlagButton(*this, languageInForce());
 }
 
 // The flag shows the language that pressing it switches to.

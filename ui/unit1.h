@@ -222,6 +222,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The language in force, French before any choice.
+    core::Language languageInForce() const;
     void buildHeading(QWidget* client);
     void buildPage0(QWidget* page);
     void buildPage1(QWidget* page);
