@@ -139,6 +139,8 @@ inline constexpr Text PatternClv{"vitesse linéaire constante (CLV) : vitesse é
 inline constexpr Text PatternZoned{"par zones : vitesse en paliers", "zoned: the speed in steps"};
 inline constexpr Text PatternUnknown{"aucun profil reconnu", "no pattern recognised"};
 inline constexpr Text PatternAndFit{"%1, ajustement %2 %", "%1, fit %2 %"};
+// The pattern while the tests run: it is known only from the whole scan.
+inline constexpr Text PatternPending{"…", "…"};
 inline constexpr Text ScanSpeed{"Vitesse", "Speed"};
 inline constexpr Text NothingTimed{"rien n'a pu être chronométré", "nothing could be timed"};
 inline constexpr Text AccessTime{"Temps d'accès", "Access time"};
