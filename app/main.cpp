@@ -58,6 +58,8 @@ ui::HistoryStore historyStore()
         return opened ? opened->forget(ids) : 0;
     };
     store.writeFile = platform::writeOwnFile;
+    const std::string file = platform::storeLocation().path();
+    store.watchedFile = QString::fromLocal8Bit(file.data(), static_cast<qsizetype>(file.size()));
     return store;
 }
 

@@ -415,7 +415,8 @@ private:
                 if (&result == &results.front()) {
                 } else if (family(result) != family(results.front()) || family(result) == 3 ||
                            result.access.has_value() != results.front().access.has_value()) {
-                    difference = core::say(core::texts::CompareOtherKind, static_cast<core::Language>(m_options.language));
+                    difference =
+                        core::say(core::texts::CompareOtherKind, static_cast<core::Language>(m_options.language));
                 } else if (first > 0) {
                     const double percent = (figure(result) - first) * 100.0 / first;
                     difference = percent >= 0 ? "+" : "";
@@ -504,7 +505,9 @@ private:
             throw *failed;
         if (!told(failure, path))
             return ExitStore;
-        m_out << said(texts::ResultsExported, {std::to_string(count), terminalText(path)}) << '\n';
+        m_out << said(core::forCount(texts::ResultsExported, count, m_language),
+                      {std::to_string(count), terminalText(path)})
+              << '\n';
         return 0;
     }
 
@@ -513,7 +516,7 @@ private:
         // Opened to change it: the whole file is checked before anything is written.
         const auto store = platform::ResultStore::open(m_services.where, platform::StoreAccess::Change, &m_notice);
         if (!store) {
-            m_out << said(texts::ResultsForgotten, {"0"}) << '\n';
+            m_out << core::sayCount(texts::ResultsForgotten, 0, m_language) << '\n';
             return m_options.command == Options::Command::ForgetAll ? 0 : ExitStore;
         }
         std::size_t forgotten = 0;
@@ -528,7 +531,7 @@ private:
                 }
             forgotten = store->forget(m_options.ids);
         }
-        m_out << said(texts::ResultsForgotten, {std::to_string(forgotten)}) << '\n';
+        m_out << core::sayCount(texts::ResultsForgotten, forgotten, m_language) << '\n';
         return all ? 0 : ExitStore;
     }
 

@@ -20,6 +20,17 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
     return out;
 }
 
+const Text& forCount(const CountedText& text, std::size_t count, Language language)
+{
+    const bool one = language == English ? count == 1 : count <= 1;
+    return one ? text.one : text.many;
+}
+
+std::string sayCount(const CountedText& text, std::size_t count, Language language)
+{
+    return say(forCount(text, count, language), language, {std::to_string(count)});
+}
+
 std::string noBreakBeforeSigns(std::string_view text)
 {
     std::string out;

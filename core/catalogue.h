@@ -38,6 +38,18 @@ inline std::string say(const Text& text, Language language, std::initializer_lis
     return fill(say(text, language), arguments);
 }
 
+// A text said of a count: its row for one thing and its row for several.
+struct CountedText {
+    Text one;
+    Text many;
+};
+
+// The row that fits count in language: French says one thing of 0 and 1, English of 1 only.
+const Text& forCount(const CountedText& text, std::size_t count, Language language);
+
+// The row that fits count in language, %1 the count.
+std::string sayCount(const CountedText& text, std::size_t count, Language language);
+
 // French puts a space before ":", ";", "?", "!" and "%": text with each such space made
 // a no-break one (U+00A0), so that no line starts with the sign. Rows of the catalogue
 // are written so already; this is for texts put together from pieces.
@@ -150,6 +162,8 @@ inline constexpr Text PatternClv{"vitesse linéaire constante (CLV) : vitesse é
 inline constexpr Text PatternZoned{"par zones : vitesse en paliers", "zoned: the speed in steps"};
 inline constexpr Text PatternUnknown{"aucun profil reconnu", "no pattern recognised"};
 inline constexpr Text PatternAndFit{"%1, ajustement %2 %", "%1, fit %2 %"};
+// The pattern while the tests run: it is known only from the whole scan.
+inline constexpr Text PatternPending{"…", "…"};
 inline constexpr Text ScanSpeed{"Vitesse", "Speed"};
 inline constexpr Text NothingTimed{"rien n'a pu être chronométré", "nothing could be timed"};
 inline constexpr Text AccessTime{"Temps d'accès", "Access time"};
@@ -265,15 +279,18 @@ inline constexpr Text StoreNewerRead{"Le fichier des résultats vient d'une vers
 inline constexpr Text NoResultKept{"Aucun résultat conservé.", "No result kept."};
 inline constexpr Text NoResultNumbered{"Aucun résultat conservé sous le numéro %1",
                                        "No result kept under the number %1"};
-inline constexpr Text ResultsForgotten{"%1 résultat(s) oublié(s).", "%1 result(s) forgotten."};
-inline constexpr Text ResultsExported{"%1 résultat(s) exporté(s) dans %2", "%1 result(s) exported to %2"};
-inline constexpr Text ResultsKept{"%1 résultat(s) conservé(s)", "%1 result(s) kept"};
+inline constexpr CountedText ResultsForgotten{{"%1 résultat oublié.", "%1 result forgotten."},
+                                              {"%1 résultats oubliés.", "%1 results forgotten."}};
+inline constexpr CountedText ResultsExported{{"%1 résultat exporté dans %2", "%1 result exported to %2"},
+                                             {"%1 résultats exportés dans %2", "%1 results exported to %2"}};
+inline constexpr CountedText ResultsKept{{"%1 résultat conservé", "%1 result kept"},
+                                         {"%1 résultats conservés", "%1 results kept"}};
 inline constexpr Text ResultsReading{"Lecture des résultats…", "Reading the results…"};
 
 // The history's columns and lines.
 inline constexpr Text HistoryNumber{"N°", "ID"};
 inline constexpr Text HistoryDate{"Date (UTC)", "Date (UTC)"};
-inline constexpr Text HistoryKind{"Sorte", "Kind"};
+inline constexpr Text HistoryKind{"Type", "Kind"};
 inline constexpr Text HistorySpeed{"Vitesse", "Speed"};
 inline constexpr Text HistoryPlace{"Lecteur ou volume", "Drive or volume"};
 inline constexpr Text HistoryDifference{"écart", "difference"};
@@ -299,7 +316,8 @@ inline constexpr Text HistoryPlotEmpty{"Sélectionnez des résultats pour voir l
                                        "Select results to see their curves"};
 inline constexpr Text HistoryListName{"Résultats conservés", "Kept results"};
 inline constexpr Text HistoryPlotName{"Courbes des résultats choisis", "Curves of the selected results"};
-inline constexpr Text HistoryDeleteAsk{"Supprimer %1 résultat(s) conservé(s) ?", "Delete %1 kept result(s)?"};
+inline constexpr CountedText HistoryDeleteAsk{{"Supprimer %1 résultat conservé ?", "Delete %1 kept result?"},
+                                              {"Supprimer %1 résultats conservés ?", "Delete %1 kept results?"}};
 inline constexpr Text ListSeparator{" ; ", "; "};
 
 // ---- The main window's menus beyond the design's ----

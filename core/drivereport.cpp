@@ -78,9 +78,11 @@ void scanRows(const ScanResult& scan, MediumKind medium, Language language, char
                                                      {texts::ScanHighest, scan.figures.highest}};
     for (const auto& [label, value] : speeds)
         rows.push_back({std::string(say(label, language)), speedValue(value, medium, separator)});
+    // The pattern is fitted to the whole scan once the tests end: none is said before.
     rows.push_back({std::string(say(texts::ScanPattern, language)),
-                    say(texts::PatternAndFit, language,
-                        {patternText(scan.pattern, language), decimalText(scan.fit * 100.0, 0, separator)})});
+                    live ? std::string(say(texts::PatternPending, language))
+                         : say(texts::PatternAndFit, language,
+                               {patternText(scan.pattern, language), decimalText(scan.fit * 100.0, 0, separator)})});
 }
 
 // The access test did not begin: the scan before it ended early.

@@ -32,7 +32,8 @@ struct DriveReportWords {
 };
 
 // The report in language, numbers with separator. live: the tests are still running, so a
-// figure not measured yet is left out rather than said not to be measurable.
+// figure not measured yet is left out rather than said not to be measurable, and the
+// pattern, known only at the end, is "…".
 DriveReportWords driveReportWords(const DriveTestReport& report, Language language, char separator, bool live = false);
 
 // The pattern the speeds follow, in language: "vitesse linéaire constante (CLV) : ...".

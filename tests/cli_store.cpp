@@ -262,16 +262,16 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
          {"12.50 ms", "3002", "another kind of test"}, {}},
         {"show one not kept", {"--show", "9"}, ExitStore, {}, {"No result kept under the number 9"}},
         {"compare", {"--compare", "1", "2", "--curve", out + "/plot.svg"}, 0, {"+0.0 %"}, {}},
-        {"export csv", {"--export", out + "/all.csv"}, 0, {"4 result(s) exported"}, {}},
+        {"export csv", {"--export", out + "/all.csv"}, 0, {"4 results exported"}, {}},
         {"export json narrowed",
          {"--export", out + "/disc.json", "--place", "/media/DISC"},
          0,
-         {"2 result(s) exported"},
+         {"2 results exported"},
          {}},
         {"forget one kept, one not",
          {"--forget", "1", "9"},
          ExitStore,
-         {"1 result(s) forgotten."},
+         {"1 result forgotten."},
          {"No result kept under the number 9"}},
         {"forgotten is gone", {"--show", "1"}, ExitStore, {}, {"No result kept under the number 1"}},
         {"a command with a measurement", {"--history", "--tests", "2"}, 2, {}, {"cannot go with"}},
@@ -325,7 +325,7 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
 
     const Outcome all = run({"--forget-all"});
     EXPECT_EQ(all.status, 0);
-    EXPECT_TRUE(all.out.contains("3 result(s) forgotten.")) << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains("3 results forgotten.")) << all.out.toStdString();
     EXPECT_TRUE(run({"--history"}).out.contains("No result kept."));
 }
 

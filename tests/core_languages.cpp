@@ -1,10 +1,27 @@
-// The French/English table and the translation of one text.
+// The French/English table, the translation of one text, and counts said in the plural
+// each language's way.
+#include "core/catalogue.h"
 #include "core/languages.h"
 
 #include <gtest/gtest.h>
 
 namespace kalderyn::core {
 namespace {
+
+TEST(Languages, CountsInEachLanguagesPlural)
+{
+    struct Case {
+        std::size_t count;
+        Language language;
+        const char* expected;
+    } const cases[] = {
+        {0, French, "0 résultat conservé"},   {1, French, "1 résultat conservé"},
+        {2, French, "2 résultats conservés"}, {0, English, "0 results kept"},
+        {1, English, "1 result kept"},        {1000000, English, "1000000 results kept"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sayCount(texts::ResultsKept, c.count, c.language), c.expected) << c.count << ' ' << c.language;
+}
 
 TEST(Languages, TableRows)
 {

@@ -466,6 +466,58 @@ private slots:
         QVERIFY(m_window->stopTests(std::chrono::milliseconds(100)));
     }
 
+    // While a test runs, its choices cannot be changed, and the pattern, known only from the
+    // whole scan, is "…"; the choices come back however the run ends.
+    void choicesLockedWhileRunning_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("finished") << "finished";
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("read error") << "read error";
+        QTest::newRow("failed") << "failed";
+    }
+    void choicesLockedWhileRunning()
+    {
+        QFETCH(QString, ending);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QList<QWidget*> choices{m_window->VolumeBox, m_window->QuickButton, m_window->FullButton,
+                                      m_window->AccessBox};
+        QSignalSpy ended(m_window.get(), &ui::DriveTestWindow::testsEnded);
+        if (ending == "failed") {
+            m_tester.failure = "Accès au fichier refusé";
+            QTest::mouseClick(m_window->StartButton, Qt::LeftButton);
+            QVERIFY(ended.count() == 1 || ended.wait(10000));
+            for (QWidget* choice : choices)
+                QVERIFY2(choice->isEnabled(), qPrintable(choice->objectName()));
+            return;
+        }
+        m_tester.holdEachZone = true;
+        m_tester.failAtRead = ending == "read error" ? 2 + 10 * 3 + 2 : 0;
+        QTest::mouseClick(m_window->StartButton, Qt::LeftButton);
+        QVERIFY(m_window->running());
+        QTRY_VERIFY(!figure("Profil").isEmpty());
+        QCOMPARE(figure("Profil"), QString::fromUtf8("…"));
+        for (QWidget* choice : choices)
+            QVERIFY2(!choice->isEnabled(), qPrintable(choice->objectName()));
+        // A click or a key on a choice changes nothing.
+        QTest::mouseClick(m_window->FullButton, Qt::LeftButton);
+        QTest::mouseClick(m_window->AccessBox, Qt::LeftButton);
+        QVERIFY(m_window->QuickButton->isChecked());
+        QVERIFY(m_window->AccessBox->isChecked());
+        if (ending == "stopped")
+            QTest::mouseClick(m_window->StartButton, Qt::LeftButton);
+        m_tester.holdEachZone = false;
+        QVERIFY(ended.wait(10000));
+        for (QWidget* choice : choices)
+            QVERIFY2(choice->isEnabled(), qPrintable(choice->objectName()));
+        if (ending == "finished")
+            QVERIFY2(figure("Profil").startsWith(QString::fromUtf8("vitesse angulaire constante")),
+                     qPrintable(figure("Profil")));
+        QTest::mouseClick(m_window->FullButton, Qt::LeftButton);
+        QVERIFY(m_window->FullButton->isChecked());
+    }
+
     void failureShownAsPlainText()
     {
         m_tester.failure = "Accès refusé";
@@ -485,9 +537,10 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("start");
         QTest::newRow("French") << 1
-                                << QString::fromUtf8("Erreur de lecture à l'octet 444278784 (444,3\u00a0Mo)\u00a0: Erreur "
-                                                     "d'entrée/sortie\u00a0: /dev/sr\uFFFD0. Résultat partiel\u00a0: ce "
-                                                     "qui a été lu avant.")
+                                << QString::fromUtf8(
+                                       "Erreur de lecture à l'octet 444278784 (444,3\u00a0Mo)\u00a0: Erreur "
+                                       "d'entrée/sortie\u00a0: /dev/sr\uFFFD0. Résultat partiel\u00a0: ce "
+                                       "qui a été lu avant.")
                                 << QString::fromUtf8("Début");
         // The system's message in the program's language, never French inside English.
         QTest::newRow("English") << 2

@@ -1,16 +1,21 @@
 // The window of kept results over an in-memory store: grouped by place, several selected
 // drawn on one plot with one colour each, Supprimer and Exporter… on the selection, both
-// languages, and its renderings with three curves into the shots folder.
+// languages, kept results appearing while it is open, and its renderings with three
+// curves into the shots folder.
+#include "fakes/fakesettings.h"
 #include "ui/curveplot.h"
 #include "ui/historywindow.h"
+#include "ui/resultkeeper.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -128,6 +133,8 @@ private slots:
     void deleteAndExportTheSelection();
     void storeNoticeAndFailureInTheWindowsLanguage_data();
     void storeNoticeAndFailureInTheWindowsLanguage();
+    void keptResultsAppearWhileOpen_data();
+    void keptResultsAppearWhileOpen();
 };
 
 void HistoryWindowTest::groupedByPlace()
@@ -150,7 +157,7 @@ void HistoryWindowTest::groupedByPlace()
     QCOMPARE(first.data().toString(), QString("2026-12-15 16:35:32"));
     QCOMPARE(first.siblingAtColumn(2).data().toString(), QString("5000 Ko / s"));
     QCOMPARE(first.siblingAtColumn(3).data().toString(), QString("X 33.00"));
-    QCOMPARE(window.Status->text(), QString::fromUtf8("3 résultat(s) conservé(s)"));
+    QCOMPARE(window.Status->text(), QString::fromUtf8("3 résultats conservés"));
     // The keyboard reaches the list, and the screen reader names it.
     QVERIFY(window.List->focusPolicy() & Qt::TabFocus);
     QCOMPARE(window.List->accessibleName(), QString::fromUtf8("Résultats conservés"));
@@ -210,7 +217,7 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     QCOMPARE(window.windowTitle(), english ? QString("History") : QString("Historique"));
     QCOMPARE(window.DeleteButton->text(), english ? QString("&Delete") : QString("&Supprimer"));
     QCOMPARE(window.List->model()->headerData(1, Qt::Horizontal).toString(),
-             english ? QString("Kind") : QString("Sorte"));
+             english ? QString("Kind") : QString("Type"));
     window.resize(980, 480);
     QApplication::processEvents();
     const QString name = shotsFolder() + (english ? "/history-en.png" : "/history-fr.png");
@@ -251,13 +258,12 @@ void HistoryWindowTest::storeNoticeAndFailureInTheWindowsLanguage_data()
     QTest::addColumn<bool>("fails");
     QTest::addColumn<QStringList>("said");
     QTest::newRow("moved aside, fr") << int(core::French) << false
-                                     << QStringList{QString::fromUtf8("1 résultat(s) conservé(s)"),
-                                                    QString::fromUtf8("endommagé"),
-                                                    "results.sqlite3.damaged-20261215T000000Z" +
-                                                        QString(QChar(0xFFFD)) + "x",
-                                                    QString::fromUtf8("recopiés dans le nouveau : 1 ; perdus : 2")};
+                                     << QStringList{
+                                            QString::fromUtf8("1 résultat conservé"), QString::fromUtf8("endommagé"),
+                                            "results.sqlite3.damaged-20261215T000000Z" + QString(QChar(0xFFFD)) + "x",
+                                            QString::fromUtf8("recopiés dans le nouveau : 1 ; perdus : 2")};
     QTest::newRow("moved aside, en") << int(core::English) << false
-                                     << QStringList{"1 result(s) kept", "was damaged",
+                                     << QStringList{"1 result kept", "was damaged",
                                                     "Results copied into the new one: 1; lost: 2"};
     QTest::newRow("unreadable, fr") << int(core::French) << true
                                     << QStringList{QString::fromUtf8("Résultats conservés illisibles")};
@@ -292,6 +298,82 @@ void HistoryWindowTest::storeNoticeAndFailureInTheWindowsLanguage()
     QVERIFY(!status.contains("SQLite"));
     QVERIFY(!status.contains('\n'));
     QCOMPARE(window.Status->textFormat(), Qt::PlainText);
+}
+
+void HistoryWindowTest::keptResultsAppearWhileOpen_data()
+{
+    QTest::addColumn<QString>("keeper");
+    QTest::newRow("this program") << "this program";
+    QTest::newRow("another program, the store's file") << "file";
+    QTest::newRow("another program, the store's log") << "log";
+}
+
+// A result kept while the window is open appears: at once when this program keeps it, within
+// seconds when another program writes the store; what was selected stays selected.
+void HistoryWindowTest::keptResultsAppearWhileOpen()
+{
+    QFETCH(QString, keeper);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath("results.sqlite3");
+    {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly) && made.write("1") == 1);
+    }
+    MemoryStore store;
+    store.results = {result(1, "/media/DISC", 7000, 3000), result(2, "/media/usb", 20000, 19000)};
+    ui::HistoryStore access = store.access();
+    access.watchedFile = file;
+    ui::HistoryWindow window('.', access);
+    fakes::MemorySettings settings;
+    ui::ResultKeeper keeping(settings, [&](core::StoredResult& kept, const std::vector<std::string>&) {
+        const std::lock_guard lock(store.mutex);
+        kept.id = 3;
+        store.results.push_back(kept);
+        return core::KeepOutcome{};
+    });
+    QObject::connect(&keeping, &ui::ResultKeeper::kept, &window, &ui::HistoryWindow::storeChanged);
+    QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(window.List->model()->rowCount(), 2);
+
+    // The usb stick's result chosen with the mouse.
+    const QModelIndex usb = window.List->model()->index(0, 0, window.List->model()->index(0, 0));
+    QTest::mouseClick(window.List->viewport(), Qt::LeftButton, {}, window.List->visualRect(usb).center());
+    QCOMPARE(window.selectedIds(), std::vector<std::int64_t>{2});
+
+    if (keeper == "this program") {
+        QVERIFY(keeping.keep({result(0, "/media/NEW", 2'000'000, 1'900'000)}, {}, nullptr, nullptr));
+        QVERIFY(loaded.wait(2000));
+    } else {
+        {
+            const std::lock_guard lock(store.mutex);
+            store.results.push_back(result(3, "/media/NEW", 2'000'000, 1'900'000));
+        }
+        QFile written(keeper == "file" ? file : file + "-wal");
+        QVERIFY(written.open(QIODevice::Append) && written.write("more") == 4);
+        written.close();
+        QVERIFY(loaded.wait(5000));
+    }
+    QCOMPARE(window.List->model()->rowCount(), 3);
+    QCOMPARE(window.List->model()->index(0, 0).data().toString(), QString("/media/NEW (1)"));
+    QCOMPARE(window.selectedIds(), std::vector<std::int64_t>{2});
+    QVERIFY(window.DeleteButton->isEnabled());
+    // A seven-digit speed and its five-digit X are seen whole.
+    const QModelIndex fast = window.List->model()->index(0, 2, window.List->model()->index(0, 0));
+    QCOMPARE(fast.data().toString(), QString("1950000 Ko / s"));
+    for (const int column : {2, 3}) {
+        // The text and the item's margins on both sides.
+        const QString text = fast.siblingAtColumn(column).data().toString();
+        QVERIFY2(window.List->columnWidth(column) >= window.List->fontMetrics().horizontalAdvance(text) + 8,
+                 qPrintable(text));
+    }
+    // Reading the store is no change of it: the window does not read again and again.
+    const qsizetype readings = loaded.count();
+    QTest::qWait(1200);
+    QCOMPARE(loaded.count(), readings);
 }
 
 QTEST_MAIN(HistoryWindowTest)

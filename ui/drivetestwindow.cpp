@@ -374,8 +374,16 @@ void DriveTestWindow::start(const std::string& path)
     m_accessPhase = false;
     m_percent = 0;
     SaveButton->setEnabled(false);
+    setChoicesEnabled(false);
     Plot->setCurves({});
     updateTexts();
+}
+
+void DriveTestWindow::setChoicesEnabled(bool enabled)
+{
+    // The run took its volume and choices when it began: changing them could only mislead.
+    for (QWidget* choice : std::initializer_list<QWidget*>{VolumeBox, QuickButton, FullButton, AccessBox})
+        choice->setEnabled(enabled);
 }
 
 void DriveTestWindow::opened(const core::DriveTestReport& report)
@@ -402,6 +410,7 @@ void DriveTestWindow::finished(bool)
     m_redraw->stop();
     m_stopping = false;
     StartButton->setEnabled(true);
+    setChoicesEnabled(true);
     if (m_ended) {
         m_shown = *m_ended;
         m_report = std::move(m_ended);

@@ -87,6 +87,7 @@ protected:
 
 private:
     void requestStop();
+    void setChoicesEnabled(bool enabled);
     void opened(const core::DriveTestReport& report);
     void scanned(const core::ScanPoint& point);
     void finished(bool stopped);

@@ -10,7 +10,10 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,7 +21,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -235,8 +240,8 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     List->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("2026-12-15 00:00:00")) + 2 * List->indentation() +
                                 16);
     List->setColumnWidth(1, metrics.horizontalAdvance(QString::fromUtf8("Lecture du lecteur")) + 12);
-    List->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("000000 Ko / s")) + 12);
-    List->setColumnWidth(3, metrics.horizontalAdvance(QStringLiteral("X 000,00")) + 12);
+    List->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("0000000 Ko / s")) + 12);
+    List->setColumnWidth(3, metrics.horizontalAdvance(QStringLiteral("X 00000,00")) + 12);
     // Never so narrow that the speed and its X are out of sight.
     List->setMinimumWidth(List->header()->length() + 2 * List->frameWidth() + 4);
 
@@ -270,6 +275,20 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
+
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(400);
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        watchStore(); // a file made or replaced is watched anew
+        if (storeSignature() != m_signature)
+            storeChanged();
+    });
+    if (!m_store.watchedFile.isEmpty()) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, m_settle, qOverload<>(&QTimer::start));
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    }
 
     connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(DeleteButton, &QPushButton::clicked, this, &HistoryWindow::DeleteButtonClick);
@@ -310,7 +329,7 @@ void HistoryWindow::updateTexts()
         setStatus(said(texts::ResultsReading, m_language));
     } else if (m_loadedOnce) {
         // What opening found (a file moved aside, by its name) beside the count.
-        QString status = fromBytes(core::say(texts::ResultsKept, m_language, {std::to_string(m_model->resultCount())}));
+        QString status = fromBytes(core::sayCount(texts::ResultsKept, m_model->resultCount(), m_language));
         for (const std::string& line : core::storeNoticeTexts(m_notice, m_language))
             status += ' ' + storedText(line);
         setStatus(status);
@@ -339,8 +358,62 @@ void HistoryWindow::setStatus(const QString& text)
 void HistoryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    watchStore();
     if (!m_loadedOnce && !m_loading)
         reload();
+}
+
+bool HistoryWindow::event(QEvent* event)
+{
+    // Coming back to the window looks at the store again: a change the watch missed shows.
+    if (event->type() == QEvent::WindowActivate && m_loadedOnce && storeSignature() != m_signature)
+        storeChanged();
+    return QWidget::event(event);
+}
+
+void HistoryWindow::watchStore()
+{
+    if (!m_watcher)
+        return;
+    // The folder tells of the file made, replaced or moved aside; the files of their writing.
+    const QString file = m_store.watchedFile;
+    QStringList paths{QFileInfo(file).absolutePath(), file, file + "-wal"};
+    QStringList missing;
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path) && !m_watcher->files().contains(path) && !m_watcher->directories().contains(path))
+            missing << path;
+    if (!missing.isEmpty())
+        m_watcher->addPaths(missing);
+}
+
+QString HistoryWindow::storeSignature() const
+{
+    if (m_store.watchedFile.isEmpty())
+        return {};
+    QString signature;
+    for (const QString& path : {m_store.watchedFile, m_store.watchedFile + "-wal"}) {
+        const QFileInfo info(path);
+        if (info.exists())
+            signature += QStringLiteral("%1 %2 %3;")
+                             .arg(info.size())
+                             .arg(info.lastModified().toMSecsSinceEpoch())
+                             .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+        else
+            signature += QStringLiteral("-;");
+    }
+    return signature;
+}
+
+void HistoryWindow::storeChanged()
+{
+    // A hidden window is read again when it is shown.
+    if (!isVisible() || !m_loadedOnce)
+        return;
+    if (m_loading) {
+        m_readAgain = true;
+        return;
+    }
+    reload();
 }
 
 void HistoryWindow::reload()
@@ -348,6 +421,8 @@ void HistoryWindow::reload()
     if (!m_store.list)
         return;
     m_loading = true;
+    m_readAgain = false;
+    m_signature = storeSignature();
     updateTexts();
     QPointer<HistoryWindow> self(this);
     m_work.start([list = m_store.list, self] {
@@ -368,17 +443,31 @@ void HistoryWindow::reload()
                 self->m_loading = false;
                 self->m_loadedOnce = true;
                 self->m_notice = std::move(listed.notice);
+                // The results still listed stay selected, where the list was scrolled to.
+                const std::vector<std::int64_t> selected = self->selectedIds();
+                const core::StoredResult* current = self->m_model->resultAt(self->List->currentIndex());
+                std::vector<std::int64_t> currentId; // none or one
+                if (current)
+                    currentId.push_back(current->id);
+                const int scrolled = self->List->verticalScrollBar()->value();
                 self->m_model->setResults(std::move(listed.results));
                 // A place's row spans the columns: its name is seen whole.
                 for (int row = 0; row < self->m_model->rowCount(QModelIndex()); ++row)
                     self->List->setFirstColumnSpanned(row, QModelIndex(), true);
                 self->List->expandAll();
-                // The selection went with the rows: so do its curves.
+                self->selectIds(selected);
+                for (const std::int64_t id : currentId)
+                    if (const QModelIndex index = self->m_model->indexOf(id); index.isValid())
+                        self->List->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                self->List->verticalScrollBar()->setValue(scrolled);
+                // Results gone went with their rows: so do their curves.
                 self->selectionChanged();
                 self->updateTexts();
                 if (failed)
                     self->setStatus(self->failureText(core::StoreFailure(*failed, {}), false));
                 emit self->loaded();
+                if (self->m_readAgain)
+                    self->reload();
             },
             Qt::QueuedConnection);
     });
@@ -477,7 +566,7 @@ void HistoryWindow::DeleteButtonClick()
     if (ids.empty() || !m_store.forget)
         return;
     QMessageBox ask(QMessageBox::Question, windowTitle(),
-                    fromBytes(core::say(core::texts::HistoryDeleteAsk, m_language, {std::to_string(ids.size())})),
+                    fromBytes(core::sayCount(core::texts::HistoryDeleteAsk, ids.size(), m_language)),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setObjectName("DeleteQuestion");
     ask.setDefaultButton(QMessageBox::No);
@@ -527,9 +616,10 @@ void HistoryWindow::ExportButtonClick()
                     results.push_back(std::move(*result));
             const QByteArray name = path.toLocal8Bit();
             const std::string failure = store.writeFile(name.toStdString(), core::storedResultsCsv(results));
-            told = failure.empty() ? fromBytes(core::say(core::texts::ResultsExported, language,
-                                                         {std::to_string(results.size()), name.toStdString()}))
-                                   : fromBytes(failure) + " : " + path;
+            told = failure.empty()
+                       ? fromBytes(core::say(core::forCount(core::texts::ResultsExported, results.size(), language),
+                                             language, {std::to_string(results.size()), name.toStdString()}))
+                       : fromBytes(failure) + " : " + path;
         } catch (const std::exception&) {
             told = fromBytes(core::say(core::texts::StoreUnreadable, language,
                                        {core::storeFailureText(core::StoreProblem::Other, false, language)}));

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QTreeView;
 
 namespace kalderyn::ui {
@@ -42,6 +44,9 @@ struct HistoryStore {
     std::function<std::size_t(const std::vector<std::int64_t>& ids)> forget;
     // Writes a file the user named: empty, or the French text of the failure.
     std::function<std::string(const std::string& path, const std::string& content)> writeFile;
+    // The store's file, watched while the window is shown so that results kept by another
+    // program appear; empty: not watched.
+    QString watchedFile;
 };
 
 class HistoryWindow : public QWidget {
@@ -77,12 +82,19 @@ signals:
 public slots:
     void DeleteButtonClick();
     void ExportButtonClick();
+    // The store changed (a result kept by this program): read again while shown, the
+    // selection kept.
+    void storeChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void selectionChanged();
+    void watchStore();
+    // The store's file and its log as last read: a change by another program shows in them.
+    QString storeSignature() const;
     void showCurves(const std::vector<core::StoredResult>& results, unsigned generation);
     void updateTexts();
     void setStatus(const QString& text);
@@ -96,6 +108,10 @@ private:
     core::StoreNotice m_notice; // of the last reading, said in the status line
     bool m_loading = false;
     bool m_loadedOnce = false;
+    bool m_readAgain = false; // the store changed while it was being read
+    QString m_signature;      // of the store's file when last read
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_settle = nullptr;              // a writer touches the files several times: look once it is done
     unsigned m_generation = 0;               // of the selection whose curves are awaited
     std::vector<core::StoredResult> m_shown; // the results whose curves are drawn
     QThreadPool m_work;

@@ -40,12 +40,14 @@ bool ResultKeeper::keep(std::vector<core::StoredResult> results, std::vector<std
     for (core::StoredResult& result : results)
         core::stampKept(result, core::Program::Window);
     // Written off the window's thread: a busy or slow disk never holds the window.
-    m_pool.start([keep = m_keep, results = std::move(results), places = std::move(places),
+    m_pool.start([this, keep = m_keep, results = std::move(results), places = std::move(places),
                   context = QPointer<QObject>(context), done = std::move(done)]() mutable {
         core::KeepOutcome outcome;
         bool first = true;
+        bool written = false;
         for (core::StoredResult& result : results) {
             const core::KeepOutcome one = keep(result, places);
+            written = written || one.problem == core::StoreProblem::None;
             if (first)
                 outcome.id = one.id;
             first = false;
@@ -57,6 +59,11 @@ bool ResultKeeper::keep(std::vector<core::StoredResult> results, std::vector<std
             if (outcome.problem == core::StoreProblem::None)
                 outcome.problem = one.problem;
         }
+        // Said on the keeper's thread; the destructor waits for this task, and a call still
+        // queued when the keeper goes is dropped with it.
+        if (written)
+            QMetaObject::invokeMethod(
+                this, [this] { emit kept(); }, Qt::QueuedConnection);
         if (!context || !done)
             return;
         QMetaObject::invokeMethod(

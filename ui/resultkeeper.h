@@ -52,6 +52,8 @@ public:
 
 signals:
     void keepingChanged(bool on);
+    // At least one result was written into the store: a list of them is out of date.
+    void kept();
 
 private:
     platform::IniFile& m_settings;

@@ -400,6 +400,8 @@ void TForm1::Historique2Click()
     if (!HistoryWindow1) {
         HistoryWindow1 = new HistoryWindow(m_setup.decimalSeparator, m_historyStore, this);
         HistoryWindow1->setLanguage(languageInForce());
+        if (m_keeper)
+            connect(m_keeper, &ResultKeeper::kept, HistoryWindow1, &HistoryWindow::storeChanged);
     } else {
         HistoryWindow1->reload(); // results kept since it was last shown
     }
