@@ -152,9 +152,6 @@ bool resolveDefaultSource(cli::Options& options)
 // cannot be read is answered in it too.
 core::Language language = core::French;
 
-// A drive test stopped by Ctrl-C, SIGTERM or SIGHUP.
-constexpr int ExitStopped = 130;
-
 // The drive's tests stop at the next zone or read on Ctrl-C (or SIGTERM, SIGHUP), and
 // what was measured until then is written, marked as cut short; a second one ends the
 // program at once, even while the kernel holds a read or a look-up of the volume.
@@ -173,7 +170,7 @@ int runDriveTestsStoppable(const cli::Options& options, char separator)
     // Stopped by the user: what was measured is written, marked cut, and the status says
     // so as a shell does for a command ended by Ctrl-C (128 + SIGINT).
     if (stop.stop_requested() && (status == cli::ExitMeasured || status == cli::ExitNotTimed))
-        return ExitStopped;
+        return cli::ExitStopped;
     return status;
 }
 

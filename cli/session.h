@@ -30,6 +30,9 @@ enum ExitCode : int {
     // (4 is ExitStore, history.h.) A drive test ended at a read error after measuring
     // something: the partial result is written, marked cut, with the error.
     ExitReadErrorPartial = 5,
+    // (6 is ExitDamaged, surface.h.) A drive test, or a surface scan before its first read,
+    // stopped by Ctrl-C, SIGTERM or SIGHUP: 128 + SIGINT, as a shell says of such a command.
+    ExitStopped = 130,
 };
 
 using KeepOutcome = core::KeepOutcome;

@@ -2,6 +2,7 @@
 
 #include "json.h"
 #include "messages.h"
+#include "signalhold.h"
 #include "terminaltext.h"
 
 #include "core/catalogue.h"
@@ -9,17 +10,15 @@
 #include "core/errors.h"
 #include "core/surfacereport.h"
 #include "platform/medium.h"
+#include "platform/offthread.h"
 #include "platform/outputfile.h"
 #include "platform/tickclock.h"
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 namespace kalderyn::cli {
 
@@ -89,14 +88,6 @@ std::string durationText(double seconds)
     if (whole < 3600)
         return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
     return std::to_string(whole / 3600) + " h " + std::to_string(whole / 60 % 60) + " min";
-}
-
-volatile std::sig_atomic_t stopAsked = 0;
-
-extern "C" void askSurfaceStop(int signal)
-{
-    stopAsked = 1;
-    std::signal(signal, SIG_DFL); // a second one ends the program at once
 }
 
 // Shows the progress and saves the map as the scan goes.
@@ -340,8 +331,24 @@ int runSurface(const Options& options, core::Language language, char separator, 
             << usageText(language);
         return ExitBadArguments;
     }
-    const platform::MediumSource source = platform::mediumOf(options.surfacePath);
-    platform::OpenedMedium medium = platform::openMedium(source);
+    // Ctrl-C, SIGTERM or SIGHUP stops the scan at its next read, and the map and what was
+    // found are kept; a second one ends the program at once.
+    std::stop_source stop;
+    const SignalStop signalStop(stop);
+    // Looking the medium up touches its volume, which may never answer (a stopped FUSE
+    // daemon, a stale network mount): asked off this thread, for a time at most.
+    platform::MediumSource source;
+    platform::OpenedMedium medium;
+    try {
+        source = platform::offThread<platform::MediumSource>(
+            [path = options.surfacePath] { return platform::mediumOf(path); }, stop.get_token(),
+            platform::MediumLookupLimit, options.surfacePath);
+        medium = platform::offThread<platform::OpenedMedium>(
+            [source, token = stop.get_token()] { return platform::openMedium(source, true, token); }, stop.get_token(),
+            std::nullopt, source.volume.empty() ? source.device : source.volume);
+    } catch (const core::RunStopped&) {
+        return ExitStopped; // nothing was read
+    }
     const core::SurfaceOptions scanOptions = [&] {
         core::SurfaceOptions o;
         o.retries = options.retries;
@@ -376,29 +383,15 @@ int runSurface(const Options& options, core::Language language, char separator, 
         err << terminalText(core::say(core::texts::SurfaceMapResumed, language, {options.mapPath, done})) << '\n';
     }
 
-    stopAsked = 0;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, askSurfaceStop);
-    std::stop_source stop;
     Progress progress(err, statusLine, language, separator, options.mapPath);
-    {
-        const std::jthread watcher([&stop](std::stop_token own) {
-            while (!own.stop_requested()) {
-                if (stopAsked) {
-                    stop.request_stop();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-        platform::MonotonicTickClock clock;
-        core::runSurfaceScan(*medium.reader, clock, result, scanOptions, stop.get_token(), &progress);
-    }
+    platform::MonotonicTickClock clock;
+    core::runSurfaceScan(*medium.reader, clock, result, scanOptions, stop.get_token(), &progress);
     progress.clear();
 
     // The files are looked up only where something reads badly: the walk costs time.
     core::FilesAtRisk risk;
-    if (!result.unreadable.empty() || !result.slow.empty())
+    // Not after a stop: the user asked for the result now.
+    if ((!result.unreadable.empty() || !result.slow.empty()) && !stop.stop_requested())
         risk = core::filesAtRisk(result, platform::placedFilesOf(source.volume));
     if (options.json)
         out << surfaceJson(result, risk, options.surfacePath, source.device, language);

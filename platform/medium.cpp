@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "filereader.h"
 #include "mounts.h"
+#include "offthread.h"
 #include "tickclock.h"
 
 #include <dirent.h>
@@ -597,54 +598,6 @@ core::DriveIdentity identifyDrive(const BlockDeviceId& id, const std::string& sy
 } // namespace kalderyn::platform
 
 namespace kalderyn::platform {
-
-namespace {
-
-// Runs what on a thread of its own and waits until it answers, a stop is asked, or limit
-// (when given) passes. A volume whose server is stopped (a FUSE daemon, a stale network
-// mount) holds stat() or readdir() for ever, and no signal ends that wait; the thread is
-// then left to end when the kernel lets it go, and the caller answers at once.
-template <typename Result>
-Result offThread(std::function<Result()> what, const std::stop_token& stop,
-                 std::optional<std::chrono::milliseconds> limit, const std::string& path)
-{
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<Result> result;
-        std::exception_ptr error;
-        bool finished = false;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::thread([shared, what = std::move(what)] {
-        std::optional<Result> result;
-        std::exception_ptr error;
-        try {
-            result.emplace(what());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const std::lock_guard lock(shared->mutex);
-        shared->result = std::move(result);
-        shared->error = error;
-        shared->finished = true;
-        shared->done.notify_all();
-    }).detach();
-    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::hours(24 * 365));
-    std::unique_lock lock(shared->mutex);
-    while (!shared->finished) {
-        if (stop.stop_requested())
-            throw core::RunStopped();
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw core::IoError(VolumeNotAnsweringText, path);
-        shared->done.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    if (shared->error)
-        std::rethrow_exception(shared->error);
-    return std::move(*shared->result);
-}
-
-} // namespace
 
 core::DriveTestReport MediumDriveTester::run(const core::DriveTestRequest& request, core::DriveTestListener& listener,
                                              std::stop_token stop)

@@ -18,6 +18,8 @@
 namespace kalderyn::platform {
 
 inline constexpr const char* VolumeNotAnsweringText = "Le volume ne répond pas";
+// How long looking a medium up may take before its volume is said not to answer.
+inline constexpr std::chrono::seconds MediumLookupLimit{10};
 
 // A block device and where it is mounted.
 struct MediumSource {
@@ -72,8 +74,7 @@ namespace kalderyn::platform {
 // medium is looked up or its files walked.
 class MediumDriveTester : public core::DriveTester {
 public:
-    explicit MediumDriveTester(std::chrono::milliseconds lookupLimit = std::chrono::seconds(10))
-        : m_lookupLimit(lookupLimit)
+    explicit MediumDriveTester(std::chrono::milliseconds lookupLimit = MediumLookupLimit) : m_lookupLimit(lookupLimit)
     {
     }
     core::DriveTestReport run(const core::DriveTestRequest& request, core::DriveTestListener& listener,

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -443,6 +445,71 @@ TEST_F(WornDiscs, KalderynCliScansKeepsItsMapAndRefusesAForeignOne)
         std::ifstream after(fullMap);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
         ::umount2(full.c_str(), MNT_DETACH);
+    }
+}
+
+} // namespace
+} // namespace kalderyn
+
+namespace kalderyn {
+namespace {
+
+// A surface scan stopped by a signal: the first stops it at its next read, and it writes
+// its map (which ddrescuelog accepts) and what it found, marked cut, and exits 5; a second
+// one ends the program at once, as that signal would.
+TEST_F(WornDiscs, KalderynCliStoppedBySignalsKeepsItsMapOrEndsAtOnce)
+{
+    // A long scratch, each of its blocks failing once more: the scan is still going when asked.
+    if (!start({{inFile(2, 256 * KiB), 256 * KiB}}, {}, {}))
+        GTEST_SKIP() << m_why;
+    const std::string map = s_base + "/signal.map";
+    const std::string out = s_base + "/signal.json";
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+        bool kept; // ends by itself, with its result
+    };
+    for (const Case& c : {Case{"SIGINT", {SIGINT}, true}, Case{"SIGTERM and SIGINT", {SIGTERM, SIGINT}, false}}) {
+        SCOPED_TRACE(c.name);
+        ::unlink(map.c_str());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, STDOUT_FILENO);
+            ::execl(KALDERYN_CLI_PATH, KALDERYN_CLI_PATH, "--json", "--surface", m_drive.loop().c_str(), "--map",
+                    map.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int waited = 0; waited < 5000 && ::access(map.c_str(), F_OK) != 0; waited += 20)
+            test::sleepMs(20);
+        test::sleepMs(300); // into the scratch by now
+        for (const int signal : c.signals)
+            ::kill(child, signal);
+        int status = 0;
+        int waited = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0 && waited < 5000) {
+            test::sleepMs(20);
+            waited += 20;
+        }
+        EXPECT_LT(waited, 5000) << "still scanning 5 s after the signal";
+        if (waited >= 5000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            continue;
+        }
+        if (c.kept) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 5);
+            std::ifstream in(out);
+            const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(document.find("\"cut\": true"), std::string::npos) << document;
+        } else {
+            // Sent together: the system hands them over in its own order.
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
+        }
+        EXPECT_TRUE(ddrescuelogAccepts(map));
+        test::sleepMs(static_cast<long>(400 * timeScale) + 150); // the disc stops between scans
     }
 }
 

@@ -198,17 +198,23 @@ TEST_F(FaultFsRun, AFolderThatCannotBeListed)
     home.expectNothingWritten();
 }
 
-// A drive test of a file on a volume whose daemon is stopped (as a stale network mount):
-// looking the medium up waits for ever in the kernel, where no handled signal could end
-// it. Ctrl-C or SIGTERM still ends kalderyn-cli at once: the look-up waits on a thread of
-// its own and the signals are taken by a watcher thread.
+// A drive test or a surface scan of a file on a volume whose daemon is stopped (as a
+// stale network mount): looking the medium up waits for ever in the kernel, where no
+// handled signal could end it. Ctrl-C or SIGTERM still ends kalderyn-cli at once: the
+// look-up waits on a thread of its own and the signals are taken by a watcher thread.
 TEST_F(FaultFsRun, ADriveTestBesideAStoppedVolumeAnswersCtrlCAndSigterm)
 {
-    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=plain:slow");
+    KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=plain:slow:endless");
     const CliHome home;
-    // A file each, never looked up before: the kernel has nothing of it cached.
-    for (const auto& [signal, file] : {std::pair{SIGINT, "plain"}, std::pair{SIGTERM, "slow"}}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    struct Case {
+        int signal;
+        const char* file; // a file each, never looked up before: the kernel has nothing of it cached
+        QStringList options;
+    };
+    for (const auto& [signal, file, options] :
+         {Case{SIGINT, "plain", {"--scan", "quick"}}, Case{SIGTERM, "slow", {"--scan", "quick"}},
+          Case{SIGINT, "endless", {"--surface"}}}) {
+        SCOPED_TRACE(options.join(' ').toStdString() + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
         ASSERT_EQ(::kill(faultFs.pid(), SIGSTOP), 0);
         QProcess cli;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -217,13 +223,17 @@ TEST_F(FaultFsRun, ADriveTestBesideAStoppedVolumeAnswersCtrlCAndSigterm)
         env.insert("XDG_DATA_HOME", home.workPath() + "/../data");
         cli.setProcessEnvironment(env);
         cli.setWorkingDirectory(home.workPath());
-        cli.start(QStringLiteral(KALDERYN_CLI_PATH), {"--scan", "quick", QString::fromStdString(faultFs.path(file))});
+        cli.start(QStringLiteral(KALDERYN_CLI_PATH), options + QStringList{QString::fromStdString(faultFs.path(file))});
         ASSERT_TRUE(cli.waitForStarted(5000));
         test::sleepMs(500); // in the look-up by now
         EXPECT_EQ(cli.state(), QProcess::Running) << "the stopped volume did not hold the look-up";
         ::kill(static_cast<pid_t>(cli.processId()), signal);
         const bool ended = cli.waitForFinished(3000);
         EXPECT_TRUE(ended) << "still waiting 3 s after the signal";
+        // The scan stopped before its first read: nothing to show, the status says why.
+        if (ended && options.contains("--surface")) {
+            EXPECT_TRUE(cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 130) << cli.exitCode();
+        }
         if (!ended) {
             cli.kill();
             cli.waitForFinished(5000);
