@@ -152,7 +152,7 @@ DriveReportWords driveReportWords(const DriveTestReport& report, Language langua
         if (scan.readError)
             words.endings.push_back(readErrorSentence(*scan.readError, language, separator));
         else if (scan.cut && !live)
-            words.endings.push_back(std::string(say(texts::ScanStopped, language)));
+            words.endings.emplace_back(say(texts::ScanStopped, language));
     }
     if (report.access && !live) {
         accessRows(report, language, separator, words.rows);
@@ -160,7 +160,7 @@ DriveReportWords driveReportWords(const DriveTestReport& report, Language langua
         if (access.readError)
             words.endings.push_back(readErrorSentence(*access.readError, language, separator));
         else if (access.cut && !accessNotBegun(report))
-            words.endings.push_back(std::string(say(texts::AccessStopped, language)));
+            words.endings.emplace_back(say(texts::AccessStopped, language));
     }
     return words;
 }

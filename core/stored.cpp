@@ -476,17 +476,18 @@ std::string storedResultCsvLine(const StoredResult& result)
     const std::optional<StoredAccess>& a = result.access;
     for (const double StoredAccess::*ms : {&StoredAccess::averageMs, &StoredAccess::lowestMs, &StoredAccess::highestMs,
                                            &StoredAccess::thirdStrokeMs, &StoredAccess::fullStrokeMs})
-        out += "," + (a ? csvNumber((*a).*ms, 3) : std::string());
+        out.append(",").append(a ? csvNumber((*a).*ms, 3) : std::string());
     // A drive scan's figures; empty for the other kinds.
     const std::optional<StoredScan>& scan = result.scan;
-    out += "," + (scan ? std::string(scanModeName(scan->mode)) : std::string());
+    out.append(",").append(scan ? std::string(scanModeName(scan->mode)) : std::string());
     for (const double StoredScan::*koS :
          {&StoredScan::startKoS, &StoredScan::endKoS, &StoredScan::lowestKoS, &StoredScan::highestKoS})
-        out += "," + (scan ? csvNumber((*scan).*koS, 3) : std::string());
-    out += "," + (scan ? std::string(patternName(scan->pattern)) : std::string());
-    out += "," + (scan ? csvNumber(scan->fit, 3) : std::string());
-    out += "," + (scan ? csvNumber(scan->spinUpMs, 3) : std::string());
-    return out + "\r\n";
+        out.append(",").append(scan ? csvNumber((*scan).*koS, 3) : std::string());
+    out.append(",").append(scan ? std::string(patternName(scan->pattern)) : std::string());
+    out.append(",").append(scan ? csvNumber(scan->fit, 3) : std::string());
+    out.append(",").append(scan ? csvNumber(scan->spinUpMs, 3) : std::string());
+    out.append("\r\n");
+    return out;
 }
 
 std::string storedResultsCsv(const std::vector<StoredResult>& results)
