@@ -336,7 +336,8 @@ void HistoryWindowTest::keptResultsAppearWhileOpen()
     QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(loaded.wait(5000));
+    // The first reading may well be over while the window was being exposed.
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 5000);
     QCOMPARE(window.List->model()->rowCount(), 2);
 
     // The usb stick's result chosen with the mouse.
