@@ -347,15 +347,14 @@ private:
 
     void printFull(const StoredResult& result)
     {
-        const std::string colon = m_language == core::English ? ": " : " : ";
         const auto line = [&](const core::Text& label, const std::string& value) {
-            m_out << said(label) << colon << terminalText(value) << '\n';
+            m_out << terminalText(core::reportRowLine({said(label), value}, m_language)) << '\n';
         };
         m_out << said(texts::ResultNumbered, {std::to_string(result.id)}) << '\n';
         // Every value read from the store is made safe for the terminal here.
         const auto print = [&](bool figures) {
             for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
-                m_out << row.label << colon << terminalText(row.value) << '\n';
+                m_out << terminalText(core::reportRowLine(row, m_language)) << '\n';
         };
         print(false);
         m_out << core::testNumberText(result.testNumber) << '\n';
@@ -375,7 +374,7 @@ private:
         if (m_services.utf8Terminal) {
             const std::string row = curveBlocks(core::speedProfile(result.curves(), 40));
             if (!row.empty())
-                m_out << said(texts::ResultCurve) << colon << row << '\n';
+                m_out << core::reportRowLine({said(texts::ResultCurve), row}, m_language) << '\n';
         }
     }
 

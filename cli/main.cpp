@@ -17,6 +17,7 @@
 #include "platform/filereader.h"
 #include "platform/medium.h"
 #include "platform/mounts.h"
+#include "platform/offthread.h"
 #include "platform/outputfile.h"
 #include "platform/resultstore.h"
 #include "platform/settings.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <iostream>
@@ -235,12 +237,9 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     return session.run();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The run, its streams flushed and put back when it returns.
+int runMain(int argc, char** argv)
 {
-    // Before any other thread: every thread started after keeps the signals blocked.
-    cli::watchSignals();
     int status = cli::ExitIoError;
     LocaleStream out(std::cout);
     LocaleStream err(std::cerr);
@@ -255,6 +254,24 @@ int main(int argc, char** argv)
     if (!std::cout) {
         std::cerr << core::say(core::texts::StandardOutputNotWritten, language) << '\n';
         return cli::ExitIoError;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any other thread: every thread started after keeps the signals blocked.
+    cli::watchSignals();
+    const int status = runMain(argc, argv);
+    // A look-up of the medium left waiting on a volume that does not answer (a stopped
+    // FUSE server) still holds its thread in the kernel: end without exit()'s handlers.
+    if (platform::offThreadsRunning() > 0) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
     return status;
 }

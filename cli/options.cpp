@@ -21,8 +21,7 @@ int parseTestCount(const std::string& text)
     // from_chars takes no sign and no blanks, which is what a count wants.
     const auto [end, ec] = std::from_chars(first, last, value);
     if (text.empty() || ec != std::errc() || end != last || value < 0)
-        throw UsageError("--tests wants a whole number from 0 to " + std::to_string(INT_MAX) + ", not '" + text + "'",
-                         "--tests attend un nombre entier de 0 à " + std::to_string(INT_MAX) + ", pas '" + text + "'");
+        throw UsageError(core::texts::UsageWholeNumber, {"--tests", std::to_string(INT_MAX), text});
     return value;
 }
 
@@ -30,7 +29,7 @@ std::string nonEmptyPath(OptionReader& reader)
 {
     std::string path = reader.value();
     if (path.empty())
-        throw UsageError(reader.name() + " wants a non-empty path", reader.name() + " attend un chemin non vide");
+        throw UsageError(core::texts::UsageEmptyPath, {reader.name()});
     return path;
 }
 
@@ -62,8 +61,7 @@ constexpr const char* surfaceExcludes = "--folder --search --tests --history --p
 void checkCommandOptions(const Options& options, const std::vector<std::string>& given)
 {
     if (options.command == Options::Command::Measure && std::find(given.begin(), given.end(), "--place") != given.end())
-        throw UsageError("--place cannot go with a measurement; it narrows --history and --export",
-                         "--place ne va pas avec une mesure ; il restreint --history et --export");
+        throw UsageError(core::texts::UsagePlaceAlone, {});
 }
 
 // The rows' excludes keep the commands one at a time.
@@ -79,8 +77,7 @@ std::int64_t parseId(const std::string& option, const std::string& text)
     const char* last = first + text.size();
     const auto [end, ec] = std::from_chars(first, last, value);
     if (text.empty() || ec != std::errc() || end != last || value <= 0)
-        throw UsageError(option + " wants result numbers as --history shows them, not '" + text + "'",
-                         option + " attend des numéros de résultats comme --history les montre, pas '" + text + "'");
+        throw UsageError(core::texts::UsageResultNumber, {option, text});
     return value;
 }
 
@@ -106,10 +103,9 @@ void readIds(Options& options, OptionReader& reader)
 void setDrivePath(Options& options, const std::string& name, const std::string& path)
 {
     if (path.empty())
-        throw UsageError(name + " wants a non-empty path", name + " attend un chemin non vide");
+        throw UsageError(core::texts::UsageEmptyPath, {name});
     if (!options.drivePath.empty() && options.drivePath != path)
-        throw UsageError("--scan and --access test one drive: give them the same PATH",
-                         "--scan et --access testent un seul lecteur : donnez-leur le même CHEMIN");
+        throw UsageError(core::texts::UsageOneDrive, {});
     options.drivePath = path;
 }
 
@@ -175,7 +171,7 @@ const OptionRow optionRows[] = {
          else if (lang == "en")
              options.language = 2;
          else
-             throw UsageError("--lang wants fr or en, not '" + lang + "'", "--lang attend fr ou en, pas '" + lang + "'");
+             throw UsageError(core::texts::UsageOneOf, {"--lang", "fr", "en", lang});
          options.languageGiven = true;
      }},
     {"--json", nullptr, ValueKind::None, {"", ""}, "", "", HelpSection::Options, false,
@@ -204,7 +200,7 @@ const OptionRow optionRows[] = {
      [](Options& options, OptionReader& reader) {
          options.curvePath = reader.value();
          if (options.curvePath.empty())
-             throw UsageError("--curve wants a non-empty file name", "--curve attend un nom de fichier non vide");
+             throw UsageError(core::texts::UsageEmptyFileName, {"--curve"});
      }},
     {"--curve-format", nullptr, ValueKind::Word, {"svg|csv", "svg|csv"}, "svg csv", "", HelpSection::Options, false,
      {"format des courbes de --curve", "format of --curve's curves"},
@@ -217,8 +213,7 @@ const OptionRow optionRows[] = {
          else if (format == "csv")
              options.curveFormat = Options::CurveFormat::Csv;
          else
-             throw UsageError("--curve-format wants svg or csv, not '" + format + "'",
-                              "--curve-format attend svg ou csv, pas '" + format + "'");
+             throw UsageError(core::texts::UsageOneOf, {"--curve-format", "svg", "csv", format});
      }},
     {"--no-save", nullptr, ValueKind::None, {"", ""}, "", "", HelpSection::Options, false,
      {"ne pas conserver les résultats", "do not keep the results"},
@@ -382,8 +377,7 @@ const OptionRow optionRows[] = {
          int value = -1;
          const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
          if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 100)
-             throw UsageError("--retries wants a whole number from 0 to 100, not '" + text + "'",
-                              "--retries attend un nombre entier de 0 à 100, pas '" + text + "'");
+             throw UsageError(core::texts::UsageWholeNumber, {"--retries", "100", text});
          options.retries = value;
          options.surfaceOnly = true;
      }},
@@ -514,7 +508,7 @@ Options parseOptions(const std::vector<std::string>& args)
             continue;
         }
         if (optionsEnded || !name.starts_with("-") || name == "-")
-            throw UsageError("unexpected argument '" + name + "'", "argument inattendu '" + name + "'");
+            throw UsageError(core::texts::UsageUnexpectedArgument, {name});
         std::string value;
         bool hasValue = false;
         if (name.starts_with("--")) {
@@ -526,15 +520,14 @@ Options parseOptions(const std::vector<std::string>& args)
         }
         const OptionRow* row = findRow(name);
         if (!row)
-            throw UsageError("unknown option '" + name + "'", "option inconnue '" + name + "'");
+            throw UsageError(core::texts::UsageUnknownOption, {name});
         if (hasValue && row->kind == ValueKind::None)
-            throw UsageError(name + " takes no value", name + " ne prend pas de valeur");
+            throw UsageError(core::texts::UsageNoValue, {name});
         for (const OptionRow* earlier : seen) {
             if (earlier == row)
-                throw UsageError(std::string(row->name) + " given twice", std::string(row->name) + " donné deux fois");
+                throw UsageError(core::texts::UsageGivenTwice, {row->name});
             if (listed(row->excludes, earlier->name) || listed(earlier->excludes, row->name))
-                throw UsageError(std::string(row->name) + " cannot go with " + earlier->name,
-                                 std::string(row->name) + " ne va pas avec " + earlier->name);
+                throw UsageError(core::texts::UsageCannotGoWith, {row->name, earlier->name});
         }
         seen.push_back(row);
         OptionReader reader(args, i, name, row->valueName, hasValue, std::move(value));
@@ -549,16 +542,15 @@ Options parseOptions(const std::vector<std::string>& args)
     // A folder run of no test would measure nothing and say nothing.
     if (options.command == Options::Command::Measure && options.tests == 0 &&
         options.source != Options::Source::Search)
-        throw UsageError("--tests 0 only goes with --search", "--tests 0 ne va qu'avec --search");
+        throw UsageError(core::texts::UsageOnlyWith, {"--tests 0", "--search"});
     if (options.curveFormat != Options::CurveFormat::FromName && options.curvePath.empty())
-        throw UsageError("--curve-format only goes with --curve", "--curve-format ne va qu'avec --curve");
+        throw UsageError(core::texts::UsageOnlyWith, {"--curve-format", "--curve"});
     if (options.scan && options.drivePath.empty())
         throw UsageError(core::say(core::texts::UsageValueMissing, core::English, {"--scan", "PATH"}),
                          core::say(core::texts::UsageValueMissing, core::French, {"--scan", "CHEMIN"}));
     // One document on standard output, or one plot: never both in one stream.
     if (options.json && options.curvePath == "-")
-        throw UsageError("--curve - cannot go with --json: both write on standard output",
-                         "--curve - ne va pas avec --json : les deux écrivent sur la sortie standard");
+        throw UsageError(core::texts::UsageOneOutput, {});
     return options;
 }
 

@@ -83,6 +83,34 @@ inline constexpr Text PlotEarlierTests{"tests précédents", "earlier tests"};
 inline constexpr Text PlotPositionUnit{"\u00a0Mo\u00a0: ", "\u00a0Mo: "};
 // Between the curve window's description and what its plot leaves out.
 inline constexpr Text PlotDescriptionThen{"\u00a0; ", "; "};
+// The read curve's titles and axes.
+inline constexpr Text CurveTitle{"Courbe de lecture", "Read curve"};
+inline constexpr Text CurveDeviceAxis{"Position sur le support (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)",
+                                      "Position on the medium (Mo = 1,000,000 bytes)"};
+inline constexpr Text CurveRunBytesAxis{"Octets lus depuis le début du test (Mo\u00a0=\u00a01\u00a0000\u00a0000 "
+                                        "octets)\u00a0: le volume ne donne pas de position sur le support",
+                                        "Bytes read since the start of the test (Mo = 1,000,000 bytes): the volume "
+                                        "gives no position on the medium"};
+inline constexpr Text CurveReadBytesAxis{"Octets lus depuis le début du test (Mo\u00a0=\u00a01\u00a0000\u00a0000 "
+                                         "octets)\u00a0: les fichiers sont éloignés sur le support",
+                                         "Bytes read since the start of the test (Mo = 1,000,000 bytes): the files "
+                                         "lie far apart on the medium"};
+inline constexpr Text CurveNone{"Aucun test n'a encore été fait.", "No test has been run yet."};
+inline constexpr Text CurveSave{"Enregistrer…", "Save…"};
+// The curve's description, for screen readers: %1 to %3 the lowest, mean and highest
+// speeds, %4 and %5 where the slowest part begins and ends in Mo.
+inline constexpr Text CurveDescriptionOnMedium{
+    "minimum\u00a0: %1, moyenne\u00a0: %2, maximum\u00a0: %3\u00a0; partie la plus lente\u00a0: %4–%5\u00a0Mo sur le support",
+    "lowest: %1, mean: %2, highest: %3; slowest part: %4–%5\u00a0Mo on the medium"};
+inline constexpr Text CurveDescriptionOfBytesRead{
+    "minimum\u00a0: %1, moyenne\u00a0: %2, maximum\u00a0: %3\u00a0; partie la plus lente\u00a0: %4–%5\u00a0Mo des octets lus",
+    "lowest: %1, mean: %2, highest: %3; slowest part: %4–%5\u00a0Mo of the bytes read"};
+// Points above the plot's scale; %1 how many, %2 the scale's speed.
+inline constexpr CountedText CurveClipped{
+    {"%1 point au-delà de %2 (lecture servie par un cache\u00a0?) est dessiné sur le bord supérieur, marqué ▲",
+     "%1 point above %2 (a read served from a cache?) is drawn at the top edge, marked ▲"},
+    {"%1 points au-delà de %2 (lectures servies par un cache\u00a0?) sont dessinés sur le bord supérieur, marqués ▲",
+     "%1 points above %2 (reads served from a cache?) are drawn at the top edge, marked ▲"}};
 
 // After a volume, in the search's list, while it does not answer.
 inline constexpr Text NotAnswering{" (ne répond pas)", " (not answering)"};
@@ -372,6 +400,61 @@ inline constexpr Text ErrorAtPath{"%1 : %2", "%1: %2"};
 // A usage error: an option's value is missing (%1 the option as written, with the
 // mode already read; %2 the value's name as --help gives it).
 inline constexpr Text UsageValueMissing{"%1 : il manque %2", "%1: %2 is missing"};
+// Usage errors, said alike by kalderyn and kalderyn-cli. %1 is an option or an argument
+// as written.
+inline constexpr Text UsageUnexpectedArgument{"argument inattendu '%1'", "unexpected argument '%1'"};
+inline constexpr Text UsageUnknownOption{"option inconnue '%1'", "unknown option '%1'"};
+inline constexpr Text UsageWantsValue{"l'option '%1' attend une valeur", "option '%1' wants a value"};
+inline constexpr Text UsageNoValue{"%1 ne prend pas de valeur", "%1 takes no value"};
+inline constexpr Text UsageGivenTwice{"%1 donné deux fois", "%1 given twice"};
+// %2: an option given before %1.
+inline constexpr Text UsageCannotGoWith{"%1 ne va pas avec %2", "%1 cannot go with %2"};
+// %2: the option without which %1 means nothing.
+inline constexpr Text UsageOnlyWith{"%1 ne va qu'avec %2", "%1 only goes with %2"};
+inline constexpr Text UsageEmptyPath{"%1 attend un chemin non vide", "%1 wants a non-empty path"};
+inline constexpr Text UsageEmptyFileName{"%1 attend un nom de fichier non vide", "%1 wants a non-empty file name"};
+// %2: the largest number, %3 what was given.
+inline constexpr Text UsageWholeNumber{"%1 attend un nombre entier de 0 à %2, pas '%3'",
+                                       "%1 wants a whole number from 0 to %2, not '%3'"};
+// %2 and %3: the two words it takes, %4 what was given.
+inline constexpr Text UsageOneOf{"%1 attend %2 ou %3, pas '%4'", "%1 wants %2 or %3, not '%4'"};
+// %2: what was given.
+inline constexpr Text UsageResultNumber{"%1 attend des numéros de résultats comme --history les montre, pas '%2'",
+                                        "%1 wants result numbers as --history shows them, not '%2'"};
+inline constexpr Text UsagePlaceAlone{"--place ne va pas avec une mesure ; il restreint --history et --export",
+                                      "--place cannot go with a measurement; it narrows --history and --export"};
+inline constexpr Text UsageOneDrive{"--scan et --access testent un seul lecteur : donnez-leur le même CHEMIN",
+                                    "--scan and --access test one drive: give them the same PATH"};
+inline constexpr Text UsageOneOutput{"--curve - ne va pas avec --json : les deux écrivent sur la sortie standard",
+                                     "--curve - cannot go with --json: both write on standard output"};
+// kalderyn --help: the window's program.
+inline constexpr Text WindowProgramHelp{
+    "Usage : kalderyn [options de Qt]\n"
+    "    ou : kalderyn --help | --version\n"
+    "\n"
+    "Mesure la vitesse réelle de lecture d'un lecteur dans une fenêtre, en\n"
+    "français ou en anglais (menu Langue). Les fichiers de test sont le dossier\n"
+    "media à côté du programme, ou quatre fichiers cherchés sur l'unité choisie.\n"
+    "\n"
+    "  -h, --help       ce texte\n"
+    "  -V, --version    la version du programme\n"
+    "\n"
+    "Les options standard de Qt (-platform, -display, -style, -reverse...) sont\n"
+    "acceptées. kalderyn-cli fait la même mesure dans un terminal.\n",
+    "Usage: kalderyn [Qt options]\n"
+    "   or: kalderyn --help | --version\n"
+    "\n"
+    "Measures how fast a drive really reads, in a window, in French or English\n"
+    "(menu Langue). The test files are the folder media beside the program, or\n"
+    "four files found on the chosen drive.\n"
+    "\n"
+    "  -h, --help       this text\n"
+    "  -V, --version    the program's version\n"
+    "\n"
+    "Qt's standard options (-platform, -display, -style, -reverse...) are\n"
+    "accepted. kalderyn-cli runs the same measurement in a terminal.\n"};
+// After a usage error of kalderyn, the window's program.
+inline constexpr Text UsageSeeHelp{"(kalderyn --help donne les options)", "(kalderyn --help lists the options)"};
 // A usage error: %1 was read where --scan wants its mode.
 inline constexpr Text UsageNotAScanMode{"'%1' n'est pas un mode de --scan : quick ou full",
                                         "'%1' is not a mode of --scan: quick or full"};

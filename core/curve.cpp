@@ -1,5 +1,6 @@
 #include "curve.h"
 
+#include "catalogue.h"
 #include "commun.h"
 #include "visibletext.h"
 
@@ -246,14 +247,7 @@ std::string clippedText(std::size_t count, double scale, int language)
     if (count == 0)
         return {};
     const std::string limit = groupedText(scale, 0, '.', language) + "\u00a0Ko / s";
-    const std::string n = std::to_string(count);
-    if (language == English)
-        return n + (count == 1 ? " point above " : " points above ") + limit +
-               (count == 1 ? " (a read served from a cache?) is drawn at the top edge, marked ▲"
-                           : " (reads served from a cache?) are drawn at the top edge, marked ▲");
-    return n + (count == 1 ? " point au-delà de " : " points au-delà de ") + limit +
-           (count == 1 ? " (lecture servie par un cache\u00a0?) est dessiné sur le bord supérieur, marqué ▲"
-                       : " (lectures servies par un cache\u00a0?) sont dessinés sur le bord supérieur, marqués ▲");
+    return fill(say(forCount(texts::CurveClipped, count, static_cast<Language>(language)), static_cast<Language>(language)), {std::to_string(count), limit});
 }
 
 std::string groupedText(double number, int decimals, char separator, int language)
@@ -289,39 +283,24 @@ std::vector<double> axisTicks(double low, double high, int count)
 
 std::string curveText(CurveText text, int language)
 {
-    const bool en = language == English;
+    const auto in = static_cast<Language>(language);
     switch (text) {
     case CurveText::Title:
-        return en ? "Read curve" : "Courbe de lecture";
+        return std::string(say(texts::CurveTitle, in));
     case CurveText::SpeedAxis:
         return "Ko / s";
     case CurveText::FactorAxis:
         return "X";
     case CurveText::DeviceAxis:
-        return en ? "Position on the medium (Mo = 1,000,000 bytes)"
-                  : "Position sur le support (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)";
+        return std::string(say(texts::CurveDeviceAxis, in));
     case CurveText::RunBytesAxis:
-        return en ? "Bytes read since the start of the test (Mo = 1,000,000 bytes): the volume gives no position on "
-                    "the medium"
-                  : "Octets lus depuis le début du test (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)\u00a0: le volume "
-                    "ne donne pas de position sur le support";
+        return std::string(say(texts::CurveRunBytesAxis, in));
     case CurveText::ReadBytesAxis:
-        return en ? "Bytes read since the start of the test (Mo = 1,000,000 bytes): the files lie far apart on the "
-                    "medium"
-                  : "Octets lus depuis le début du test (Mo\u00a0=\u00a01\u00a0000\u00a0000 octets)\u00a0: les "
-                    "fichiers sont éloignés sur le support";
-    case CurveText::Lowest:
-        return en ? "lowest" : "minimum";
-    case CurveText::Mean:
-        return en ? "mean" : "moyenne";
-    case CurveText::Highest:
-        return en ? "highest" : "maximum";
-    case CurveText::SlowestAt:
-        return en ? "slowest part" : "partie la plus lente";
+        return std::string(say(texts::CurveReadBytesAxis, in));
     case CurveText::NoCurve:
-        return en ? "No test has been run yet." : "Aucun test n'a encore été fait.";
+        return std::string(say(texts::CurveNone, in));
     case CurveText::Save:
-        return en ? "Save…" : "Enregistrer…";
+        return std::string(say(texts::CurveSave, in));
     }
     return {};
 }
@@ -333,15 +312,9 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
         return curveText(CurveText::NoCurve, language);
     const auto speed = [](double value) { return std::to_string(std::llround(value)) + "\u00a0Ko / s"; };
     const auto mo = [&](double bytes) { return decimalText(bytes / BytesPerMo, 1, decimalSeparator); };
-    const bool en = language == English;
-    const std::string sep = en ? ": " : "\u00a0: ";
-    return curveText(CurveText::Lowest, language) + sep + speed(summary->lowest) + ", " +
-           curveText(CurveText::Mean, language) + sep + speed(summary->mean) + ", " +
-           curveText(CurveText::Highest, language) + sep + speed(summary->highest) + (en ? "; " : "\u00a0; ") +
-           curveText(CurveText::SlowestAt, language) + sep + mo(summary->slowestFrom) + "–" + mo(summary->slowestTo) +
-           "\u00a0Mo" +
-           (summary->onDevice ? (en ? " on the medium" : " sur le support")
-                              : (en ? " of the bytes read" : " des octets lus"));
+    return say(summary->onDevice ? texts::CurveDescriptionOnMedium : texts::CurveDescriptionOfBytesRead, static_cast<Language>(language),
+               {speed(summary->lowest), speed(summary->mean), speed(summary->highest), mo(summary->slowestFrom),
+                mo(summary->slowestTo)});
 }
 
 std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests)

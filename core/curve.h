@@ -112,10 +112,6 @@ enum class CurveText {
     DeviceAxis,    // below, positions on the device
     RunBytesAxis,  // below, when the volume gave no positions
     ReadBytesAxis, // below, when the files lie too far apart on the device
-    Lowest,
-    Mean,
-    Highest,
-    SlowestAt,     // followed by a span in Mo
     NoCurve,       // before any test
     Save,
 };

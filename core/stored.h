@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "caveats.h"
+#include "drivereport.h"
 #include "drivetest.h"
 #include "interfaces.h"
 
@@ -124,10 +125,7 @@ std::string accessFigureText(const StoredAccess& access, char separator);
 // figures of its kind (a drive scan's mode, start, end, lowest, highest, pattern and
 // spin-up; an access test's times). Values hold the store's texts as they are: the
 // caller makes them safe for where they are shown.
-struct ResultRow {
-    std::string label;
-    std::string value;
-};
+using ResultRow = ReportRow;
 std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures, Language language, char separator);
 
 // A number kept as text ("53.25"), read back: digits, at most one point between digits.

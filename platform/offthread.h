@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "medium.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -16,6 +17,15 @@
 #include <thread>
 
 namespace kalderyn::platform {
+
+// How many threads of offThread() have not ended yet. One still running once its caller
+// has answered waits on a volume that does not answer: the program then ends without
+// exit()'s handlers, which that thread could outlive or wait on for ever.
+inline std::atomic<int>& offThreadsRunning()
+{
+    static std::atomic<int> running{0};
+    return running;
+}
 
 // Runs what on a thread of its own and waits until it answers, a stop is asked, or limit
 // (when given) passes. A volume whose server is stopped (a FUSE daemon, a stale network
@@ -33,6 +43,7 @@ Result offThread(std::function<Result()> what, const std::stop_token& stop,
         bool finished = false;
     };
     auto shared = std::make_shared<Shared>();
+    ++offThreadsRunning();
     std::thread([shared, what = std::move(what)] {
         std::optional<Result> result;
         std::exception_ptr error;
@@ -46,6 +57,7 @@ Result offThread(std::function<Result()> what, const std::stop_token& stop,
         shared->error = error;
         shared->finished = true;
         shared->done.notify_all();
+        --offThreadsRunning();
     }).detach();
     const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::hours(24 * 365));
     std::unique_lock lock(shared->mutex);

@@ -204,10 +204,6 @@ TEST_F(FaultFsRun, AFolderThatCannotBeListed)
 // look-up waits on a thread of its own and the signals are taken by a watcher thread.
 TEST_F(FaultFsRun, ADriveTestBesideAStoppedVolumeAnswersCtrlCAndSigterm)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under the address sanitizer kalderyn-cli does not stay in the stopped volume's look-up: "
-                    "not understood yet, so not asserted there";
-#endif
     KALDERYN_MOUNT_FAULTFS_OR_SKIP("files=plain:slow:endless");
     const CliHome home;
     struct Case {

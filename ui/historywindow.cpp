@@ -157,11 +157,10 @@ public:
         if (role == Qt::ToolTipRole) {
             // The result whole, as --show gives it: a drive scan's or an access test's
             // figures too.
-            const QString colon = m_language == core::English ? QStringLiteral(": ") : QStringLiteral(" : ");
             QStringList lines;
             for (const bool figures : {false, true})
                 for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
-                    lines << fromBytes(row.label) + colon + storedText(row.value);
+                    lines << storedText(core::reportRowLine(row, m_language));
             return lines.join('\n');
         }
         if (role == Qt::TextAlignmentRole)

@@ -5,6 +5,8 @@
 #include "unit1.h"
 #include "unit2.h"
 
+#include "platform/offthread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,10 +30,13 @@ int leaveProgram(int status, TForm1& form1, TForm2& form2)
     const auto left = [deadline] {
         return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     };
+    // A look-up of a medium left waiting on a volume that does not answer holds its
+    // thread in the kernel: the program ends without exit()'s handlers then too.
     // A result being kept gets what is left of the moment to be written; cut short, the
     // store keeps every result written before it.
     if (!form1.stopTest(left()) || !form2.stopSearch(std::min(150ms, left())) || !form1.waitForKeeping(left()) ||
-        (form1.DriveTestWindow1 && !form1.DriveTestWindow1->stopTests(left()))) {
+        (form1.DriveTestWindow1 && !form1.DriveTestWindow1->stopTests(left())) ||
+        platform::offThreadsRunning() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
