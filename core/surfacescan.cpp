@@ -400,7 +400,9 @@ void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result
         summarise(result, options);
         listener->saveDue(result);
     }
+    const std::uint64_t startNs = clock.nowNs();
     const bool finished = scanner.run();
+    result.runNs = clock.nowNs() - startNs;
     result.cut = !finished;
     if (finished) {
         result.map.currentStatus = phaseLetter(SurfacePhase::finished);
@@ -415,10 +417,12 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options)
 {
     // The buckets: every read by its time, and the blocks that stay unreadable.
     result.buckets = result.earlierBuckets;
+    result.runBytes = 0;
     for (const SurfaceRead& read : result.reads) {
         BucketCount& count = result.buckets[static_cast<std::size_t>(bucketOf(read.ns))];
         ++count.reads;
         count.bytes += read.bytes;
+        result.runBytes += read.bytes;
     }
     std::vector<MediumRange> unreadable;
     for (const MapBlock& block : result.map.blocks())
