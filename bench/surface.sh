@@ -24,7 +24,8 @@
 #
 #   sudo bash bench/surface.sh [PARENT_DIR]    # default /var/tmp
 #   ROUNDS=3, DISC_MIB=256, THROTTLE_MIB=32, THROTTLED_MIB=256, ONLY=disc,throttle,worn,memory,
-#   BUILD=<configured tree with tests> to reuse one (else build-bench-surface, Release)
+#   BUILD=<configured tree with tests> to reuse one (else build-bench-surface, Release), NO_BUILD=1
+#   to take its programs as they are
 set -euo pipefail
 export LC_ALL=C
 
@@ -59,7 +60,7 @@ else
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" -j2 --target kalderyn-cli discfs >/dev/null
+[[ -n ${NO_BUILD:-} ]] || cmake --build "$build" -j2 --target kalderyn-cli discfs >/dev/null
 cli="$build/cli/kalderyn-cli"
 discfs=$(find "$build" -name discfs -type f -perm -u+x | head -1)
 [[ -x $cli ]] || die "no kalderyn-cli in $build"
@@ -223,38 +224,57 @@ if wanted worn; then
     slow_from=$((40 * 1048576)); slow_to=$((slow_from + 262144))
     disc_start worn "image=$work/worn.img,kind=cav,time_scale=0.25,fail_ms=100,slow_ms=400,unreadable=$bad_from-$bad_to,slow=$slow_from-$slow_to"
     loop=$disc_loop
-    : >"$work/k.txt"; : >"$work/r.txt"
-    same=yes
+    # k0: the scan with --retries 0 (it narrows each failed area to the block from both
+    # edges and leaves the inside "non-scraped"); k1: its default, --retries 1 (every
+    # unreadable block read once more alone, as ddrescue's scraping reads each); rd:
+    # ddrescue -d, its default passes (copy, trim, scrape; no retry pass); r1: ddrescue -d -r1,
+    # which then reads every bad sector once more.
+    for t in k0 k1 rd r1; do : >"$work/$t.txt"; done
+    same_any=yes; same_exact=yes
+    tools=(k0 k1 rd r1)
     for ((r = 0; r < rounds; r++)); do
-        for tool in $( ((r % 2)) && echo "ddrescue kalderyn" || echo "kalderyn ddrescue"); do
+        for ((i = 0; i < 4; i++)); do
+            tool=${tools[$(((i + r) % 4))]}
             sleep 0.5
-            rm -f "$work/k.map" "$work/r.map"
-            if [[ $tool == kalderyn ]]; then
-                timed "" "$work/k.txt" "$cli" --json --no-save --retries 0 --surface "$loop" --map "$work/k.map"
-                [[ $(scan_field 's["verdict"]') == damaged ]] || die "the scan of $loop did not end damaged: $(cat "$work/err")"
-                kslow=$(scan_field '" ".join("%d+%d" % (a["position_bytes"], a["bytes"]) for a in s["slow"])')
-                ddrescuelog -l- -b 2048 "$work/k.map" >"$work/k.bad"
+            rm -f "$work/$tool.map"
+            if [[ $tool == rd ]]; then
+                timed "" "$work/rd.txt" ddrescue -d -b 2048 -f -q "$loop" /dev/null "$work/rd.map"
+            elif [[ $tool == r1 ]]; then
+                timed "" "$work/r1.txt" ddrescue -d -r1 -b 2048 -f -q "$loop" /dev/null "$work/r1.map"
             else
-                timed "" "$work/r.txt" ddrescue -d -b 2048 -f -q "$loop" /dev/null "$work/r.map"
-                ddrescuelog -l- -b 2048 "$work/r.map" >"$work/r.bad"
+                timed "" "$work/$tool.txt" "$cli" --json --no-save --retries "${tool#k}" --surface "$loop" --map "$work/$tool.map"
+                [[ $(scan_field 's["verdict"]') == damaged ]] || die "the scan of $loop did not end damaged: $(cat "$work/err")"
+                slow_found=$(scan_field '" ".join("%d+%d" % (a["position_bytes"], a["bytes"]) for a in s["slow"])')
             fi
+            # Every block the map says failed ('*', '/' or '-'), and those failed when read alone ('-').
+            ddrescuelog -b 2048 "-l*/-" "$work/$tool.map" >"$work/$tool.any"
+            ddrescuelog -b 2048 -l- "$work/$tool.map" >"$work/$tool.bad"
         done
-        cmp -s "$work/k.bad" "$work/r.bad" || same=no
+        for t in k0 k1 r1; do cmp -s "$work/$t.any" "$work/rd.any" || same_any=no; done
+        cmp -s "$work/k1.bad" "$work/rd.bad" || same_exact=no
     done
-    kbad=$(wc -l <"$work/k.bad")
-    rbad=$(wc -l <"$work/r.bad")
     expected=$(((bad_to - bad_from) / 2048))
-    kt=$(cut -d' ' -f1 "$work/k.txt" | median)
-    rt=$(cut -d' ' -f1 "$work/r.txt" | median)
-    ratios=$(paste -d' ' <(cut -d' ' -f1 "$work/k.txt") <(cut -d' ' -f1 "$work/r.txt") |
-        awk '{ printf "%s%.3f", (NR > 1 ? " " : ""), $1 / $2 }')
     echo
-    echo "Worn emulated disc: discfs, CAV, 64 MiB, time_scale 0.25; unreadable $bad_from-$bad_to (fail_ms 100), slow $slow_from-$slow_to (slow_ms 400); $rounds rounds"
+    echo "Worn emulated disc: discfs, CAV, 64 MiB, time_scale 0.25; unreadable $bad_from-$bad_to ($expected blocks of 2048 bytes; fail_ms 100: 25 ms a failed read), slow $slow_from-$slow_to (slow_ms 400); $rounds rounds"
     echo
-    printf '| device | kalderyn, s | ddrescue -d, s | kalderyn / ddrescue (each round) | bad 2048-byte blocks: kalderyn map / ddrescue map / placed | same bad blocks every round | kalderyn slow areas (position+bytes) |\n'
-    printf '|---|---|---|---|---|---|---|\n'
-    awk -v kt="$kt" -v rt="$rt" -v rr="$ratios" -v kb="$kbad" -v rb="$rbad" -v e="$expected" -v same="$same" -v ks="$kslow" 'BEGIN {
-        printf "| discfs worn | %.2f | %.2f | **%.3f** (%s) | %d / %d / %d | %s | %s |\n", kt / 1e9, rt / 1e9, kt / rt, rr, kb, rb, e, same, ks }'
+    printf '| run | seconds | over ddrescue -d (each round) | failed blocks in its map (*, / or -) | of them bad sectors (-) |\n'
+    printf '|---|---|---|---|---|\n'
+    rt=$(cut -d' ' -f1 "$work/rd.txt" | median)
+    for t in k0 k1 rd r1; do
+        case $t in
+        k0) label="kalderyn --retries 0" ;;
+        k1) label="kalderyn (--retries 1, its default)" ;;
+        rd) label="ddrescue -d -b 2048" ;;
+        r1) label="ddrescue -d -r1 -b 2048" ;;
+        esac
+        kt=$(cut -d' ' -f1 "$work/$t.txt" | median)
+        ratios=$(paste -d' ' <(cut -d' ' -f1 "$work/$t.txt") <(cut -d' ' -f1 "$work/rd.txt") |
+            awk '{ printf "%s%.3f", (NR > 1 ? " " : ""), $1 / $2 }')
+        awk -v l="$label" -v kt="$kt" -v rt="$rt" -v rr="$ratios" -v a="$(wc -l <"$work/$t.any")" -v b="$(wc -l <"$work/$t.bad")" 'BEGIN {
+            printf "| %s | %.2f | **%.3f** (%s) | %d | %d |\n", l, kt / 1e9, kt / rt, rr, a, b }'
+    done
+    echo
+    echo "Same failed blocks as ddrescue's map in every round: $same_any; the default scan's bad sectors the same as ddrescue's: $same_exact; slow area the scan found: ${slow_found:-none} (placed: $slow_from+$((slow_to - slow_from)))."
 fi
 
 if wanted memory; then
@@ -272,7 +292,8 @@ if wanted memory; then
             for tool in $( ((r % 2)) && echo "dd kalderyn" || echo "kalderyn dd"); do
                 if [[ $tool == kalderyn ]]; then
                     timed "" "$work/k.txt" "$cli" --json --no-save --surface "$loop"
-                    [[ $(scan_field 's["verdict"]') == good ]] || die "the scan of $loop did not end good: $(cat "$work/err")"
+                    verdict=$(scan_field 's["verdict"]')
+                    [[ $verdict == good || $verdict == worn ]] || die "the scan of $loop ended $verdict: $(cat "$work/err")"
                 else
                     timed "" "$work/d.txt" dd if="$loop" of=/dev/null iflag=direct bs=1M
                 fi

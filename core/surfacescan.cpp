@@ -400,6 +400,11 @@ void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result
         summarise(result, options);
         listener->saveDue(result);
     }
+    // Room for a read of every chunk left to read, at once: the list does not double its
+    // size (and copy itself) on a large medium.
+    const std::uint64_t chunk = std::max<std::uint64_t>(result.chunkBytes, 1);
+    const std::uint64_t left = std::min(result.map.bytesWith(BlockStatus::nonTried), result.readableBytes);
+    result.reads.reserve(result.reads.size() + static_cast<std::size_t>(left / chunk + 16));
     const std::uint64_t startNs = clock.nowNs();
     const bool finished = scanner.run();
     result.runNs = clock.nowNs() - startNs;
@@ -441,8 +446,12 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options)
     std::vector<std::size_t> order(result.reads.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return result.reads[a].position < result.reads[b].position; });
+    // The reads of one pass already come in increasing position: sorted only when they do not.
+    const auto byPosition = [&](std::size_t a, std::size_t b) {
+        return result.reads[a].position < result.reads[b].position;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byPosition))
+        std::stable_sort(order.begin(), order.end(), byPosition);
     constexpr std::size_t groupReads = 16;
     std::vector<std::uint64_t> groupMedians;
     std::vector<std::size_t> groupOf(result.reads.size(), 0);
