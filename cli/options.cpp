@@ -795,7 +795,9 @@ hexadécimal, dans un "path_bytes" en plus.
   "surface"       avec --surface ("source" vaut "surface") : "verdict" (good,
                   worn, damaged, ou null si interrompue), "cut", "message",
                   "device", "read_path", "block_bytes", "medium_bytes",
-                  "readable_bytes", "spin_up_ns", "buckets" (chacun "bucket",
+                  "readable_bytes", "read_bytes", "read_ns" et "ko_s" (les
+                  octets lus, le temps et le débit de cette exécution),
+                  "spin_up_ns", "buckets" (chacun "bucket",
                   "count" et "bytes"), "unreadable" et "slow" (chacune
                   "position_bytes", "bytes", "files" et "structure_bytes"),
                   "recovered", "files_at_risk" (chacun "path", "bytes",
@@ -963,7 +965,9 @@ hexadecimal, in an extra "path_bytes".
   "surface"       with --surface ("source" is "surface"): "verdict" (good,
                   worn, damaged, or null when cut), "cut", "message",
                   "device", "read_path", "block_bytes", "medium_bytes",
-                  "readable_bytes", "spin_up_ns", "buckets" (each "bucket",
+                  "readable_bytes", "read_bytes", "read_ns" and "ko_s" (the
+                  bytes read, the time and the rate of this run),
+                  "spin_up_ns", "buckets" (each "bucket",
                   "count" and "bytes"), "unreadable" and "slow" (each
                   "position_bytes", "bytes", "files" and "structure_bytes"),
                   "recovered", "files_at_risk" (each "path", "bytes",

@@ -178,6 +178,8 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
     std::ostringstream text;
     text << core::surfaceVerdictText(result, language, separator) << '\n';
     text << terminalText(core::surfaceReadPathText(result, device, language, separator)) << '\n';
+    if (const std::string rate = core::surfaceRateText(result, language, separator); !rate.empty())
+        text << rate << '\n';
     if (result.spinUpNs)
         text << core::say(core::texts::SurfaceSpinUp, language, {std::to_string(*result.spinUpNs / 1'000'000)}) << '\n';
     if (result.endedBy)
@@ -252,6 +254,15 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     json.value(result.mediumBytes);
     json.key("readable_bytes");
     json.value(result.readableBytes);
+    json.key("read_bytes");
+    json.value(result.runBytes);
+    json.key("read_ns");
+    json.value(result.runNs);
+    json.key("ko_s");
+    if (result.runNs > 0)
+        json.value(core::surfaceRateKoS(result), 1);
+    else
+        json.null();
     json.key("spin_up_ns");
     if (result.spinUpNs)
         json.value(*result.spinUpNs);

@@ -513,6 +513,7 @@ inline constexpr Text SurfaceStructures{"structures du système de fichiers", "f
 inline constexpr Text SurfaceFilesAtRisk{"Fichiers en danger :", "Files at risk:"};
 inline constexpr Text SurfaceNoFileAtRisk{"Aucun fichier en danger.", "No file at risk."};
 inline constexpr Text SurfaceSpinUp{"Démarrage du disque : %1 ms.", "Spin-up: %1 ms."};
+inline constexpr Text SurfaceRate{"Débit : %1 (%2 lus en %3 s).", "Rate: %1 (%2 read in %3 s)."};
 inline constexpr Text SurfaceMediumGone{"Le support a disparu pendant l'analyse : %1",
                                         "The medium went away during the scan: %1"};
 inline constexpr Text SurfaceNotAMap{"Ce n'est pas un fichier de carte de ddrescue ; il n'est pas modifié : %1",

@@ -1,5 +1,7 @@
 #include "surfacereport.h"
 
+#include "results.h"
+
 #include <cstdio>
 
 namespace kalderyn::core {
@@ -130,6 +132,23 @@ std::string surfaceReadPathText(const SurfaceResult& result, std::string_view de
     return say(texts::SurfaceFilesPath, language,
                {device, surfaceSizeText(result.readableBytes, decimalSeparator),
                 surfaceSizeText(result.mediumBytes, decimalSeparator), block});
+}
+
+double surfaceRateKoS(const SurfaceResult& result)
+{
+    if (result.runNs == 0)
+        return 0;
+    return static_cast<double>(result.runBytes) * 1e6 / static_cast<double>(result.runNs);
+}
+
+std::string surfaceRateText(const SurfaceResult& result, Language language, char decimalSeparator)
+{
+    if (result.runNs == 0 || result.runBytes == 0)
+        return {};
+    return say(texts::SurfaceRate, language,
+               {speedText(static_cast<std::int64_t>(surfaceRateKoS(result) + 0.5)),
+                surfaceSizeText(result.runBytes, decimalSeparator),
+                decimal(static_cast<double>(result.runNs) * 1e-9, decimalSeparator)});
 }
 
 double surfaceDonePercent(const SurfaceResult& result)

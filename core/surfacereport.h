@@ -33,6 +33,12 @@ std::string surfaceAreaText(const MediumRange& area, std::uint64_t mediumBytes, 
 std::string surfaceReadPathText(const SurfaceResult& result, std::string_view device, Language language,
                                 char decimalSeparator);
 
+// The rate this run read at, its bytes over its time: "Débit : 21400 Ko / s (256,0 Mo lus
+// en 12,5 s)."; empty when it read nothing or took no time.
+std::string surfaceRateText(const SurfaceResult& result, Language language, char decimalSeparator);
+// That rate in bytes per ms (Ko/s, 1 Ko = 1000 bytes); 0 when it read nothing or took no time.
+double surfaceRateKoS(const SurfaceResult& result);
+
 // The share of the places to read that is done: read, or failed for good; 0 to 100.
 double surfaceDonePercent(const SurfaceResult& result);
 

@@ -400,7 +400,14 @@ void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result
         summarise(result, options);
         listener->saveDue(result);
     }
+    // Room for a read of every chunk left to read, at once: the list does not double its
+    // size (and copy itself) on a large medium.
+    const std::uint64_t chunk = std::max<std::uint64_t>(result.chunkBytes, 1);
+    const std::uint64_t left = std::min(result.map.bytesWith(BlockStatus::nonTried), result.readableBytes);
+    result.reads.reserve(result.reads.size() + static_cast<std::size_t>(left / chunk + 16));
+    const std::uint64_t startNs = clock.nowNs();
     const bool finished = scanner.run();
+    result.runNs = clock.nowNs() - startNs;
     result.cut = !finished;
     if (finished) {
         result.map.currentStatus = phaseLetter(SurfacePhase::finished);
@@ -415,10 +422,12 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options)
 {
     // The buckets: every read by its time, and the blocks that stay unreadable.
     result.buckets = result.earlierBuckets;
+    result.runBytes = 0;
     for (const SurfaceRead& read : result.reads) {
         BucketCount& count = result.buckets[static_cast<std::size_t>(bucketOf(read.ns))];
         ++count.reads;
         count.bytes += read.bytes;
+        result.runBytes += read.bytes;
     }
     std::vector<MediumRange> unreadable;
     for (const MapBlock& block : result.map.blocks())
@@ -437,8 +446,12 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options)
     std::vector<std::size_t> order(result.reads.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return result.reads[a].position < result.reads[b].position; });
+    // The reads of one pass already come in increasing position: sorted only when they do not.
+    const auto byPosition = [&](std::size_t a, std::size_t b) {
+        return result.reads[a].position < result.reads[b].position;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byPosition))
+        std::stable_sort(order.begin(), order.end(), byPosition);
     constexpr std::size_t groupReads = 16;
     std::vector<std::uint64_t> groupMedians;
     std::vector<std::size_t> groupOf(result.reads.size(), 0);

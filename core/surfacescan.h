@@ -84,6 +84,10 @@ struct SurfaceResult {
     std::uint64_t chunkBytes = 0;
     RescueMap map;
     std::vector<SurfaceRead> reads; // the reads of this run that succeeded, in the order made
+    // This run's time, from its first read to its end, and (by summarise) the bytes it read:
+    // the rate it read at.
+    std::uint64_t runNs = 0;
+    std::uint64_t runBytes = 0;
 
     // Derived by summarise(): in increasing position, apart from each other.
     SurfaceBuckets buckets{};

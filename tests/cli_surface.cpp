@@ -43,16 +43,19 @@ TEST(CliSurface, TextGivesTheVerdictFirstAndNamesSafely)
         core::Language language;
         const char* verdict;
         const char* atRisk;
+        const char* rate;
     };
     for (const Case& c :
          {Case{core::French, "Endommagé : 1 zone(s) illisible(s) (8,0 Ko), 1 zone(s) lue(s) lentement (64,0 Ko).",
-               "Fichiers en danger :"},
-          Case{core::English, "Damaged: 1 unreadable area(s) (8.0 Ko), 1 area(s) read slowly (64.0 Ko).", "Files at risk:"}}) {
+               "Fichiers en danger :", "Ko / s (32,0 Mo lus en "},
+          Case{core::English, "Damaged: 1 unreadable area(s) (8.0 Ko), 1 area(s) read slowly (64.0 Ko).", "Files at risk:",
+               "Ko / s (32.0 Mo read in "}}) {
         SCOPED_TRACE(c.language);
         const std::string text =
             cli::surfaceText(worn.result, worn.risk, "/dev/sr0", c.language, c.language == core::French ? ',' : '.');
         EXPECT_EQ(text.substr(0, text.find('\n')), c.verdict);
         EXPECT_NE(text.find(c.atRisk), std::string::npos);
+        EXPECT_NE(text.find(c.rate), std::string::npos) << text;
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         EXPECT_EQ(text.find('\xff'), std::string::npos);
         // 3 of the place's 4 blocks; the fourth is no file's.
@@ -78,6 +81,10 @@ TEST(CliSurface, JsonKeepsTheExactNames)
     EXPECT_EQ(file["path_bytes"].toString(), "2f762f1b5b324a626164ff0a6e616d65");
     EXPECT_EQ(file["unreadable_bytes"].toInteger(), 3 * 2048);
     EXPECT_EQ(surface["buckets"].toArray()[6].toObject()["count"].toInteger(), 4);
+    // The rate: the bytes read over the run's time, bytes per ms.
+    EXPECT_EQ(surface["read_bytes"].toInteger(), static_cast<qint64>(worn.result.runBytes));
+    EXPECT_NEAR(surface["ko_s"].toDouble(),
+                static_cast<double>(worn.result.runBytes) * 1e6 / static_cast<double>(surface["read_ns"].toInteger()), 0.1);
 }
 
 TEST(CliSurface, ExitStatusSaysDamagedOrCutWhateverElse)

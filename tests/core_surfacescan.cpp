@@ -145,8 +145,12 @@ TEST(SurfaceScan, ReadsAHealthyMediumOnceInIncreasingChunks)
     FakeClock clock;
     FakeMedium medium(clock, mediumBytes, cavRate);
     core::SurfaceResult result = core::newSurface(medium);
+    const std::uint64_t start = clock.nowNs();
     core::runSurfaceScan(medium, clock, result);
     ASSERT_EQ(medium.reads.size(), mediumBytes / (64 * KiB));
+    // Its rate: every byte over the time from its first read to its end.
+    EXPECT_EQ(result.runBytes, mediumBytes);
+    EXPECT_EQ(result.runNs, clock.nowNs() - start);
     for (std::size_t i = 0; i < medium.reads.size(); ++i) {
         EXPECT_EQ(medium.reads[i].offset, i * 64 * KiB);
         EXPECT_EQ(medium.reads[i].bytes, 64 * KiB);
@@ -243,6 +247,12 @@ TEST(SurfaceScan, ACutScanResumedFromItsMapEqualsAnUncutOne)
         core::SurfaceResult resumed = core::surfaceFromMapfile(recorder.maps.back(), rest);
         EXPECT_EQ(resumed.map, first.map);
         core::runSurfaceScan(rest, clock2, resumed);
+        // Its rate counts only what this run read.
+        std::uint64_t restBytes = 0;
+        for (const core::SurfaceRead& read : resumed.reads)
+            restBytes += read.bytes;
+        EXPECT_EQ(resumed.runBytes, restBytes);
+        EXPECT_LT(resumed.runBytes, mediumBytes);
         // What the first run read is not read again.
         for (const auto& read : rest.reads)
             for (const core::MapBlock& run : first.map.blocks(read.offset, read.bytes))
