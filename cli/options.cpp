@@ -55,7 +55,7 @@ constexpr const char* driveTestExcludes =
 
 // The surface scan replaces the measurement and the drive's other tests.
 constexpr const char* surfaceExcludes = "--folder --search --tests --history --place --show --compare --export "
-                                        "--forget --forget-all --scan --access --curve --list";
+                                        "--forget --forget-all --scan --access --list";
 
 // --place narrows a command on the kept results: alone it would narrow a measurement,
 // which it cannot. (The other rules between options are the rows' excludes.)
