@@ -351,6 +351,10 @@ std::optional<StoredResult> storedSurfaceOf(const SurfaceResult& result, const F
     surface.recovered = result.recovered;
     surface.files = risk.files;
     stored.surface = std::move(surface);
+    // The device read, with the speed across it as its curve: the plots draw it as a scan's.
+    stored.files.push_back(StoredFile{drive.device, result.mediumBytes, stored.bytes,
+                                      static_cast<std::uint32_t>(stored.ms), stored.ns, true,
+                                      scanCurve(surfaceSpeedScan(result), drive.device).samples});
     return stored;
 }
 
