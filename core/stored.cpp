@@ -387,7 +387,9 @@ bool sameSurfaceMedium(const StoredResult& a, const StoredResult& b)
         return false;
     if (!a.uuid.empty() && !b.uuid.empty())
         return a.uuid == b.uuid;
-    return a.drive == b.drive && a.label == b.label;
+    // Without a UUID: a loop or a hot-plugged drive may come back under another node, but
+    // its volume keeps its label and where it is mounted.
+    return a.label == b.label && (a.drive == b.drive || (!a.mountPoint.empty() && a.mountPoint == b.mountPoint));
 }
 
 std::vector<MediumRange> rangesLess(const std::vector<MediumRange>& a, const std::vector<MediumRange>& b)

@@ -158,7 +158,7 @@ struct KeptSurface {
 KeptSurface keptSurfaceOf(const StoredSurface& surface);
 
 // Whether two kept results are surface scans of one medium: the same size, and the same
-// volume UUID where both have one, else the same drive and label.
+// volume UUID where both have one, else the same label and the same drive or mount point.
 bool sameSurfaceMedium(const StoredResult& a, const StoredResult& b);
 
 // What changed between two surface scans of one medium, earlier then later: the places

@@ -326,12 +326,14 @@ TEST(StoredSurface, ChangesBetweenTwoScans)
 }
 
 // Scans are compared only on one medium: the same size, and the same UUID where both
-// have one, else the same drive and label.
+// have one, else the same label and the same drive or mount point.
 TEST(StoredSurface, SameMedium)
 {
-    const auto scan = [](std::uint64_t bytes, std::string uuid, std::string drive, std::string label) {
+    const auto scan = [](std::uint64_t bytes, std::string uuid, std::string drive, std::string label,
+                         std::string mountPoint = "/media/disc") {
         StoredResult result;
         result.kind = StoredKind::SurfaceScan;
+        result.mountPoint = std::move(mountPoint);
         result.uuid = std::move(uuid);
         result.drive = std::move(drive);
         result.label = std::move(label);
@@ -348,7 +350,9 @@ TEST(StoredSurface, SameMedium)
     notSurface.surface.reset();
     for (const Case& c : {Case{scan(700, "u1", "other drive", "OTHER"), true}, Case{scan(700, "u2", "drive", "DISC"), false},
                           Case{scan(701, "u1", "drive", "DISC"), false}, Case{scan(700, "", "drive", "DISC"), true},
-                          Case{scan(700, "", "drive", "OTHER"), false}, Case{notSurface, false}}) {
+                          Case{scan(700, "", "drive", "OTHER"), false},
+                          Case{scan(700, "", "/dev/loop7", "DISC"), true},
+                          Case{scan(700, "", "/dev/loop7", "DISC", "/media/other"), false}, Case{notSurface, false}}) {
         SCOPED_TRACE(c.other.uuid + "/" + c.other.drive + "/" + c.other.label);
         EXPECT_EQ(sameSurfaceMedium(base, c.other), c.same);
     }
