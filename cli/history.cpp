@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <tuple>
 #include <ostream>
+#include <tuple>
 
 namespace kalderyn::cli {
 
@@ -58,8 +58,8 @@ std::string resultLine(const StoredResult& result, core::Language language, char
     const std::string verdict = result.surface ? core::surfaceVerdictName(result.surface->verdict, language) : "";
     return padLeft(std::to_string(result.id), 5) + "  " + terminalText(core::shownDate(result.takenUtc)) + "  " +
            padRight(core::kindText(result.kind, language), 18) + padLeft(figure, 9) + "  " +
-           padLeft(result.access ? "" : core::shownFactor(result.factor, separator), 8) + "  " +
-           padRight(verdict, 10) + "  " + terminalText(result.place());
+           padLeft(result.access ? "" : core::shownFactor(result.factor, separator), 8) + "  " + padRight(verdict, 10) +
+           "  " + terminalText(result.place());
 }
 
 std::string headingLine(core::Language language)

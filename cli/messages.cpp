@@ -43,8 +43,8 @@ std::string keepOutcomeText(const core::KeepOutcome& outcome, core::Language lan
 {
     std::string text;
     if (!outcome.movedAside.empty())
-        text += terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, language, outcome.salvage)) +
-                "\n";
+        text +=
+            terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, language, outcome.salvage)) + "\n";
     if (outcome.problem != core::StoreProblem::None)
         text += core::notKeptText(outcome.problem, language) + "\n";
     return text;

@@ -457,10 +457,10 @@ inline constexpr Text SurfaceNewlyUnreadable{"Devenues illisibles :", "Became un
 inline constexpr Text SurfaceNewlySlow{"Devenues lentes :", "Became slow:"};
 inline constexpr Text SurfaceFilesHit{"Fichiers touchés :", "Files hit:"};
 inline constexpr Text SurfaceFileChange{"illisible %1, lent %2", "unreadable %1, slow %2"};
-inline constexpr Text SurfaceNothingWorse{"Rien n'est devenu illisible ni lent.",
-                                          "Nothing became unreadable or slow."};
+inline constexpr Text SurfaceNothingWorse{"Rien n'est devenu illisible ni lent.", "Nothing became unreadable or slow."};
 inline constexpr Text SurfaceBetter{
-    "Mieux : %1 zone(s) de nouveau lisible(s) (%2), %3 zone(s) lue(s) de nouveau sans lenteur (%4), %5 fichier(s) moins touché(s).",
+    "Mieux : %1 zone(s) de nouveau lisible(s) (%2), %3 zone(s) lue(s) de nouveau sans lenteur (%4), %5 fichier(s) "
+    "moins touché(s).",
     "Better: %1 area(s) readable again (%2), %3 area(s) no longer slow (%4), %5 file(s) less hit."};
 inline constexpr Text SurfaceProgressReading{"Lecture", "Reading"};
 inline constexpr Text SurfaceProgressNarrowing{"Bords des erreurs", "Narrowing errors"};

@@ -467,7 +467,8 @@ SurfaceChanges surfaceChanges(const StoredSurface& earlier, const StoredSurface&
     for (const std::vector<FileAtRisk>* list : {&later.files, &earlier.files})
         for (const FileAtRisk& file : *list)
             if (seen.insert(file.path).second)
-                if (std::optional<FileAtRisk> better = fileWorse(file.path, in(after, file.path), in(before, file.path)))
+                if (std::optional<FileAtRisk> better =
+                        fileWorse(file.path, in(after, file.path), in(before, file.path)))
                     changes.better.push_back(std::move(*better));
     return changes;
 }
@@ -488,11 +489,11 @@ std::vector<std::string> surfaceChangesLines(const SurfaceChanges& changes, std:
     if (!changes.worse.empty()) {
         lines.emplace_back(say(texts::SurfaceFilesHit, language));
         for (const FileAtRisk& file : changes.worse)
-            lines.push_back("  " + file.path + " (" +
-                            say(texts::SurfaceFileChange, language,
-                                {surfaceSizeText(file.unreadableBytes, separator),
-                                 surfaceSizeText(file.slowBytes, separator)}) +
-                            ")");
+            lines.push_back(
+                "  " + file.path + " (" +
+                say(texts::SurfaceFileChange, language,
+                    {surfaceSizeText(file.unreadableBytes, separator), surfaceSizeText(file.slowBytes, separator)}) +
+                ")");
     }
     if (changes.newlyUnreadable.empty() && changes.newlySlow.empty() && changes.worse.empty())
         lines.emplace_back(say(texts::SurfaceNothingWorse, language));
@@ -503,12 +504,11 @@ std::vector<std::string> surfaceChangesLines(const SurfaceChanges& changes, std:
         return bytes;
     };
     if (!changes.readableAgain.empty() || !changes.noLongerSlow.empty() || !changes.better.empty())
-        lines.push_back(say(texts::SurfaceBetter, language,
-                            {std::to_string(changes.readableAgain.size()),
-                             surfaceSizeText(total(changes.readableAgain), separator),
-                             std::to_string(changes.noLongerSlow.size()),
-                             surfaceSizeText(total(changes.noLongerSlow), separator),
-                             std::to_string(changes.better.size())}));
+        lines.push_back(
+            say(texts::SurfaceBetter, language,
+                {std::to_string(changes.readableAgain.size()), surfaceSizeText(total(changes.readableAgain), separator),
+                 std::to_string(changes.noLongerSlow.size()), surfaceSizeText(total(changes.noLongerSlow), separator),
+                 std::to_string(changes.better.size())}));
     return lines;
 }
 
@@ -684,7 +684,8 @@ std::string storedResultsCsvHeader()
     return "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
            "ns,speed,factor,speed_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
            "access_third_stroke_ms,access_full_stroke_ms,scan_mode,scan_start,scan_end,scan_lowest,scan_highest,"
-           "scan_pattern,scan_fit,spin_up_ms,surface_verdict,surface_read_path,surface_block_bytes,surface_medium_bytes,"
+           "scan_pattern,scan_fit,spin_up_ms,surface_verdict,surface_read_path,surface_block_bytes,surface_medium_"
+           "bytes,"
            "surface_readable_bytes,surface_unreadable_bytes,surface_slow_bytes,surface_files_at_risk\r\n";
 }
 

@@ -883,8 +883,9 @@ std::int64_t ResultStore::insert(const core::StoredResult& result, bool keepId)
 
 void ResultStore::insertSurface(std::int64_t id, const core::StoredSurface& surface)
 {
-    Statement figures(m_db, "UPDATE result SET surface_verdict = ?, surface_read_path = ?, surface_block_bytes = ?, "
-                            "surface_medium_bytes = ?, surface_readable_bytes = ?, surface_spin_up_ms = ? WHERE id = ?");
+    Statement figures(m_db,
+                      "UPDATE result SET surface_verdict = ?, surface_read_path = ?, surface_block_bytes = ?, "
+                      "surface_medium_bytes = ?, surface_readable_bytes = ?, surface_spin_up_ms = ? WHERE id = ?");
     figures.bindText(1, core::surfaceVerdictWord(surface.verdict)).bindText(2, core::readPathWord(surface.path));
     figures.bind(3, static_cast<std::int64_t>(surface.blockBytes)).bind(4, surface.mediumBytes);
     figures.bind(5, surface.readableBytes);
@@ -897,8 +898,8 @@ void ResultStore::insertSurface(std::int64_t id, const core::StoredSurface& surf
         bucket.bind(3, surface.buckets[i].reads).bind(4, surface.buckets[i].bytes).run();
         bucket.reset();
     }
-    Statement range(m_db,
-                    "INSERT INTO result_surface_range (result_id, list, position, bytes, status) VALUES (?, ?, ?, ?, ?)");
+    Statement range(
+        m_db, "INSERT INTO result_surface_range (result_id, list, position, bytes, status) VALUES (?, ?, ?, ?, ?)");
     const auto put = [&](const char* list, std::uint64_t position, std::uint64_t bytes, char status) {
         range.bind(1, id).bindText(2, list).bind(3, position).bind(4, bytes);
         range.bindText(5, std::string_view(&status, 1)).run();
@@ -906,10 +907,10 @@ void ResultStore::insertSurface(std::int64_t id, const core::StoredSurface& surf
     };
     for (const core::MapBlock& block : surface.map)
         put("map", block.position, block.bytes, static_cast<char>(block.status));
-    for (const auto& [list, areas] : {std::pair<const char*, const std::vector<core::MediumRange>*>{
-                                          "unreadable", &surface.unreadable},
-                                      {"slow", &surface.slow},
-                                      {"recovered", &surface.recovered}})
+    for (const auto& [list, areas] :
+         {std::pair<const char*, const std::vector<core::MediumRange>*>{"unreadable", &surface.unreadable},
+          {"slow", &surface.slow},
+          {"recovered", &surface.recovered}})
         for (const core::MediumRange& area : *areas)
             put(list, area.offset, area.bytes, '-');
     Statement file(m_db, "INSERT INTO result_surface_file (result_id, position, path, unreadable_bytes, slow_bytes) "

@@ -204,8 +204,11 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
                 scanned = model.index(row, 2, model.index(group, 0));
     QVERIFY(scanned.isValid());
     const bool inEnglish = language == core::English;
-    QCOMPARE(scanned.data().toString(), QString::fromUtf8(inEnglish ? "4500 Ko / s \u2014 worn" : "4500 Ko / s \u2014 usé"));
-    QVERIFY(scanned.data(Qt::ToolTipRole).toString().contains(QString::fromUtf8(inEnglish ? "Verdict: worn" : "Verdict : usé")));
+    QCOMPARE(scanned.data().toString(),
+             QString::fromUtf8(inEnglish ? "4500 Ko / s \u2014 worn" : "4500 Ko / s \u2014 usé"));
+    QVERIFY(scanned.data(Qt::ToolTipRole)
+                .toString()
+                .contains(QString::fromUtf8(inEnglish ? "Verdict: worn" : "Verdict : usé")));
     QSignalSpy shown(&window, &ui::HistoryWindow::curvesShown);
     window.selectIds({1, 2, 3, 5});
     QVERIFY(shown.wait(5000));
