@@ -356,12 +356,7 @@ int runDriveTests(const Options& options, core::DriveTester& tester, core::Langu
             core::stampKept(*stored, core::Program::CommandLine);
             const core::KeepOutcome outcome = keep(*stored);
             textOut.flush();
-            if (!outcome.movedAside.empty())
-                err << terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged,
-                                                         static_cast<core::Language>(language), outcome.salvage))
-                    << '\n';
-            if (outcome.problem != core::StoreProblem::None)
-                err << core::notKeptText(outcome.problem, static_cast<core::Language>(language)) << '\n';
+            err << keepOutcomeText(outcome, static_cast<core::Language>(language));
         }
     }
     return driveExitStatus(report);

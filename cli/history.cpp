@@ -3,6 +3,7 @@
 #include "curveplot.h"
 #include "json.h"
 #include "messages.h"
+#include "surface.h"
 #include "terminaltext.h"
 
 #include "core/catalogue.h"
@@ -11,11 +12,13 @@
 #include "core/drivescan.h"
 #include "core/languages.h"
 #include "core/results.h"
+#include "core/surfacereport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace kalderyn::cli {
 
@@ -51,10 +54,12 @@ std::string resultLine(const StoredResult& result, core::Language language, char
     // An access test's figure is a time, in ms, where the others give Ko / s; it has no X.
     const std::string figure =
         result.access ? core::accessFigureText(*result.access, separator) : std::to_string(result.speed);
+    // A surface scan's verdict beside its figure (the rate of its reads).
+    const std::string verdict = result.surface ? core::surfaceVerdictName(result.surface->verdict, language) : "";
     return padLeft(std::to_string(result.id), 5) + "  " + terminalText(core::shownDate(result.takenUtc)) + "  " +
            padRight(core::kindText(result.kind, language), 18) + padLeft(figure, 9) + "  " +
-           padLeft(result.access ? "" : core::shownFactor(result.factor, separator), 8) + "  " +
-           terminalText(result.place());
+           padLeft(result.access ? "" : core::shownFactor(result.factor, separator), 8) + "  " + padRight(verdict, 10) +
+           "  " + terminalText(result.place());
 }
 
 std::string headingLine(core::Language language)
@@ -62,7 +67,88 @@ std::string headingLine(core::Language language)
     return padLeft(std::string(say(texts::HistoryNumber, language)), 5) + "  " +
            padRight(std::string(say(texts::HistoryDate, language)), 19) + "  " +
            padRight(std::string(say(texts::HistoryKind, language)), 18) + padLeft("Ko / s", 9) + "  " +
-           padLeft("X", 8) + "  " + std::string(say(texts::HistoryPlace, language));
+           padLeft("X", 8) + "  " + padRight(std::string(say(texts::SurfaceVerdictLabel, language)), 10) + "  " +
+           std::string(say(texts::HistoryPlace, language));
+}
+
+void rangesValue(JsonWriter& json, const std::vector<core::MediumRange>& ranges)
+{
+    json.beginArray();
+    for (const core::MediumRange& range : ranges) {
+        json.beginObject();
+        json.key("position_bytes");
+        json.value(range.offset);
+        json.key("bytes");
+        json.value(range.bytes);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// A kept surface scan: its verdict and how it read; in full, its buckets, map, areas
+// and files at risk too.
+void surfaceObject(JsonWriter& json, const core::StoredSurface& surface, bool full)
+{
+    json.beginObject();
+    json.key("verdict");
+    json.value(core::surfaceVerdictWord(surface.verdict));
+    json.key("read_path");
+    json.value(core::readPathWord(surface.path));
+    json.key("block_bytes");
+    json.value(std::uint64_t{surface.blockBytes});
+    json.key("medium_bytes");
+    json.value(surface.mediumBytes);
+    json.key("readable_bytes");
+    json.value(surface.readableBytes);
+    json.key("spin_up_ms");
+    surface.spinUpMs ? json.value(*surface.spinUpMs, 3) : json.null();
+    if (full) {
+        json.key("buckets");
+        json.beginArray();
+        for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
+            json.beginObject();
+            json.key("bucket");
+            json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
+            json.key("count");
+            json.value(surface.buckets[i].reads);
+            json.key("bytes");
+            json.value(surface.buckets[i].bytes);
+            json.endObject();
+        }
+        json.endArray();
+        json.key("map");
+        json.beginArray();
+        for (const core::MapBlock& block : surface.map) {
+            json.beginObject();
+            json.key("position_bytes");
+            json.value(block.position);
+            json.key("bytes");
+            json.value(block.bytes);
+            json.key("status");
+            json.value(std::string(1, static_cast<char>(block.status)));
+            json.endObject();
+        }
+        json.endArray();
+        json.key("unreadable");
+        rangesValue(json, surface.unreadable);
+        json.key("slow");
+        rangesValue(json, surface.slow);
+        json.key("recovered");
+        rangesValue(json, surface.recovered);
+        json.key("files_at_risk");
+        json.beginArray();
+        for (const core::FileAtRisk& file : surface.files) {
+            json.beginObject();
+            json.path("path", file.path);
+            json.key("unreadable_bytes");
+            json.value(file.unreadableBytes);
+            json.key("slow_bytes");
+            json.value(file.slowBytes);
+            json.endObject();
+        }
+        json.endArray();
+    }
+    json.endObject();
 }
 
 void resultObject(JsonWriter& json, const StoredResult& result, bool full, core::Language language, char separator)
@@ -142,6 +228,11 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, core:
     } else {
         json.null();
     }
+    json.key("surface");
+    if (result.surface)
+        surfaceObject(json, *result.surface, full);
+    else
+        json.null();
     if (full) {
         json.key("caveats");
         json.beginArray();
@@ -363,7 +454,14 @@ private:
                   << '\n'
                   << core::TranslateText("Vitesse :", core::French, m_language) << ' '
                   << core::factorLabelText(core::shownFactor(result.factor, m_separator)) << '\n';
-        print(true);
+        if (result.surface) {
+            // As the scan showed it when it ended, laid out by the same function.
+            const core::KeptSurface kept = core::keptSurfaceOf(*result.surface);
+            const std::string device = result.files.empty() ? result.drive : result.files.front().path;
+            m_out << surfaceText(kept.result, kept.risk, device, m_language, m_separator);
+        } else {
+            print(true);
+        }
         if (result.speedExact)
             line(texts::ResultExactSpeed, core::decimalText(*result.speedExact, 3, m_separator) + " Ko / s");
         for (const core::StoredFile& file : result.files)
@@ -403,6 +501,8 @@ private:
                     return 1;
                 case core::StoredKind::AccessTest:
                     return 2;
+                case core::StoredKind::SurfaceScan:
+                    return 4;
                 case core::StoredKind::Other:
                     break;
                 }
@@ -416,6 +516,9 @@ private:
                            result.access.has_value() != results.front().access.has_value()) {
                     difference =
                         core::say(core::texts::CompareOtherKind, static_cast<core::Language>(m_options.language));
+                } else if (family(result) == 4 && !core::sameSurfaceMedium(result, results.front())) {
+                    // Surface scans are compared only on one medium.
+                    difference = said(texts::CompareOtherMedium);
                 } else if (first > 0) {
                     const double percent = (figure(result) - first) * 100.0 / first;
                     difference = percent >= 0 ? "+" : "";
@@ -424,6 +527,20 @@ private:
                 }
                 m_out << resultLine(result, m_language, m_separator) << (difference.empty() ? "" : "  " + difference)
                       << '\n';
+            }
+            // Surface scans of one medium: what became unreadable or slow since the earlier.
+            for (const StoredResult& result : results) {
+                const StoredResult& front = results.front();
+                if (&result == &front || !core::sameSurfaceMedium(result, front))
+                    continue;
+                const bool frontFirst = std::tie(front.takenUtc, front.id) < std::tie(result.takenUtc, result.id);
+                const StoredResult& earlier = frontFirst ? front : result;
+                const StoredResult& later = frontFirst ? result : front;
+                m_out << '\n';
+                for (const std::string& text :
+                     core::surfaceChangesLines(core::surfaceChanges(*earlier.surface, *later.surface), earlier.id,
+                                               later.surface->mediumBytes, m_language, m_separator))
+                    m_out << terminalText(text) << '\n';
             }
         }
         if (!m_options.curvePath.empty()) {

@@ -220,7 +220,13 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     if (options.list)
         return cli::writeDriveList(platform::testableDrives(), language, options.json, std::cout);
     if (options.surface || options.surfaceOnly)
-        return cli::runSurface(options, language, separator, std::cout, std::cerr, statusLine());
+        return cli::runSurface(options, language, separator, std::cout, std::cerr, statusLine(),
+                               [](core::StoredResult& result) {
+                                   std::vector<std::string> places;
+                                   if (!result.mountPoint.empty())
+                                       places.push_back(result.mountPoint);
+                                   return platform::keepFinishedTest(result, places);
+                               });
     if (options.scan || options.access)
         return runDriveTestsStoppable(options, separator);
     if (options.source == cli::Options::Source::Default && !resolveDefaultSource(options))

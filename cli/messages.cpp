@@ -39,4 +39,15 @@ std::string writeFailureText(const std::string& frenchText, const std::string& p
                      {terminalText(errorText(frenchText, language)), terminalText(path)});
 }
 
+std::string keepOutcomeText(const core::KeepOutcome& outcome, core::Language language)
+{
+    std::string text;
+    if (!outcome.movedAside.empty())
+        text +=
+            terminalText(core::movedAsideText(outcome.movedAside, outcome.damaged, language, outcome.salvage)) + "\n";
+    if (outcome.problem != core::StoreProblem::None)
+        text += core::notKeptText(outcome.problem, language) + "\n";
+    return text;
+}
+
 } // namespace kalderyn::cli

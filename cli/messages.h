@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/catalogue.h"
+#include "core/stored.h"
 
 #include <exception>
 #include <string>
@@ -22,5 +23,10 @@ std::string writeFailureText(const std::string& frenchText, const std::string& p
 // error's text and path ("<text> : <path>" in French, "<text>: <path>" in English),
 // a conversion's text, or what() of any other.
 std::string errorMessage(const std::exception& error, core::Language language);
+
+// What keeping a finished test found, as standard error shows it: the store moved
+// aside, the result not kept and why; nothing when it was kept quietly. Names are made
+// safe for a terminal.
+std::string keepOutcomeText(const core::KeepOutcome& outcome, core::Language language);
 
 } // namespace kalderyn::cli

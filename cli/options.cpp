@@ -54,7 +54,7 @@ constexpr const char* driveTestExcludes =
 
 // The surface scan replaces the measurement and the drive's other tests.
 constexpr const char* surfaceExcludes = "--folder --search --tests --history --place --show --compare --export "
-                                        "--forget --forget-all --scan --access --curve --list";
+                                        "--forget --forget-all --scan --access --list";
 
 // --place narrows a command on the kept results: alone it would narrow a measurement,
 // which it cannot. (The other rules between options are the rows' excludes.)
@@ -189,14 +189,17 @@ const OptionRow optionRows[] = {
       "propriétaire et son mode, n'est écrit à travers un lien que\n"
       "vers un fichier du propriétaire du lien (jamais un lien de\n"
       "/proc comme /dev/stdout), et n'est pas écrit quand rien n'a\n"
-      "été mesuré",
+      "été mesuré. Avec --surface : la vitesse sur tout le support,\n"
+      "écrite comme celle de --scan",
       "also write the read curves of the tests measured to FILE: an\n"
       "SVG plot, or CSV when FILE ends in .csv (see Read curve\n"
       "below); -: to standard output, the text then going to\n"
       "standard error. FILE is replaced whole once written, keeps\n"
       "its owner and mode, is written through a link only to a\n"
       "file of the link's owner (never a link of /proc such as\n"
-      "/dev/stdout), and is not written when nothing was measured"},
+      "/dev/stdout), and is not written when nothing was measured.\n"
+      "With --surface: the speed across the medium, written as\n"
+      "--scan's is"},
      [](Options& options, OptionReader& reader) {
          options.curvePath = reader.value();
          if (options.curvePath.empty())
@@ -225,10 +228,11 @@ const OptionRow optionRows[] = {
     {"--history", nullptr, ValueKind::None, {"", ""}, "", historyExcludes, HelpSection::Options, false,
      {"les résultats conservés", "the kept results"},
      {"les résultats conservés, du plus récent au plus ancien :\n"
-      "numéro, date, lecteur ou volume, sorte, Ko / s et X\n"
-      "(avec --json, un document)",
+      "numéro, date, lecteur ou volume, sorte, Ko / s, X et le\n"
+      "verdict d'une analyse de surface (avec --json, un document)",
       "the kept results, newest first: number, date, drive or\n"
-      "volume, kind, Ko / s and X (with --json, a document)"},
+      "volume, kind, Ko / s, X and a surface scan's verdict (with\n"
+      "--json, a document)"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::History); }},
     {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", placeExcludes, HelpSection::Options, false,
      {"restreindre à un volume ou un lecteur", "narrow to one volume or drive"},
@@ -250,9 +254,13 @@ const OptionRow optionRows[] = {
     {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", compareExcludes, HelpSection::Options, false,
      {"comparer des résultats conservés", "compare kept results"},
      {"les chiffres des résultats NUM... côte à côte ; avec --curve,\n"
-      "leurs courbes sur un graphique",
+      "leurs courbes sur un graphique. Deux analyses de surface d'un\n"
+      "même support : les zones et fichiers devenus illisibles ou\n"
+      "lents depuis la plus ancienne, et en bref ce qui va mieux",
       "the figures of the results ID... side by side; with --curve,\n"
-      "their curves on one plot"},
+      "their curves on one plot. Two surface scans of one medium:\n"
+      "the areas and files that became unreadable or slow since the\n"
+      "earlier, and briefly what got better"},
      [](Options& options, OptionReader& reader) {
          setCommand(options, Options::Command::Compare);
          readIds(options, reader);
@@ -355,13 +363,17 @@ const OptionRow optionRows[] = {
       "endommagé), les temps de lecture, les zones illisibles et\n"
       "lentes et les fichiers qui s'y trouvent. Code de sortie 6\n"
       "quand des blocs restent illisibles, 5 quand elle est\n"
-      "interrompue (Ctrl-C) : ce qui a été lu est donné",
+      "interrompue (Ctrl-C) : ce qui a été lu est donné. Une analyse\n"
+      "finie est conservée (sauf avec --no-save) avec son verdict,\n"
+      "sa carte, ses zones et les fichiers en danger",
       "instead of the measurement, read every block of the medium\n"
       "under PATH once, in order, go back to narrow each error down\n"
       "to the block and try it again. Gives the verdict (good, worn,\n"
       "damaged), the read times, the unreadable and slow areas and\n"
       "the files on them. Exit status 6 when blocks stay unreadable,\n"
-      "5 when it is cut short (Ctrl-C): what was read is given"},
+      "5 when it is cut short (Ctrl-C): what was read is given. A\n"
+      "finished scan is kept (unless --no-save) with its verdict,\n"
+      "map, areas and files at risk"},
      [](Options& options, OptionReader& reader) {
          options.surface = true;
          options.surfacePath = nonEmptyPath(reader);
@@ -858,7 +870,9 @@ Code de sortie :
 Résultats conservés : chaque test fini est conservé (sauf avec --no-save)
 dans $XDG_DATA_HOME/kalderyn/results.sqlite3, ou
 ~/.local/share/kalderyn/results.sqlite3 : date (UTC), programme, sorte,
-volume, fichiers, Ko / s, X, réserves et courbe. Quand il ne peut l'être,
+volume, fichiers, Ko / s, X, réserves et courbe ; le verdict, la carte (en
+suites de blocs), les zones et les fichiers en danger d'une analyse de
+surface. Quand il ne peut l'être,
 la mesure est affichée et une ligne de la sortie d'erreur le dit ; le code
 de sortie ne change pas. Pour tout oublier : --forget-all, ou effacer ce
 fichier.
@@ -1023,7 +1037,8 @@ Exit status:
 Kept results: each finished test is kept (unless --no-save) in
 $XDG_DATA_HOME/kalderyn/results.sqlite3, or
 ~/.local/share/kalderyn/results.sqlite3: date (UTC), program, kind,
-volume, files, Ko / s, X, caveats and curve. When it cannot be kept, the
+volume, files, Ko / s, X, caveats and curve; a surface scan's verdict,
+map (as runs of blocks), areas and files at risk. When it cannot be kept, the
 figure is shown and one line on standard error says so; the exit status
 does not change. To forget everything: --forget-all, or delete that file.
 )";

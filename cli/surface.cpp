@@ -1,5 +1,6 @@
 #include "surface.h"
 
+#include "curveplot.h"
 #include "json.h"
 #include "messages.h"
 #include "signalhold.h"
@@ -7,7 +8,9 @@
 
 #include "core/catalogue.h"
 #include "core/ddrescuemap.h"
+#include "core/drivescan.h"
 #include "core/errors.h"
+#include "core/filetest.h"
 #include "core/surfacereport.h"
 #include "platform/medium.h"
 #include "platform/offthread.h"
@@ -23,11 +26,6 @@
 namespace kalderyn::cli {
 
 namespace {
-
-std::string readPathWord(core::ReadPath path)
-{
-    return path == core::ReadPath::device ? "device" : "files";
-}
 
 void areaLines(std::ostream& text, const core::Text& heading, const std::vector<core::AreaFiles>& areas,
                std::uint64_t mediumBytes, core::Language language, char separator)
@@ -247,7 +245,7 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     json.value(core::surfaceVerdictText(result, language, '.'));
     json.path("device", device);
     json.key("read_path");
-    json.value(readPathWord(result.path));
+    json.value(core::readPathWord(result.path));
     json.key("block_bytes");
     json.value(std::uint64_t{result.blockBytes});
     json.key("medium_bytes");
@@ -335,7 +333,7 @@ int surfaceExitStatus(const core::SurfaceResult& result)
 }
 
 int runSurface(const Options& options, core::Language language, char separator, std::ostream& out, std::ostream& err,
-               StatusLine statusLine)
+               StatusLine statusLine, const std::function<core::KeepOutcome(core::StoredResult&)>& keep)
 {
     if (!options.surface) {
         err << "kalderyn-cli: " << core::say(core::texts::SurfaceOptionsAlone, language) << '\n'
@@ -404,12 +402,47 @@ int runSurface(const Options& options, core::Language language, char separator, 
     // Not after a stop: the user asked for the result now.
     if ((!result.unreadable.empty() || !result.slow.empty()) && !stop.stop_requested())
         risk = core::filesAtRisk(result, platform::placedFilesOf(source.volume));
+    // The speed across the medium, as a drive scan's curve is written.
+    const core::ScanResult speed = core::surfaceSpeedScan(result);
+    bool curveFailed = false;
+    if (!options.curvePath.empty() && !speed.points.empty()) {
+        const std::string plot = curveIsCsv(options)
+                                     ? core::scanCsv(speed)
+                                     : curveSvg({{core::scanCurve(speed, source.device)}}, language, separator);
+        if (options.curvePath == "-") {
+            out << plot;
+        } else if (const std::string failure = platform::writeOwnFile(options.curvePath, plot); !failure.empty()) {
+            err << writeFailureText(failure, options.curvePath, language) << '\n';
+            curveFailed = true;
+        }
+    }
+    std::ostream& textOut = options.curvePath == "-" ? err : out;
     if (options.json)
-        out << surfaceJson(result, risk, options.surfacePath, source.device, language);
+        textOut << surfaceJson(result, risk, options.surfacePath, source.device, language);
     else
-        out << surfaceText(result, risk, source.device, language, separator);
-    // The map asked for could not be kept: the result is shown, but the run failed.
-    if (!progress.failure().empty())
+        textOut << surfaceText(result, risk, source.device, language, separator);
+    if (options.save && keep) {
+        core::DriveIdentity drive = platform::identifyDrive(source.id);
+        drive.device = source.device;
+        if (std::optional<core::StoredResult> stored = core::storedSurfaceOf(result, risk, drive)) {
+            core::stampKept(*stored, core::Program::CommandLine);
+            stored->mountPoint = source.volume;
+            if (medium.memory) {
+                // Read from memory, not from the drive: said with the result, as a drive test's.
+                core::Caveat caveat;
+                caveat.kind = core::Caveat::MemoryMedium;
+                caveat.backing = medium.memory->backing;
+                caveat.path = medium.memory->file;
+                stored->caveats.push_back(caveat);
+            }
+            const core::KeepOutcome outcome = keep(*stored);
+            textOut.flush();
+            err << keepOutcomeText(outcome, language);
+        }
+    }
+    // The map or the curve asked for could not be written: the result is shown, but the
+    // run failed.
+    if (!progress.failure().empty() || curveFailed)
         return ExitIoError;
     return surfaceExitStatus(result);
 }

@@ -5,7 +5,10 @@
 #include "options.h"
 #include "session.h"
 
+#include "core/stored.h"
 #include "core/surfacescan.h"
+
+#include <functional>
 
 #include <iosfwd>
 #include <string>
@@ -29,8 +32,11 @@ int surfaceExitStatus(const core::SurfaceResult& result);
 
 // Runs --surface on the real medium, stopping at the next read on Ctrl-C (or SIGTERM,
 // SIGHUP): the progress on err as statusLine says, the result on out, the map saved
-// every few seconds and at the end when --map is given. Returns the exit status.
-int runSurface(const Options& options, core::Language language, char decimalSeparator, std::ostream& out, std::ostream& err,
-               StatusLine statusLine);
+// every few seconds and at the end when --map is given, the speed across the medium
+// written as a drive scan's curve with --curve. A finished scan is handed to keep
+// (unless --no-save), what keeping found said on err. Returns the exit status.
+int runSurface(const Options& options, core::Language language, char decimalSeparator, std::ostream& out,
+               std::ostream& err, StatusLine statusLine,
+               const std::function<core::KeepOutcome(core::StoredResult&)>& keep = {});
 
 } // namespace kalderyn::cli

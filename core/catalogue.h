@@ -270,6 +270,7 @@ inline constexpr Text KindFoundFiles{"Fichiers trouvés", "Files found"};
 inline constexpr Text KindFolder{"Dossier", "Folder"};
 inline constexpr Text KindDriveScan{"Lecture du lecteur", "Drive scan"};
 inline constexpr Text KindAccessTest{"Temps d'accès", "Access test"};
+inline constexpr Text KindSurfaceScan{"Analyse de surface", "Surface scan"};
 inline constexpr Text KindOther{"Autre", "Other"};
 
 // Why a result was not kept, or the kept results could not be read; %1 is why.
@@ -474,6 +475,7 @@ inline constexpr Text ListReadNothing{"rien (accès refusé)", "nothing (access 
 inline constexpr Text ListNone{"Aucun volume monté sur un périphérique, aucun lecteur optique.",
                                "No volume mounted from a device, no optical drive."};
 inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
+inline constexpr Text CompareOtherMedium{"autre support", "another medium"};
 // After a usage error and the synopsis.
 inline constexpr Text MoreInHelp{"Plus : kalderyn-cli --help", "More: kalderyn-cli --help"};
 inline constexpr Text StandardOutputNotWritten{"Erreur d'écriture sur la sortie standard",
@@ -527,6 +529,23 @@ inline constexpr Text SurfaceMapNotSaved{"La carte n'a pu être écrite (la pré
                                          "The map could not be written (the one before stays whole): %1"};
 inline constexpr Text SurfaceOptionsAlone{"--retries et --map vont avec --surface",
                                           "--retries and --map go with --surface"};
+inline constexpr Text SurfaceVerdictLabel{"Verdict", "Verdict"};
+// A surface scan's verdict in one word, beside its figure in the history.
+inline constexpr Text SurfaceVerdictGood{"bon", "good"};
+inline constexpr Text SurfaceVerdictWorn{"usé", "worn"};
+inline constexpr Text SurfaceVerdictDamaged{"endommagé", "damaged"};
+// Two surface scans of one medium compared: what got worse since the earlier one (%1, its
+// number), then briefly what got better.
+inline constexpr Text SurfaceSince{"Depuis le résultat %1 :", "Since result %1:"};
+inline constexpr Text SurfaceNewlyUnreadable{"Devenues illisibles :", "Became unreadable:"};
+inline constexpr Text SurfaceNewlySlow{"Devenues lentes :", "Became slow:"};
+inline constexpr Text SurfaceFilesHit{"Fichiers touchés :", "Files hit:"};
+inline constexpr Text SurfaceFileChange{"illisible %1, lent %2", "unreadable %1, slow %2"};
+inline constexpr Text SurfaceNothingWorse{"Rien n'est devenu illisible ni lent.", "Nothing became unreadable or slow."};
+inline constexpr Text SurfaceBetter{
+    "Mieux : %1 zone(s) de nouveau lisible(s) (%2), %3 zone(s) lue(s) de nouveau sans lenteur (%4), %5 fichier(s) "
+    "moins touché(s).",
+    "Better: %1 area(s) readable again (%2), %3 area(s) no longer slow (%4), %5 file(s) less hit."};
 inline constexpr Text SurfaceProgressReading{"Lecture", "Reading"};
 inline constexpr Text SurfaceProgressNarrowing{"Bords des erreurs", "Narrowing errors"};
 inline constexpr Text SurfaceProgressRetrying{"Nouvel essai", "Retrying"};

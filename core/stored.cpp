@@ -5,6 +5,7 @@
 #include "drivereport.h"
 #include "drivescan.h"
 #include "results.h"
+#include "surfacereport.h"
 #include "visibletext.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <set>
 
 namespace kalderyn::core {
 
@@ -23,12 +26,13 @@ struct KindEntry {
     const Text& text;
 };
 
-constexpr std::array<KindEntry, 6> kinds = {{
+constexpr std::array<KindEntry, 7> kinds = {{
     {StoredKind::MediaFolder, "media_folder", texts::KindMediaFolder},
     {StoredKind::FoundFiles, "found_files", texts::KindFoundFiles},
     {StoredKind::Folder, "folder", texts::KindFolder},
     {StoredKind::DriveScan, "drive_scan", texts::KindDriveScan},
     {StoredKind::AccessTest, "access_test", texts::KindAccessTest},
+    {StoredKind::SurfaceScan, "surface", texts::KindSurfaceScan},
     {StoredKind::Other, "other", texts::KindOther},
 }};
 
@@ -285,6 +289,228 @@ std::optional<StoredResult> storedAccessOf(const DriveTestReport& report)
     return stored;
 }
 
+std::optional<SurfaceVerdict> surfaceVerdictFromWord(std::string_view word)
+{
+    for (const SurfaceVerdict verdict : {SurfaceVerdict::good, SurfaceVerdict::worn, SurfaceVerdict::damaged})
+        if (surfaceVerdictWord(verdict) == word)
+            return verdict;
+    return std::nullopt;
+}
+
+std::string_view readPathWord(ReadPath path)
+{
+    return path == ReadPath::device ? "device" : "files";
+}
+
+std::optional<ReadPath> readPathFromWord(std::string_view word)
+{
+    if (word == "device")
+        return ReadPath::device;
+    if (word == "files")
+        return ReadPath::files;
+    return std::nullopt;
+}
+
+std::optional<StoredResult> storedSurfaceOf(const SurfaceResult& result, const FilesAtRisk& risk,
+                                            const DriveIdentity& drive)
+{
+    if (result.cut || !result.verdict)
+        return std::nullopt;
+    StoredResult stored;
+    stored.kind = StoredKind::SurfaceScan;
+    stored.drive = drive.vendor;
+    if (!drive.model.empty())
+        stored.drive += (stored.drive.empty() ? "" : " ") + drive.model;
+    if (stored.drive.empty())
+        stored.drive = drive.device;
+    // The rate the scan says: this run's bytes read over its time.
+    stored.bytes = result.runBytes;
+    stored.ns = result.runNs;
+    stored.ms = stored.ns / 1'000'000;
+    if (stored.ns > 0) {
+        const double rate = surfaceRateKoS(result);
+        stored.speed = std::llround(rate);
+        stored.factor = factorText(factorOf(stored.speed), '.');
+        stored.speedExact = rate;
+    } else {
+        stored.factor = factorText(factorOf(0), '.');
+    }
+    StoredSurface surface;
+    surface.verdict = *result.verdict;
+    surface.path = result.path;
+    surface.blockBytes = result.blockBytes;
+    surface.mediumBytes = result.mediumBytes;
+    surface.readableBytes = result.readableBytes;
+    if (result.spinUpNs)
+        surface.spinUpMs = static_cast<double>(*result.spinUpNs) / 1e6;
+    surface.buckets = result.buckets;
+    surface.map = result.map.blocks();
+    surface.unreadable = result.unreadable;
+    surface.slow = result.slow;
+    surface.recovered = result.recovered;
+    surface.files = risk.files;
+    stored.surface = std::move(surface);
+    // The device read, with the speed across it as its curve: the plots draw it as a scan's.
+    stored.files.push_back(StoredFile{drive.device, result.mediumBytes, stored.bytes,
+                                      static_cast<std::uint32_t>(stored.ms), stored.ns, true,
+                                      scanCurve(surfaceSpeedScan(result), drive.device).samples});
+    return stored;
+}
+
+KeptSurface keptSurfaceOf(const StoredSurface& surface)
+{
+    KeptSurface kept;
+    SurfaceResult& result = kept.result;
+    result.path = surface.path;
+    result.mediumBytes = surface.mediumBytes;
+    result.readableBytes = surface.readableBytes;
+    result.blockBytes = surface.blockBytes;
+    result.map = RescueMap(surface.mediumBytes);
+    for (const MapBlock& block : surface.map)
+        result.map.set(block.position, block.bytes, block.status);
+    result.map.currentStatus = '+';
+    result.buckets = surface.buckets;
+    result.unreadable = surface.unreadable;
+    result.slow = surface.slow;
+    result.recovered = surface.recovered;
+    if (surface.spinUpMs)
+        result.spinUpNs = static_cast<std::uint64_t>(std::llround(*surface.spinUpMs * 1e6));
+    result.verdict = surface.verdict;
+    kept.risk.files = surface.files;
+    return kept;
+}
+
+bool sameSurfaceMedium(const StoredResult& a, const StoredResult& b)
+{
+    if (!a.surface || !b.surface || a.surface->mediumBytes != b.surface->mediumBytes)
+        return false;
+    if (!a.uuid.empty() && !b.uuid.empty())
+        return a.uuid == b.uuid;
+    // Without a UUID: a loop or a hot-plugged drive may come back under another node, but
+    // its volume keeps its label and where it is mounted.
+    return a.label == b.label && (a.drive == b.drive || (!a.mountPoint.empty() && a.mountPoint == b.mountPoint));
+}
+
+std::vector<MediumRange> rangesLess(const std::vector<MediumRange>& a, const std::vector<MediumRange>& b)
+{
+    std::vector<MediumRange> out;
+    std::size_t j = 0;
+    for (const MediumRange& range : a) {
+        std::uint64_t at = range.offset;
+        while (j < b.size() && b[j].end() <= at)
+            ++j;
+        for (std::size_t k = j; k < b.size() && b[k].offset < range.end(); ++k) {
+            if (b[k].offset > at)
+                out.push_back({at, b[k].offset - at});
+            at = std::max(at, b[k].end());
+        }
+        if (at < range.end())
+            out.push_back({at, range.end() - at});
+    }
+    return out;
+}
+
+namespace {
+
+// Ranges of both lists as one, in increasing position, touching ones joined.
+std::vector<MediumRange> rangesJoined(const std::vector<MediumRange>& a, const std::vector<MediumRange>& b)
+{
+    std::vector<MediumRange> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    std::sort(all.begin(), all.end(), [](const MediumRange& x, const MediumRange& y) { return x.offset < y.offset; });
+    std::vector<MediumRange> out;
+    for (const MediumRange& range : all) {
+        if (!out.empty() && range.offset <= out.back().end())
+            out.back().bytes = std::max(out.back().end(), range.end()) - out.back().offset;
+        else
+            out.push_back(range);
+    }
+    return out;
+}
+
+// How a file's share of places that read badly moved from one scan to the next: the
+// bytes that became unreadable, and those more at risk beside them (slow). Nothing when
+// none did.
+std::optional<FileAtRisk> fileWorse(const std::string& path, const FileAtRisk& before, const FileAtRisk& after)
+{
+    const auto more = [](std::uint64_t was, std::uint64_t is) { return is > was ? is - was : 0; };
+    FileAtRisk worse{path, more(before.unreadableBytes, after.unreadableBytes), 0};
+    worse.slowBytes = more(before.bytes() + worse.unreadableBytes, after.bytes());
+    if (worse.bytes() == 0)
+        return std::nullopt;
+    return worse;
+}
+
+} // namespace
+
+SurfaceChanges surfaceChanges(const StoredSurface& earlier, const StoredSurface& later)
+{
+    SurfaceChanges changes;
+    changes.newlyUnreadable = rangesLess(later.unreadable, earlier.unreadable);
+    changes.newlySlow = rangesLess(later.slow, rangesJoined(earlier.slow, earlier.unreadable));
+    changes.readableAgain = rangesLess(earlier.unreadable, later.unreadable);
+    changes.noLongerSlow = rangesLess(earlier.slow, rangesJoined(later.slow, later.unreadable));
+    std::map<std::string, FileAtRisk> before, after;
+    for (const FileAtRisk& file : earlier.files)
+        before.emplace(file.path, file);
+    for (const FileAtRisk& file : later.files)
+        after.emplace(file.path, file);
+    const auto in = [](const std::map<std::string, FileAtRisk>& files, const std::string& path) {
+        const auto it = files.find(path);
+        return it == files.end() ? FileAtRisk{path, 0, 0} : it->second;
+    };
+    for (const FileAtRisk& file : later.files)
+        if (std::optional<FileAtRisk> worse = fileWorse(file.path, in(before, file.path), file))
+            changes.worse.push_back(std::move(*worse));
+    std::set<std::string> seen;
+    for (const std::vector<FileAtRisk>* list : {&later.files, &earlier.files})
+        for (const FileAtRisk& file : *list)
+            if (seen.insert(file.path).second)
+                if (std::optional<FileAtRisk> better =
+                        fileWorse(file.path, in(after, file.path), in(before, file.path)))
+                    changes.better.push_back(std::move(*better));
+    return changes;
+}
+
+std::vector<std::string> surfaceChangesLines(const SurfaceChanges& changes, std::int64_t earlierId,
+                                             std::uint64_t mediumBytes, Language language, char separator)
+{
+    std::vector<std::string> lines{say(texts::SurfaceSince, language, {std::to_string(earlierId)})};
+    const auto areas = [&](const Text& heading, const std::vector<MediumRange>& list) {
+        if (list.empty())
+            return;
+        lines.emplace_back(say(heading, language));
+        for (const MediumRange& area : list)
+            lines.push_back("  " + surfaceAreaText(area, mediumBytes, language, separator));
+    };
+    areas(texts::SurfaceNewlyUnreadable, changes.newlyUnreadable);
+    areas(texts::SurfaceNewlySlow, changes.newlySlow);
+    if (!changes.worse.empty()) {
+        lines.emplace_back(say(texts::SurfaceFilesHit, language));
+        for (const FileAtRisk& file : changes.worse)
+            lines.push_back(
+                "  " + file.path + " (" +
+                say(texts::SurfaceFileChange, language,
+                    {surfaceSizeText(file.unreadableBytes, separator), surfaceSizeText(file.slowBytes, separator)}) +
+                ")");
+    }
+    if (changes.newlyUnreadable.empty() && changes.newlySlow.empty() && changes.worse.empty())
+        lines.emplace_back(say(texts::SurfaceNothingWorse, language));
+    const auto total = [](const std::vector<MediumRange>& list) {
+        std::uint64_t bytes = 0;
+        for (const MediumRange& area : list)
+            bytes += area.bytes;
+        return bytes;
+    };
+    if (!changes.readableAgain.empty() || !changes.noLongerSlow.empty() || !changes.better.empty())
+        lines.push_back(
+            say(texts::SurfaceBetter, language,
+                {std::to_string(changes.readableAgain.size()), surfaceSizeText(total(changes.readableAgain), separator),
+                 std::to_string(changes.noLongerSlow.size()), surfaceSizeText(total(changes.noLongerSlow), separator),
+                 std::to_string(changes.better.size())}));
+    return lines;
+}
+
 std::string accessFigureText(const StoredAccess& access, char separator)
 {
     return decimalText(access.averageMs, 2, separator) + " ms";
@@ -371,6 +597,8 @@ std::vector<ResultRow> storedResultRows(const StoredResult& result, bool figures
                                     {patternText(scan.pattern, language), decimalText(scan.fit * 100, 0, separator)}));
         add(texts::SpinUp, scan.spinUpMs ? ms(*scan.spinUpMs) : std::string(say(texts::SpinUpNone, language)));
     }
+    if (result.surface)
+        add(texts::SurfaceVerdictLabel, surfaceVerdictName(result.surface->verdict, language));
     return rows;
 }
 
@@ -455,7 +683,9 @@ std::string storedResultsCsvHeader()
     return "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
            "ns,speed,factor,speed_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
            "access_third_stroke_ms,access_full_stroke_ms,scan_mode,scan_start,scan_end,scan_lowest,scan_highest,"
-           "scan_pattern,scan_fit,spin_up_ms\r\n";
+           "scan_pattern,scan_fit,spin_up_ms,surface_verdict,surface_read_path,surface_block_bytes,surface_medium_"
+           "bytes,"
+           "surface_readable_bytes,surface_unreadable_bytes,surface_slow_bytes,surface_files_at_risk\r\n";
 }
 
 std::string storedResultCsvLine(const StoredResult& result)
@@ -486,6 +716,22 @@ std::string storedResultCsvLine(const StoredResult& result)
     out.append(",").append(scan ? std::string(patternName(scan->pattern)) : std::string());
     out.append(",").append(scan ? csvNumber(scan->fit, 3) : std::string());
     out.append(",").append(scan ? csvNumber(scan->spinUpMs, 3) : std::string());
+    // A surface scan's verdict and what it found; empty for the other kinds.
+    const std::optional<StoredSurface>& surface = result.surface;
+    const auto total = [](const std::vector<MediumRange>& areas) {
+        std::uint64_t bytes = 0;
+        for (const MediumRange& area : areas)
+            bytes += area.bytes;
+        return std::to_string(bytes);
+    };
+    out.append(",").append(surface ? std::string(surfaceVerdictWord(surface->verdict)) : std::string());
+    out.append(",").append(surface ? std::string(readPathWord(surface->path)) : std::string());
+    out.append(",").append(surface ? std::to_string(surface->blockBytes) : std::string());
+    out.append(",").append(surface ? std::to_string(surface->mediumBytes) : std::string());
+    out.append(",").append(surface ? std::to_string(surface->readableBytes) : std::string());
+    out.append(",").append(surface ? total(surface->unreadable) : std::string());
+    out.append(",").append(surface ? total(surface->slow) : std::string());
+    out.append(",").append(surface ? std::to_string(surface->files.size()) : std::string());
     out.append("\r\n");
     return out;
 }

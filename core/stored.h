@@ -7,6 +7,7 @@
 #include "drivereport.h"
 #include "drivetest.h"
 #include "interfaces.h"
+#include "surfacescan.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ enum class StoredKind {
     Folder,      // every file of a folder given to kalderyn-cli
     DriveScan,   // a drive's surface read from its device
     AccessTest,  // a drive's access times
+    SurfaceScan, // every block of a medium read, its verdict and the files at risk
     Other,       // a kind a newer version of the program wrote
 };
 
@@ -56,6 +58,29 @@ struct StoredScan {
     double fit = 0;
     std::optional<double> spinUpMs;
 };
+
+// A surface scan as it is kept: its verdict and how the medium was read with the result
+// row; its buckets, its map and its areas as runs of bytes (never one row per block, so
+// that a large disc's stays small), and its files at risk, read with the result whole.
+struct StoredSurface {
+    SurfaceVerdict verdict = SurfaceVerdict::good;
+    ReadPath path = ReadPath::device;
+    std::uint32_t blockBytes = 0;
+    std::uint64_t mediumBytes = 0;
+    std::uint64_t readableBytes = 0;
+    std::optional<double> spinUpMs;
+    SurfaceBuckets buckets{};
+    std::vector<MapBlock> map; // the ddrescue map's runs, in increasing position
+    std::vector<MediumRange> unreadable;
+    std::vector<MediumRange> slow;
+    std::vector<MediumRange> recovered;
+    std::vector<FileAtRisk> files;
+};
+
+// "good", "worn", "damaged" and back; "device", "files" and back.
+std::optional<SurfaceVerdict> surfaceVerdictFromWord(std::string_view word);
+std::string_view readPathWord(ReadPath path);
+std::optional<ReadPath> readPathFromWord(std::string_view word);
 
 // "quick" / "full", and back; the words the store, the JSON and the CSV use.
 std::string_view scanModeName(ScanMode mode);
@@ -96,6 +121,7 @@ struct StoredResult {
     std::vector<StoredFile> files;
     std::optional<StoredAccess> access; // an access test's figures; its speed and factor stay 0 and empty
     std::optional<StoredScan> scan;     // a drive scan's figures beside its average
+    std::optional<StoredSurface> surface; // a surface scan's verdict, map, areas and files at risk
 
     // Where the result comes from, for a list grouped by place: the drive's name,
     // else the volume's label and mount point, else the mount point.
@@ -116,6 +142,49 @@ std::optional<StoredResult> storedScanOf(const DriveTestReport& report);
 // An access test made into a result to keep: its times in ms, the drive's name as for a
 // scan. Nothing when the report holds no access test, or one cut short or without reads.
 std::optional<StoredResult> storedAccessOf(const DriveTestReport& report);
+
+// A finished surface scan made into a result to keep: its figure is the rate of its reads
+// (the bytes read over the time they took), the drive named as for a scan (drive.device
+// when it gives no name), its map and areas as runs, its files at risk. Nothing for a
+// scan cut short or that read nothing.
+std::optional<StoredResult> storedSurfaceOf(const SurfaceResult& result, const FilesAtRisk& risk,
+                                            const DriveIdentity& drive);
+
+// A kept surface scan as the scan gave it, for the words and the layout a live scan is
+// shown with: the result (never cut) and its files at risk (their areas unnamed).
+struct KeptSurface {
+    SurfaceResult result;
+    FilesAtRisk risk;
+};
+KeptSurface keptSurfaceOf(const StoredSurface& surface);
+
+// Whether two kept results are surface scans of one medium: the same size, and the same
+// volume UUID where both have one, else the same label and the same drive or mount point.
+bool sameSurfaceMedium(const StoredResult& a, const StoredResult& b);
+
+// What changed between two surface scans of one medium, earlier then later: the places
+// and files that got worse, and those that got better.
+struct SurfaceChanges {
+    std::vector<MediumRange> newlyUnreadable; // unreadable now, not before
+    std::vector<MediumRange> newlySlow;       // slow now, neither slow nor unreadable before
+    std::vector<MediumRange> readableAgain;   // unreadable before, not now
+    std::vector<MediumRange> noLongerSlow;    // slow before, neither slow nor unreadable now
+    // Per file, the bytes that became unreadable, and those more at risk beside them
+    // (slow); in the later scan's order, then the earlier's.
+    std::vector<FileAtRisk> worse;
+    std::vector<FileAtRisk> better; // the same, the other way
+};
+SurfaceChanges surfaceChanges(const StoredSurface& earlier, const StoredSurface& later);
+
+// What changed, in language, one line each, as --compare gives it: since which result,
+// the areas that became unreadable and slow, the files hit with their bytes, then in one
+// line what got better. Names as they are: the caller makes them safe where shown.
+std::vector<std::string> surfaceChangesLines(const SurfaceChanges& changes, std::int64_t earlierId,
+                                             std::uint64_t mediumBytes, Language language, char separator);
+
+// a less b: the parts of the ranges of a that no range of b covers. Both in increasing
+// position, apart from each other.
+std::vector<MediumRange> rangesLess(const std::vector<MediumRange>& a, const std::vector<MediumRange>& b);
 
 // The figure of a kept access test as shown: "12,34 ms" with the decimal separator.
 std::string accessFigureText(const StoredAccess& access, char separator);

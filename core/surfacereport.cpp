@@ -2,6 +2,7 @@
 
 #include "results.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kalderyn::core {
@@ -40,6 +41,19 @@ std::string_view surfaceVerdictWord(SurfaceVerdict verdict)
         return "damaged";
     }
     return "good";
+}
+
+std::string surfaceVerdictName(SurfaceVerdict verdict, Language language)
+{
+    switch (verdict) {
+    case SurfaceVerdict::good:
+        break;
+    case SurfaceVerdict::worn:
+        return std::string(say(texts::SurfaceVerdictWorn, language));
+    case SurfaceVerdict::damaged:
+        return std::string(say(texts::SurfaceVerdictDamaged, language));
+    }
+    return std::string(say(texts::SurfaceVerdictGood, language));
 }
 
 std::string_view surfaceBucketWord(SurfaceBucket bucket)
@@ -149,6 +163,33 @@ std::string surfaceRateText(const SurfaceResult& result, Language language, char
                {speedText(static_cast<std::int64_t>(surfaceRateKoS(result) + 0.5)),
                 surfaceSizeText(result.runBytes, decimalSeparator),
                 decimal(static_cast<double>(result.runNs) * 1e-9, decimalSeparator)});
+}
+
+ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints)
+{
+    ScanResult scan;
+    scan.path = result.path;
+    scan.mode = ScanMode::full;
+    scan.mediumBytes = result.mediumBytes;
+    scan.coveredBytes = result.readableBytes;
+    scan.blockBytes = result.blockBytes;
+    scan.spinUpNs = result.spinUpNs;
+    scan.cut = result.cut;
+    std::vector<SurfaceRead> reads = result.reads;
+    std::sort(reads.begin(), reads.end(),
+              [](const SurfaceRead& a, const SurfaceRead& b) { return a.position < b.position; });
+    std::uint64_t readBytes = 0;
+    for (const SurfaceRead& read : reads)
+        readBytes += read.bytes;
+    const std::uint64_t band = std::max<std::uint64_t>(1, readBytes / std::max<std::size_t>(1, maxPoints));
+    for (const SurfaceRead& read : reads) {
+        if (scan.points.empty() || scan.points.back().bytes >= band)
+            scan.points.push_back({read.position, 0, 0});
+        scan.points.back().bytes += read.bytes;
+        scan.points.back().ns += read.ns;
+    }
+    scan.figures = scanFigures(scan.points);
+    return scan;
 }
 
 double surfaceDonePercent(const SurfaceResult& result)

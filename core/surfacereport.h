@@ -12,6 +12,8 @@ namespace kalderyn::core {
 
 // The stable words of the JSON document: "good", "worn", "damaged".
 std::string_view surfaceVerdictWord(SurfaceVerdict verdict);
+// "bon" / "good", "usé" / "worn", "endommagé" / "damaged": the verdict in one word.
+std::string surfaceVerdictName(SurfaceVerdict verdict, Language language);
 // "under_5_ms", "5_to_20_ms", ..., "600_ms_or_more", "unreadable".
 std::string_view surfaceBucketWord(SurfaceBucket bucket);
 // "< 5 ms", "5–20 ms", ..., "≥ 600 ms", "illisible" / "unreadable".
@@ -38,6 +40,11 @@ std::string surfaceReadPathText(const SurfaceResult& result, std::string_view de
 std::string surfaceRateText(const SurfaceResult& result, Language language, char decimalSeparator);
 // That rate in bytes per ms (Ko/s, 1 Ko = 1000 bytes); 0 when it read nothing or took no time.
 double surfaceRateKoS(const SurfaceResult& result);
+
+// The speed across the medium as a full drive scan's points, so that it is drawn and
+// written as a scan's curve is: this run's reads in increasing position, neighbours
+// joined into at most maxPoints points of about equal bytes.
+ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints = 1000);
 
 // The share of the places to read that is done: read, or failed for good; 0 to 100.
 double surfaceDonePercent(const SurfaceResult& result);

@@ -3,6 +3,7 @@
 #include "volumeidentity.h"
 
 #include "core/drivescan.h"
+#include "core/surfacereport.h"
 
 #include <sqlite3.h>
 
@@ -350,6 +351,35 @@ const std::array<const char*, StoreSchemaVersion> migrations = {
     "  FROM result_file ORDER BY result_id, position;"
     "DROP TABLE result_file;"
     "ALTER TABLE result_file_rows RENAME TO result_file;",
+    // 4: a surface scan: its verdict and how it read beside the result; its buckets, its
+    // map and areas as runs of bytes, and its files at risk in tables of their own.
+    "ALTER TABLE result ADD COLUMN surface_verdict TEXT;"
+    "ALTER TABLE result ADD COLUMN surface_read_path TEXT;"
+    "ALTER TABLE result ADD COLUMN surface_block_bytes INTEGER;"
+    "ALTER TABLE result ADD COLUMN surface_medium_bytes INTEGER;"
+    "ALTER TABLE result ADD COLUMN surface_readable_bytes INTEGER;"
+    "ALTER TABLE result ADD COLUMN surface_spin_up_ms REAL;"
+    "CREATE TABLE result_surface_bucket ("
+    "  result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE CASCADE,"
+    "  bucket TEXT NOT NULL,"
+    "  reads INTEGER NOT NULL,"
+    "  bytes INTEGER NOT NULL,"
+    "  UNIQUE (result_id, bucket));"
+    // list: "map" (status a ddrescue map letter), "unreadable", "slow", "recovered".
+    "CREATE TABLE result_surface_range ("
+    "  result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE CASCADE,"
+    "  list TEXT NOT NULL,"
+    "  position INTEGER NOT NULL,"
+    "  bytes INTEGER NOT NULL,"
+    "  status TEXT NOT NULL,"
+    "  UNIQUE (result_id, list, position));"
+    "CREATE TABLE result_surface_file ("
+    "  result_id INTEGER NOT NULL REFERENCES result (id) ON DELETE CASCADE,"
+    "  position INTEGER NOT NULL,"
+    "  path BLOB NOT NULL,"
+    "  unreadable_bytes INTEGER NOT NULL,"
+    "  slow_bytes INTEGER NOT NULL,"
+    "  UNIQUE (result_id, position));",
 };
 
 constexpr std::array<std::pair<core::Caveat::Kind, std::string_view>, 5> caveatNames = {{
@@ -813,6 +843,8 @@ std::int64_t ResultStore::insert(const core::StoredResult& result, bool keepId)
         scan.spinUpMs ? figures.bind(8, *scan.spinUpMs) : figures.bindNull(8);
         figures.bind(9, id).run();
     }
+    if (result.surface)
+        insertSurface(id, *result.surface);
 
     Statement file(m_db, "INSERT INTO result_file (result_id, position, path, listed_bytes, bytes, ms, ns, "
                          "cache_dropped, curve) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -849,6 +881,48 @@ std::int64_t ResultStore::insert(const core::StoredResult& result, bool keepId)
     return id;
 }
 
+void ResultStore::insertSurface(std::int64_t id, const core::StoredSurface& surface)
+{
+    Statement figures(m_db,
+                      "UPDATE result SET surface_verdict = ?, surface_read_path = ?, surface_block_bytes = ?, "
+                      "surface_medium_bytes = ?, surface_readable_bytes = ?, surface_spin_up_ms = ? WHERE id = ?");
+    figures.bindText(1, core::surfaceVerdictWord(surface.verdict)).bindText(2, core::readPathWord(surface.path));
+    figures.bind(3, static_cast<std::int64_t>(surface.blockBytes)).bind(4, surface.mediumBytes);
+    figures.bind(5, surface.readableBytes);
+    surface.spinUpMs ? figures.bind(6, *surface.spinUpMs) : figures.bindNull(6);
+    figures.bind(7, id).run();
+
+    Statement bucket(m_db, "INSERT INTO result_surface_bucket (result_id, bucket, reads, bytes) VALUES (?, ?, ?, ?)");
+    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
+        bucket.bind(1, id).bindText(2, core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
+        bucket.bind(3, surface.buckets[i].reads).bind(4, surface.buckets[i].bytes).run();
+        bucket.reset();
+    }
+    Statement range(
+        m_db, "INSERT INTO result_surface_range (result_id, list, position, bytes, status) VALUES (?, ?, ?, ?, ?)");
+    const auto put = [&](const char* list, std::uint64_t position, std::uint64_t bytes, char status) {
+        range.bind(1, id).bindText(2, list).bind(3, position).bind(4, bytes);
+        range.bindText(5, std::string_view(&status, 1)).run();
+        range.reset();
+    };
+    for (const core::MapBlock& block : surface.map)
+        put("map", block.position, block.bytes, static_cast<char>(block.status));
+    for (const auto& [list, areas] :
+         {std::pair<const char*, const std::vector<core::MediumRange>*>{"unreadable", &surface.unreadable},
+          {"slow", &surface.slow},
+          {"recovered", &surface.recovered}})
+        for (const core::MediumRange& area : *areas)
+            put(list, area.offset, area.bytes, '-');
+    Statement file(m_db, "INSERT INTO result_surface_file (result_id, position, path, unreadable_bytes, slow_bytes) "
+                         "VALUES (?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < surface.files.size(); ++i) {
+        const core::FileAtRisk& f = surface.files[i];
+        file.bind(1, id).bind(2, static_cast<std::int64_t>(i)).bindBlob(3, f.path);
+        file.bind(4, f.unreadableBytes).bind(5, f.slowBytes).run();
+        file.reset();
+    }
+}
+
 namespace {
 
 constexpr const char* resultColumns = "id, taken_utc, program, version, kind, mount_point, label, uuid, drive, bytes, "
@@ -860,10 +934,14 @@ constexpr const char* accessColumns = ", access_average_ms, access_lowest_ms, ac
 constexpr const char* scanColumns = ", scan_mode, scan_start_kos, scan_end_kos, scan_lowest_kos, scan_highest_kos, "
                                     "scan_pattern, scan_fit, spin_up_ms";
 
+// From schema 4 on.
+constexpr const char* surfaceColumns = ", surface_verdict, surface_read_path, surface_block_bytes, "
+                                       "surface_medium_bytes, surface_readable_bytes, surface_spin_up_ms";
+
 std::string selectResults(int schema)
 {
     return std::string("SELECT ") + resultColumns + (schema >= 2 ? accessColumns : "") +
-           (schema >= 3 ? scanColumns : "") + " FROM result";
+           (schema >= 3 ? scanColumns : "") + (schema >= 4 ? surfaceColumns : "") + " FROM result";
 }
 
 core::StoredResult resultOfRow(const Statement& row)
@@ -901,6 +979,21 @@ core::StoredResult resultOfRow(const Statement& row)
             scan.spinUpMs = row.real(28);
         result.scan = scan;
     }
+    if (row.columns() > 29 && !row.isNull(29)) {
+        // A verdict this version does not know is a newer kind of result's: left out.
+        const std::optional<core::SurfaceVerdict> verdict = core::surfaceVerdictFromWord(row.bytes(29));
+        if (verdict) {
+            core::StoredSurface surface;
+            surface.verdict = *verdict;
+            surface.path = core::readPathFromWord(row.bytes(30)).value_or(core::ReadPath::device);
+            surface.blockBytes = static_cast<std::uint32_t>(row.integer(31));
+            surface.mediumBytes = static_cast<std::uint64_t>(row.integer(32));
+            surface.readableBytes = static_cast<std::uint64_t>(row.integer(33));
+            if (!row.isNull(34))
+                surface.spinUpMs = row.real(34);
+            result.surface = std::move(surface);
+        }
+    }
     return result;
 }
 
@@ -934,7 +1027,7 @@ namespace {
 
 // The statements that read a result's files and caveats, made once for many results.
 struct DetailReader {
-    DetailReader(sqlite3* db, bool curves)
+    DetailReader(sqlite3* db, int schema, bool curves)
         : files(db, curves ? "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, curve FROM result_file "
                              "WHERE result_id = ? ORDER BY position"
                            : "SELECT path, listed_bytes, bytes, ms, ns, cache_dropped, NULL FROM result_file "
@@ -942,6 +1035,49 @@ struct DetailReader {
           caveats(db, "SELECT kind, percent, cpu_ms, timed_ms, path, allocated, read FROM result_caveat "
                       "WHERE result_id = ? ORDER BY position")
     {
+        // A store of an older schema, read as it stands, has no surface tables.
+        if (schema >= 4) {
+            buckets.emplace(db, "SELECT bucket, reads, bytes FROM result_surface_bucket WHERE result_id = ?");
+            ranges.emplace(db, "SELECT list, position, bytes, status FROM result_surface_range WHERE result_id = ? "
+                               "ORDER BY list, position");
+            surfaceFiles.emplace(db, "SELECT path, unreadable_bytes, slow_bytes FROM result_surface_file "
+                                     "WHERE result_id = ? ORDER BY position");
+        }
+    }
+
+    void readSurface(std::int64_t id, core::StoredSurface& surface)
+    {
+        buckets->bind(1, id);
+        while (buckets->step())
+            for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i)
+                if (buckets->bytes(0) == core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)))
+                    surface.buckets[i] = {static_cast<std::uint64_t>(buckets->integer(1)),
+                                          static_cast<std::uint64_t>(buckets->integer(2))};
+        buckets->reset();
+        ranges->bind(1, id);
+        while (ranges->step()) {
+            const std::string list = ranges->bytes(0);
+            const auto position = static_cast<std::uint64_t>(ranges->integer(1));
+            const auto bytes = static_cast<std::uint64_t>(ranges->integer(2));
+            const std::string status = ranges->bytes(3);
+            if (list == "map") {
+                // Only a ddrescue letter makes a run of the map.
+                if (status.size() == 1 && std::string_view("?*/-+").find(status[0]) != std::string_view::npos)
+                    surface.map.push_back({position, bytes, static_cast<core::BlockStatus>(status[0])});
+            } else if (list == "unreadable") {
+                surface.unreadable.push_back({position, bytes});
+            } else if (list == "slow") {
+                surface.slow.push_back({position, bytes});
+            } else if (list == "recovered") {
+                surface.recovered.push_back({position, bytes});
+            }
+        }
+        ranges->reset();
+        surfaceFiles->bind(1, id);
+        while (surfaceFiles->step())
+            surface.files.push_back({surfaceFiles->bytes(0), static_cast<std::uint64_t>(surfaceFiles->integer(1)),
+                                     static_cast<std::uint64_t>(surfaceFiles->integer(2))});
+        surfaceFiles->reset();
     }
 
     void read(core::StoredResult& result)
@@ -974,10 +1110,15 @@ struct DetailReader {
             result.caveats.push_back(std::move(caveat));
         }
         caveats.reset();
+        if (result.surface && buckets)
+            readSurface(result.id, *result.surface);
     }
 
     Statement files;
     Statement caveats;
+    std::optional<Statement> buckets;
+    std::optional<Statement> ranges;
+    std::optional<Statement> surfaceFiles;
 };
 
 } // namespace
@@ -992,7 +1133,7 @@ void ResultStore::forEach(const StoreFilter& filter, bool curves,
         Statement select(m_db, selectListed(m_schema, filter).c_str());
         if (!filter.place.empty())
             select.bindBlob(1, filter.place);
-        DetailReader details(m_db, curves);
+        DetailReader details(m_db, m_schema, curves);
         while (select.step()) {
             core::StoredResult result = resultOfRow(select);
             details.read(result);
@@ -1013,7 +1154,7 @@ std::optional<core::StoredResult> ResultStore::get(std::int64_t id)
     if (!select.step())
         return std::nullopt;
     core::StoredResult result = resultOfRow(select);
-    DetailReader(m_db, true).read(result);
+    DetailReader(m_db, m_schema, true).read(result);
     return result;
 }
 
@@ -1024,9 +1165,12 @@ std::size_t ResultStore::forget(const std::vector<std::int64_t>& ids)
     std::size_t forgotten = 0;
     Statement files(m_db, "DELETE FROM result_file WHERE result_id = ?");
     Statement caveats(m_db, "DELETE FROM result_caveat WHERE result_id = ?");
+    Statement buckets(m_db, "DELETE FROM result_surface_bucket WHERE result_id = ?");
+    Statement ranges(m_db, "DELETE FROM result_surface_range WHERE result_id = ?");
+    Statement surfaceFiles(m_db, "DELETE FROM result_surface_file WHERE result_id = ?");
     Statement result(m_db, "DELETE FROM result WHERE id = ?");
     for (const std::int64_t id : ids) {
-        for (Statement* statement : {&files, &caveats}) {
+        for (Statement* statement : {&files, &caveats, &buckets, &ranges, &surfaceFiles}) {
             statement->bind(1, id).run();
             statement->reset();
         }
@@ -1042,7 +1186,8 @@ std::size_t ResultStore::forgetAll()
 {
     requireWritable();
     Transaction transaction(m_db);
-    exec(m_db, "DELETE FROM result_file; DELETE FROM result_caveat;");
+    exec(m_db, "DELETE FROM result_file; DELETE FROM result_caveat; DELETE FROM result_surface_bucket; "
+               "DELETE FROM result_surface_range; DELETE FROM result_surface_file;");
     exec(m_db, "DELETE FROM result");
     const auto forgotten = static_cast<std::size_t>(sqlite3_changes(m_db));
     transaction.commit();

@@ -33,7 +33,7 @@ StoreLocation storeLocation();
 
 // The store's schema: PRAGMA user_version. A later version only adds tables and
 // columns, so an older program can still read it; it never writes it.
-inline constexpr int StoreSchemaVersion = 3;
+inline constexpr int StoreSchemaVersion = 4;
 // PRAGMA application_id of the store: "KLDR".
 inline constexpr std::int32_t StoreApplicationId = 0x4B4C4452;
 // How long a program waits for another that holds the store, ms.
@@ -103,6 +103,7 @@ private:
     ResultStore(sqlite3* db, bool readOnly, int schema) : m_db(db), m_readOnly(readOnly), m_schema(schema) {}
     void requireWritable() const;
     std::int64_t insert(const core::StoredResult& result, bool keepId);
+    void insertSurface(std::int64_t id, const core::StoredSurface& surface);
 
     sqlite3* m_db;
     bool m_readOnly;

@@ -296,7 +296,7 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     std::ifstream csvFile(out.toStdString() + "/all.csv", std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(csvFile)), {});
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv; // a heading and four lines
-    EXPECT_NE(csv.find(",12.500,0.250,31.750,9.100,18.000,,,,,,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",12.500,0.250,31.750,9.100,18.000,,,,,,,,,,,,,,,,\r\n"), std::string::npos) << csv;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos);
     EXPECT_NE(csv.find("\\u001b]0;owned\\u0007"), std::string::npos) << csv;
     std::ifstream jsonFile(out.toStdString() + "/disc.json", std::ios::binary);
@@ -327,6 +327,98 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     EXPECT_EQ(all.status, 0);
     EXPECT_TRUE(all.out.contains("3 results forgotten.")) << all.out.toStdString();
     EXPECT_TRUE(run({"--history"}).out.contains("No result kept."));
+}
+
+// Kept surface scans: shown in each language with the words a scan ends with, names made
+// safe; two of one disc compared (what became unreadable, and the file there); one of
+// another disc or another kind of test refused as such; the verdict in the list, the
+// CSV and a JSON document that holds to its schema.
+TEST_F(CliStore, SurfaceScansShownAndCompared)
+{
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    const auto surface = [](int n, const std::string& uuid, core::SurfaceVerdict verdict,
+                            std::vector<core::MediumRange> unreadable, std::vector<core::FileAtRisk> files) {
+        core::StoredResult result = seeded(n, "/media/DISC", "DISC");
+        result.kind = core::StoredKind::SurfaceScan;
+        result.uuid = uuid;
+        result.files[0].path = "/dev/sr0";
+        core::StoredSurface kept;
+        kept.verdict = verdict;
+        kept.blockBytes = 2048;
+        kept.mediumBytes = kept.readableBytes = 700 * MiB;
+        kept.buckets[0] = {11'000, 700 * MiB};
+        kept.map = {{0, 700 * MiB, core::BlockStatus::finished}};
+        kept.unreadable = std::move(unreadable);
+        kept.slow = {{20 * MiB, 64 * 1024}};
+        kept.files = std::move(files);
+        result.surface = kept;
+        return result;
+    };
+    const core::FileAtRisk flac{"/media/DISC/a\x1b[31m.flac", 0, 64 * 1024};
+    {
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
+        store->add(surface(1, "u1", core::SurfaceVerdict::worn, {}, {flac}));
+        store->add(surface(2, "u1", core::SurfaceVerdict::damaged, {{10 * MiB, 8192}},
+                           {{"/media/DISC/b.bin", 8192, 0}, flac}));
+        store->add(surface(3, "u2", core::SurfaceVerdict::good, {}, {}));
+        store->add(seeded(4, "/media/DISC", "DISC"));
+        core::StoredResult healed = surface(5, "u1", core::SurfaceVerdict::good, {}, {});
+        healed.surface->slow.clear();
+        store->add(healed);
+    }
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList outHas;
+        QStringList outLacks;
+    };
+    const Case cases[] = {
+        {"history", {"--history"}, {"worn", "damaged", "good"}, {}},
+        {"show in French",
+         {"--show", "2", "--lang", "fr"},
+         {"Endommagé : 1 zone(s) illisible(s) (8.0 Ko), 1 zone(s) lue(s) lentement (64.0 Ko).",
+          "Zones illisibles :\n  à 10.0 Mo",
+          "Fichiers en danger :\n  /media/DISC/b.bin (8.0 Ko)\n  /media/DISC/a?[31m.flac (64.0 Ko)"},
+         {}},
+        {"show in English",
+         {"--show", "1"},
+         {"Worn: every block was read, but 1 area(s) slowly (64.0 Ko)", "Slow areas:"},
+         {}},
+        {"compare",
+         {"--compare", "1", "2"},
+         {"Since result 1:\nBecame unreadable:\n  at 10.0 Mo (1.4 %), 8.0 Ko\nFiles hit:\n  /media/DISC/b.bin "
+          "(unreadable 8.0 Ko, slow 0.0 Ko)\n"},
+         {"Became slow:", "Better"}},
+        {"compare, later first", {"--compare", "2", "1"}, {"Since result 1:\nBecame unreadable:"}, {}},
+        {"better since",
+         {"--compare", "2", "5"},
+         {"Since result 2:\nNothing became unreadable or slow.\nBetter: 1 area(s) readable again (8.0 Ko), 1 area(s) "
+          "no longer slow (64.0 Ko), 2 file(s) less hit."},
+         {}},
+        {"another disc", {"--compare", "2", "3"}, {"another medium"}, {"Since result"}},
+        {"another kind of test", {"--compare", "2", "4"}, {"another kind of test"}, {"Since result"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = this->run(c.args);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        for (const QString& text : c.outHas)
+            EXPECT_TRUE(QString::fromUtf8(run.out).contains(text)) << run.out.toStdString();
+        for (const QString& text : c.outLacks)
+            EXPECT_FALSE(QString::fromUtf8(run.out).contains(text)) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains('\x1b')) << run.out.toStdString();
+    }
+    const Outcome csv = run({"--export", "-"});
+    EXPECT_TRUE(csv.out.contains(",damaged,device,2048,734003200,734003200,8192,65536,2\r\n")) << csv.out.toStdString();
+    const Outcome json = run({"--show", "2", "--json"});
+    EXPECT_EQ(schemaProblems(json.out), "");
+    const QJsonObject kept =
+        QJsonDocument::fromJson(json.out).object()["results"].toArray()[0].toObject()["surface"].toObject();
+    EXPECT_EQ(kept["verdict"].toString(), "damaged");
+    EXPECT_EQ(kept["unreadable"].toArray()[0].toObject()["position_bytes"].toInteger(), 10 * MiB);
+    EXPECT_EQ(kept["files_at_risk"].toArray()[1].toObject()["path"].toString(),
+              QString::fromUtf8("/media/DISC/a\x1b[31m.flac")); // exact in the document
+    EXPECT_EQ(schemaProblems(run({"--history", "--json"}).out), "");
 }
 
 // A drive scan of a medium the kernel serves from memory keeps that as a caveat: read back

@@ -3,6 +3,8 @@
 #include "core/drivescan.h"
 #include "core/results.h"
 #include "core/stored.h"
+#include "core/surfacereport.h"
+#include "fakes/fakemedium.h"
 
 #include <gtest/gtest.h>
 
@@ -186,8 +188,172 @@ TEST(StoredResult, ScanFiguresKept)
     EXPECT_EQ(stored->scan->pattern, RatePattern::cav);
     EXPECT_EQ(stored->scan->spinUpMs, 812.5);
     const std::string csv = storedResultsCsv({*stored});
-    EXPECT_NE(csv.find(",full,1048.500,2097.250,1048.500,2097.250,cav,0.975,812.500\r\n"), std::string::npos) << csv;
+    // The surface scan's columns come after, empty for a drive scan.
+    EXPECT_NE(csv.find(",full,1048.500,2097.250,1048.500,2097.250,cav,0.975,812.500,,,,,,,,\r\n"), std::string::npos)
+        << csv;
     EXPECT_NE(csv.find("/dev/sr0\\ufffd"), std::string::npos) << csv;
     EXPECT_NE(curveCsv({stored->curves()}).find("/dev/sr0\\ufffd"), std::string::npos);
     EXPECT_EQ(csv.find('\xff'), std::string::npos);
+}
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+std::vector<MediumRange> rangesOf(std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> list)
+{
+    std::vector<MediumRange> out;
+    for (const auto& [offset, bytes] : list)
+        out.push_back({offset, bytes});
+    return out;
+}
+
+std::string textOf(const std::vector<MediumRange>& ranges)
+{
+    std::string text;
+    for (const MediumRange& range : ranges)
+        text += std::to_string(range.offset) + "+" + std::to_string(range.bytes) + " ";
+    return text;
+}
+
+std::string textOf(const std::vector<FileAtRisk>& files)
+{
+    std::string text;
+    for (const FileAtRisk& file : files)
+        text += file.path + ":" + std::to_string(file.unreadableBytes) + "/" + std::to_string(file.slowBytes) + " ";
+    return text;
+}
+
+} // namespace
+
+// A finished surface scan is kept with its map as runs (a few rows, however many blocks),
+// its areas and files at risk, and the device's speed as a curve; read back, it says what
+// the scan said. A scan cut short is not kept.
+TEST(StoredSurface, KeptAsRunsAndGivenBackAsTheScanGaveIt)
+{
+    kalderyn::fakes::FakeClock clock;
+    kalderyn::fakes::FakeMedium medium{clock, 32 * MiB, [](double) { return 8e6; }};
+    medium.unreadable = {{10 * MiB, 4 * 2048}};
+    medium.slow = {{20 * MiB, 64 * 1024}};
+    SurfaceResult result = newSurface(medium);
+    runSurfaceScan(medium, clock, result);
+    const FilesAtRisk risk = filesAtRisk(result, {{"/v/bad\xff", {{0, 10 * MiB - 2048, 4 * 2048}}},
+                                                  {"/v/slow.flac", {{0, 20 * MiB, 64 * 1024}}}});
+    DriveIdentity drive;
+    drive.device = "/dev/sr0";
+    drive.vendor = "HL-DT-ST";
+    drive.model = "BD-RE";
+    const std::optional<StoredResult> stored = storedSurfaceOf(result, risk, drive);
+    ASSERT_TRUE(stored && stored->surface);
+    EXPECT_EQ(stored->kind, StoredKind::SurfaceScan);
+    EXPECT_EQ(stored->drive, "HL-DT-ST BD-RE");
+    EXPECT_GT(stored->speed, 0);
+    ASSERT_EQ(stored->files.size(), 1u);
+    EXPECT_EQ(stored->files[0].path, "/dev/sr0");
+    EXPECT_FALSE(stored->files[0].curve.empty());
+    const StoredSurface& surface = *stored->surface;
+    EXPECT_EQ(surface.verdict, SurfaceVerdict::damaged);
+    // Read, unreadable, read: three runs for 16384 blocks.
+    EXPECT_EQ(surface.map.size(), 3u);
+    EXPECT_EQ(textOf(surface.files), textOf(risk.files));
+
+    const KeptSurface kept = keptSurfaceOf(surface);
+    EXPECT_EQ(kept.result.map.blocks(), result.map.blocks());
+    EXPECT_EQ(kept.result.buckets, result.buckets);
+    EXPECT_EQ(textOf(kept.result.slow), textOf(result.slow));
+    for (const Language language : {French, English})
+        EXPECT_EQ(surfaceVerdictText(kept.result, language, ','), surfaceVerdictText(result, language, ','));
+    const std::string csv = storedResultsCsv({*stored});
+    EXPECT_NE(csv.find(",damaged,device,2048,33554432,33554432,8192,65536,2\r\n"), std::string::npos) << csv;
+
+    result.cut = true;
+    result.verdict.reset();
+    EXPECT_FALSE(storedSurfaceOf(result, risk, drive));
+}
+
+// Two scans of one medium: the places and files that got worse since the earlier one,
+// and those that got better; a place unreadable before and slow now is better, not worse.
+TEST(StoredSurface, ChangesBetweenTwoScans)
+{
+    struct Side {
+        std::vector<MediumRange> unreadable;
+        std::vector<MediumRange> slow;
+        std::vector<FileAtRisk> files;
+    };
+    struct Case {
+        const char* name;
+        Side earlier;
+        Side later;
+        const char* newlyUnreadable;
+        const char* newlySlow;
+        const char* readableAgain;
+        const char* noLongerSlow;
+        const char* worse;
+        const char* better;
+    };
+    const Case cases[] = {
+        {"nothing changed", {rangesOf({{100, 10}}), rangesOf({{200, 20}}), {{"a", 10, 20}}},
+         {rangesOf({{100, 10}}), rangesOf({{200, 20}}), {{"a", 10, 20}}}, "", "", "", "", "", ""},
+        {"a slow place failing in its middle", {{}, rangesOf({{100, 50}}), {{"a", 0, 50}}},
+         {rangesOf({{110, 10}}), rangesOf({{100, 10}, {120, 30}}), {{"a", 10, 40}}}, "110+10 ", "", "", "", "a:10/0 ",
+         ""},
+        {"an unreadable place grown on both sides", {rangesOf({{100, 10}}), {}, {}}, {rangesOf({{95, 20}}), {}, {}},
+         "95+5 110+5 ", "", "", "", "", ""},
+        {"an unreadable place read again, slowly", {rangesOf({{0, 10}}), {}, {{"b", 10, 0}}},
+         {{}, rangesOf({{0, 10}}), {{"b", 0, 10}}}, "", "", "0+10 ", "", "", "b:10/0 "},
+        {"a slow place moved", {{}, rangesOf({{0, 10}}), {}}, {{}, rangesOf({{5, 10}}), {}}, "", "10+5 ", "", "0+5 ", "",
+         ""},
+        {"a file newly slow, another no longer at risk", {{}, rangesOf({{0, 10}}), {{"gone", 0, 10}}},
+         {{}, rangesOf({{50, 5}}), {{"new", 0, 5}}}, "", "50+5 ", "", "0+10 ", "new:0/5 ", "gone:0/10 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredSurface earlier, later;
+        earlier.unreadable = c.earlier.unreadable;
+        earlier.slow = c.earlier.slow;
+        earlier.files = c.earlier.files;
+        later.unreadable = c.later.unreadable;
+        later.slow = c.later.slow;
+        later.files = c.later.files;
+        const SurfaceChanges changes = surfaceChanges(earlier, later);
+        EXPECT_EQ(textOf(changes.newlyUnreadable), c.newlyUnreadable);
+        EXPECT_EQ(textOf(changes.newlySlow), c.newlySlow);
+        EXPECT_EQ(textOf(changes.readableAgain), c.readableAgain);
+        EXPECT_EQ(textOf(changes.noLongerSlow), c.noLongerSlow);
+        EXPECT_EQ(textOf(changes.worse), c.worse);
+        EXPECT_EQ(textOf(changes.better), c.better);
+    }
+}
+
+// Scans are compared only on one medium: the same size, and the same UUID where both
+// have one, else the same label and the same drive or mount point.
+TEST(StoredSurface, SameMedium)
+{
+    const auto scan = [](std::uint64_t bytes, std::string uuid, std::string drive, std::string label,
+                         std::string mountPoint = "/media/disc") {
+        StoredResult result;
+        result.kind = StoredKind::SurfaceScan;
+        result.mountPoint = std::move(mountPoint);
+        result.uuid = std::move(uuid);
+        result.drive = std::move(drive);
+        result.label = std::move(label);
+        result.surface = StoredSurface{};
+        result.surface->mediumBytes = bytes;
+        return result;
+    };
+    const StoredResult base = scan(700, "u1", "drive", "DISC");
+    struct Case {
+        StoredResult other;
+        bool same;
+    };
+    StoredResult notSurface = base;
+    notSurface.surface.reset();
+    for (const Case& c : {Case{scan(700, "u1", "other drive", "OTHER"), true}, Case{scan(700, "u2", "drive", "DISC"), false},
+                          Case{scan(701, "u1", "drive", "DISC"), false}, Case{scan(700, "", "drive", "DISC"), true},
+                          Case{scan(700, "", "drive", "OTHER"), false},
+                          Case{scan(700, "", "/dev/loop7", "DISC"), true},
+                          Case{scan(700, "", "/dev/loop7", "DISC", "/media/other"), false}, Case{notSurface, false}}) {
+        SCOPED_TRACE(c.other.uuid + "/" + c.other.drive + "/" + c.other.label);
+        EXPECT_EQ(sameSurfaceMedium(base, c.other), c.same);
+    }
 }

@@ -30,4 +30,4 @@ target_compile_definitions(surface_disc_tests PRIVATE KALDERYN_CLI_PATH="$<TARGE
 add_dependencies(surface_disc_tests kalderyn-cli)
 # One process, so that the image is made once for every disc.
 add_test(NAME disc.WornDiscs COMMAND surface_disc_tests)
-set_tests_properties(disc.WornDiscs PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+set_tests_properties(disc.WornDiscs PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE FIXTURES_REQUIRED user_store)

@@ -124,6 +124,10 @@ protected:
         if (!::mkdtemp(base.data()))
             return "mkdtemp failed";
         s_base = base;
+        // Every kalderyn-cli run here keeps its results and reads its settings in folders of
+        // this test's own, never the user's.
+        ::setenv("XDG_DATA_HOME", (s_base + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (s_base + "/config").c_str(), 1);
         s_image = makeImage(s_base);
         if (s_image.empty())
             return "mkfs.erofs failed";
@@ -445,6 +449,75 @@ TEST_F(WornDiscs, KalderynCliScansKeepsItsMapAndRefusesAForeignOne)
         std::ifstream after(fullMap);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
         ::umount2(full.c_str(), MNT_DETACH);
+    }
+}
+
+// kalderyn-cli keeps each finished scan (not with --no-save), shows a kept one with the
+// words it showed when it ended, and compares two of one disc: the place that became
+// unreadable since the earlier one, and the file there, whichever order they are given in;
+// --curve writes the speed across the disc.
+TEST_F(WornDiscs, KalderynCliKeepsShowsAndComparesScans)
+{
+    const MediumRange slow{inFile(1, 256 * KiB), 64 * KiB};
+    if (!start({}, {slow}, {}))
+        GTEST_SKIP() << m_why;
+    const std::string data = s_base + "/kept";
+    struct Run {
+        int status = -1;
+        std::string out, err;
+    };
+    const auto cli = [&](const std::string& arguments) {
+        const std::string out = s_base + "/kept.out", err = s_base + "/kept.err";
+        const int status = std::system(("XDG_DATA_HOME='" + data + "' " KALDERYN_CLI_PATH " --lang en " + arguments +
+                                        " >'" + out + "' 2>'" + err + "'")
+                                           .c_str());
+        const auto whole = [](const std::string& path) {
+            std::ifstream in(path);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, whole(out), whole(err)};
+    };
+    const std::string curve = s_base + "/speed.csv";
+    const Run first = cli("--surface " + m_drive.loop() + " --curve " + curve);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find("not kept"), std::string::npos) << first.err;
+    std::ifstream curveIn(curve);
+    std::string heading;
+    std::getline(curveIn, heading);
+    EXPECT_EQ(heading, "position_bytes,position_mo,position_percent,speed_ko_s,speed_x");
+
+    const MediumRange bad{inFile(2, 300 * KiB), 8 * KiB};
+    test::sleepMs(static_cast<long>(400 * timeScale) + 150);
+    if (!start({bad}, {slow}, {}))
+        GTEST_SKIP() << m_why;
+    const Run second = cli("--surface " + m_drive.loop());
+    EXPECT_EQ(second.status, 6) << second.err;
+    EXPECT_EQ(cli("--surface " + m_drive.loop() + " --no-save").status, 6);
+
+    const Run history = cli("--history");
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find("    2  "), std::string::npos) << history.out;
+    EXPECT_EQ(history.out.find("    3  "), std::string::npos) << history.out; // --no-save kept nothing
+    EXPECT_NE(history.out.find("damaged"), std::string::npos) << history.out;
+
+    // Shown as it was shown when it ended: the same verdict, areas and files at risk.
+    const Run shown = cli("--show 2");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    for (const char* from : {"Damaged: ", "Unreadable areas:", "Files at risk:"}) {
+        const std::size_t at = second.out.find(from);
+        ASSERT_NE(at, std::string::npos) << second.out;
+        const std::string section = second.out.substr(at, second.out.find('\n', second.out.find('\n', at) + 1) - at);
+        EXPECT_NE(shown.out.find(section), std::string::npos) << section << "\n---\n" << shown.out;
+    }
+
+    for (const char* order : {"1 2", "2 1"}) {
+        SCOPED_TRACE(order);
+        const Run compared = cli(std::string("--compare ") + order);
+        EXPECT_EQ(compared.status, 0) << compared.err;
+        EXPECT_NE(compared.out.find("Since result 1:"), std::string::npos) << compared.out;
+        EXPECT_NE(compared.out.find("Became unreadable:\n  at "), std::string::npos) << compared.out;
+        EXPECT_NE(compared.out.find("Files hit:\n  " + fileName(2) + " (unreadable 8.0 Ko"), std::string::npos)
+            << compared.out;
     }
 }
 

@@ -810,3 +810,128 @@ TEST_F(Store, DriveScanFiguresKept)
     }
     EXPECT_FALSE(store->get(store->add(sampleResult(3)))->scan);
 }
+
+namespace {
+
+core::StoredResult surfaceResult(int n, core::SurfaceVerdict verdict)
+{
+    core::StoredResult result = sampleResult(n);
+    result.kind = core::StoredKind::SurfaceScan;
+    result.caveats.clear();
+    core::StoredSurface surface;
+    surface.verdict = verdict;
+    surface.path = core::ReadPath::files;
+    surface.blockBytes = 2048;
+    surface.mediumBytes = 700 * 1024 * 1024;
+    surface.readableBytes = 600 * 1024 * 1024;
+    surface.spinUpMs = 812.5;
+    surface.buckets[0] = {10'000, 655'360'000};
+    surface.buckets[6] = {4, 8192};
+    surface.map = {{0, 10'485'760, core::BlockStatus::finished},
+                   {10'485'760, 8192, core::BlockStatus::badSector},
+                   {10'493'952, 723'503'104, core::BlockStatus::finished}};
+    surface.unreadable = {{10'485'760, 8192}};
+    surface.slow = {{20'971'520, 65'536}, {31'457'280, 131'072}};
+    surface.recovered = {{41'943'040, 2048}};
+    surface.files = {{"/media/disc/\xff\n\x1b[31mred", 6144, 0}, {"/media/disc/slow.flac", 0, 65'536}};
+    result.surface = surface;
+    return result;
+}
+
+} // namespace
+
+// A surface scan is kept whole: its verdict with the result (the list shows it), its
+// buckets, its map and areas as runs and its files at risk read back exactly; forgotten
+// with nothing of it left behind.
+TEST_F(Store, SurfaceScanKeptWhole)
+{
+    auto store = openStore();
+    const core::StoredResult kept = surfaceResult(1, core::SurfaceVerdict::damaged);
+    const std::int64_t id = store->add(kept);
+    store->add(sampleResult(2));
+    const auto back = store->get(id);
+    ASSERT_TRUE(back && back->surface);
+    const core::StoredSurface& want = *kept.surface;
+    const core::StoredSurface& got = *back->surface;
+    EXPECT_EQ(back->kind, core::StoredKind::SurfaceScan);
+    EXPECT_EQ(got.verdict, want.verdict);
+    EXPECT_EQ(got.path, want.path);
+    EXPECT_EQ(got.blockBytes, want.blockBytes);
+    EXPECT_EQ(got.mediumBytes, want.mediumBytes);
+    EXPECT_EQ(got.readableBytes, want.readableBytes);
+    EXPECT_EQ(got.spinUpMs, want.spinUpMs);
+    EXPECT_EQ(got.buckets, want.buckets);
+    EXPECT_EQ(got.map, want.map);
+    const auto pairs = [](const std::vector<core::MediumRange>& ranges) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+        for (const core::MediumRange& range : ranges)
+            out.emplace_back(range.offset, range.bytes);
+        return out;
+    };
+    EXPECT_EQ(pairs(got.unreadable), pairs(want.unreadable));
+    EXPECT_EQ(pairs(got.slow), pairs(want.slow));
+    EXPECT_EQ(pairs(got.recovered), pairs(want.recovered));
+    ASSERT_EQ(got.files.size(), 2u);
+    for (std::size_t i = 0; i < got.files.size(); ++i) {
+        EXPECT_EQ(got.files[i].path, want.files[i].path);
+        EXPECT_EQ(got.files[i].unreadableBytes, want.files[i].unreadableBytes);
+        EXPECT_EQ(got.files[i].slowBytes, want.files[i].slowBytes);
+    }
+    // The list carries the verdict, not the runs.
+    const auto listed = store->list();
+    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_TRUE(listed[1].surface);
+    EXPECT_EQ(listed[1].surface->verdict, core::SurfaceVerdict::damaged);
+    EXPECT_TRUE(listed[1].surface->map.empty());
+    EXPECT_FALSE(listed[0].surface);
+
+    EXPECT_EQ(store->forget({id}), 1u);
+    for (const char* table : {"result_surface_bucket", "result_surface_range", "result_surface_file"})
+        EXPECT_EQ(sqlValue(where.path(), std::string("SELECT count(*) FROM ") + table), "0") << table;
+}
+
+// A store of schema 3, from before surface scans: read as it stands without a change,
+// then brought up to date in place when a result is kept, its results untouched.
+TEST_F(Store, SchemaThreeStoreGainsSurfaceScans)
+{
+    std::int64_t old = 0;
+    {
+        auto store = openStore();
+        old = store->add(sampleResult(1));
+    }
+    // The file as version 3 left it: without the surface scans' tables and columns.
+    sqlRun(where.path(), "DROP TABLE result_surface_bucket; DROP TABLE result_surface_range; "
+                         "DROP TABLE result_surface_file; ALTER TABLE result DROP COLUMN surface_verdict; "
+                         "ALTER TABLE result DROP COLUMN surface_read_path; "
+                         "ALTER TABLE result DROP COLUMN surface_block_bytes; "
+                         "ALTER TABLE result DROP COLUMN surface_medium_bytes; "
+                         "ALTER TABLE result DROP COLUMN surface_readable_bytes; "
+                         "ALTER TABLE result DROP COLUMN surface_spin_up_ms; PRAGMA user_version = 3; "
+                         "PRAGMA wal_checkpoint(TRUNCATE);");
+    const std::string before = test::readWhole(where.path());
+    {
+        auto reading = ResultStore::open(where, StoreAccess::Read);
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->schemaVersion(), 3);
+        const auto back = reading->get(old);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->files.size(), 1u);
+        EXPECT_FALSE(back->surface);
+        EXPECT_EQ(reading->list().size(), 1u);
+    }
+    EXPECT_EQ(test::readWhole(where.path()), before);
+
+    StoreNotice notice;
+    auto store = ResultStore::open(where, StoreAccess::Keep, &notice);
+    EXPECT_TRUE(notice.movedAside.empty());
+    EXPECT_EQ(store->schemaVersion(), StoreSchemaVersion);
+    EXPECT_EQ(store->integrityCheck(), "ok");
+    const auto kept = store->get(old);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->speed, sampleResult(1).speed);
+    EXPECT_EQ(kept->files.size(), 1u);
+    const auto surface = store->get(store->add(surfaceResult(2, core::SurfaceVerdict::worn)));
+    ASSERT_TRUE(surface && surface->surface);
+    EXPECT_EQ(surface->surface->verdict, core::SurfaceVerdict::worn);
+    EXPECT_EQ(surface->surface->map.size(), 3u);
+}

@@ -184,11 +184,31 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     access.files.clear();
     access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.1, 18.0};
     store.results.push_back(access);
+    // A surface scan: its verdict beside its figure, and in its tip.
+    core::StoredResult surface = result(6, "/media/old", 5000, 4000);
+    surface.takenUtc = core::utcText(1'797'341'732);
+    surface.kind = core::StoredKind::SurfaceScan;
+    surface.surface = core::StoredSurface{};
+    surface.surface->verdict = core::SurfaceVerdict::worn;
+    store.results.insert(store.results.begin(), surface); // listed last
     ui::HistoryWindow window(',', store.access());
     window.setLanguage(static_cast<core::Language>(language));
     QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
     window.show();
     QVERIFY(loaded.wait(5000));
+    const QAbstractItemModel& model = *window.List->model();
+    QModelIndex scanned;
+    for (int group = 0; group < model.rowCount(); ++group)
+        for (int row = 0; row < model.rowCount(model.index(group, 0)); ++row)
+            if (model.index(row, 2, model.index(group, 0)).data().toString().contains(QString::fromUtf8(" \u2014 ")))
+                scanned = model.index(row, 2, model.index(group, 0));
+    QVERIFY(scanned.isValid());
+    const bool inEnglish = language == core::English;
+    QCOMPARE(scanned.data().toString(),
+             QString::fromUtf8(inEnglish ? "4500 Ko / s \u2014 worn" : "4500 Ko / s \u2014 usé"));
+    QVERIFY(scanned.data(Qt::ToolTipRole)
+                .toString()
+                .contains(QString::fromUtf8(inEnglish ? "Verdict: worn" : "Verdict : usé")));
     QSignalSpy shown(&window, &ui::HistoryWindow::curvesShown);
     window.selectIds({1, 2, 3, 5});
     QVERIFY(shown.wait(5000));

@@ -7,6 +7,7 @@
 #include "core/commun.h"
 #include "core/curve.h"
 #include "core/results.h"
+#include "core/surfacereport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -174,6 +175,10 @@ public:
             // An access test's figure is its average access time, in ms; it has no X.
             if (result.access)
                 return fromBytes(core::accessFigureText(*result.access, m_separator));
+            // A surface scan's verdict beside its figure, the rate of its reads.
+            if (result.surface)
+                return fromBytes(core::speedText(result.speed) + " \xe2\x80\x94 " +
+                                 core::surfaceVerdictName(result.surface->verdict, m_language));
             return fromBytes(core::speedText(result.speed));
         case 3:
             return result.access ? QString() : "X " + shownFactor(result.factor, m_separator);
@@ -239,7 +244,8 @@ HistoryWindow::HistoryWindow(char decimalSeparator, HistoryStore store, QWidget*
     List->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("2026-12-15 00:00:00")) + 2 * List->indentation() +
                                 16);
     List->setColumnWidth(1, metrics.horizontalAdvance(QString::fromUtf8("Lecture du lecteur")) + 12);
-    List->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("0000000 Ko / s")) + 12);
+    // Room for a surface scan's verdict beside its figure.
+    List->setColumnWidth(2, metrics.horizontalAdvance(QString::fromUtf8("0000000 Ko / s \xe2\x80\x94 endommagé")) + 12);
     List->setColumnWidth(3, metrics.horizontalAdvance(QStringLiteral("X 00000,00")) + 12);
     // Never so narrow that the speed and its X are out of sight.
     List->setMinimumWidth(List->header()->length() + 2 * List->frameWidth() + 4);
