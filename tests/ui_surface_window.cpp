@@ -46,21 +46,23 @@ public:
     {
         class Held : public fakes::FakeMedium {
         public:
-            Held(fakes::FakeClock& clock, std::atomic<bool>& hold)
-                : FakeMedium(clock, 64 * MiB, [](double) { return 20.0 * MiB; }), m_hold(hold)
+            Held(fakes::FakeClock& clock, FakeSource& source)
+                : FakeMedium(clock, 64 * MiB, [](double) { return 20.0 * MiB; }), m_source(source)
             {
             }
             void read(std::uint64_t offset, std::uint64_t bytes) override
             {
-                while (m_hold)
+                while (m_source.hold && m_made >= m_source.freeReads)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ++m_made;
                 FakeMedium::read(offset, bytes);
             }
 
         private:
-            std::atomic<bool>& m_hold;
+            FakeSource& m_source;
+            int m_made = 0;
         };
-        auto medium = std::make_unique<Held>(m_clock, hold);
+        auto medium = std::make_unique<Held>(m_clock, *this);
         medium->unreadable = {Scratch};
         medium->slow = {Worn};
         medium->seekBaseSeconds = 0.001;
@@ -82,7 +84,8 @@ public:
                 {volume + "/safe.txt", {{0, 20 * MiB, 64 * 1024}}}};
     }
 
-    std::atomic<bool> hold = false;
+    std::atomic<bool> hold = false; // reads after the free ones wait while it is set
+    std::atomic<int> freeReads = 0;
     int opens = 0;
 
 private:
@@ -136,6 +139,7 @@ private slots:
         m_volumes = fakes::FakeVolumes{};
         m_volumes.add("/media/disc", "DISQUE", platform::VolumeKind::Optical);
         m_source.hold = false;
+        m_source.freeReads = 0;
         m_written.clear();
         m_window = std::make_unique<ui::SurfaceWindow>(
             m_volumes, m_source, ',', [this](const std::string& path, const std::string& content) {
@@ -146,7 +150,11 @@ private slots:
         m_window->show();
         m_window->VolumeBox->setDrive("/media/disc");
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_source.hold = false; // a failed check must not leave the scan waiting
+        m_window.reset();
+    }
 
     // A worn disc scanned to its end: the scratch red to the block, the worn place in the
     // slow reads' orange, the rest green; the legend counts the result's buckets; the
@@ -236,8 +244,9 @@ private slots:
         shoot(language == core::English ? "surface_en" : "surface_fr");
     }
 
-    // Stopped by its button or by closing the window, a scan is cut: no verdict, no
-    // files, nothing handed on to be kept; the choices come back.
+    // The map fills in while the scan goes, also while the drive holds a read; stopped by
+    // its button or by closing the window, a scan is cut: no verdict, no files, nothing
+    // handed on to be kept; the choices come back.
     void cutScanShowsNoVerdict_data()
     {
         QTest::addColumn<bool>("closing");
@@ -250,9 +259,17 @@ private slots:
         QSignalSpy finished(m_window.get(), &ui::SurfaceWindow::finished);
         QSignalSpy ended(m_window.get(), &ui::SurfaceWindow::scanEnded);
         m_source.hold = true;
+        m_source.freeReads = 300;
         m_window->StartButton->click();
         QVERIFY(!m_window->RetriesBox->isEnabled());
-        QTRY_VERIFY(!m_window->Map->cells().empty());
+        const auto read = [this] {
+            const auto& cells = m_window->Map->cells();
+            return std::count_if(cells.begin(), cells.end(), [](const auto& c) { return c.reads > 0; });
+        };
+        // Up to where the drive holds its read: the last reads before it are shown too.
+        QTRY_VERIFY(read() >= 300);
+        QVERIFY(m_window->running());
+        QVERIFY2(m_window->ProgressLabel->text().startsWith("Lecture : "), qPrintable(m_window->ProgressLabel->text()));
         if (closing)
             m_window->close();
         else

@@ -28,47 +28,42 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSvgGenerator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kalderyn::ui {
 
 // ---- SurfaceReports ----
 
-void SurfaceReports::begin(std::chrono::milliseconds gap)
-{
-    m_gap = gap;
-    m_last = std::chrono::steady_clock::now();
-    m_reads.clear();
-    m_progressed = false;
-}
-
 void SurfaceReports::progress(const core::SurfaceProgress& progress)
 {
-    m_progress = progress;
-    m_progressed = true;
-    maybeFlush();
+    const std::lock_guard lock(m_mutex);
+    m_batch.progress = progress;
+    gathered();
 }
 
 void SurfaceReports::readEnded(const core::MediumRange& range, std::optional<std::uint64_t> ns)
 {
-    m_reads.push_back({range, ns});
-    maybeFlush();
+    const std::lock_guard lock(m_mutex);
+    m_batch.reads.push_back({range, ns});
+    gathered();
 }
 
-void SurfaceReports::maybeFlush()
+void SurfaceReports::gathered()
 {
-    if (std::chrono::steady_clock::now() - m_last >= m_gap)
-        flush();
-}
-
-void SurfaceReports::flush()
-{
-    m_last = std::chrono::steady_clock::now();
-    if (m_reads.empty() && !m_progressed)
+    if (m_signalled)
         return;
-    emit read(std::move(m_reads), m_progress);
-    m_reads.clear();
-    m_progressed = false;
+    m_signalled = true;
+    emit pending();
+}
+
+SurfaceReports::Batch SurfaceReports::take()
+{
+    const std::lock_guard lock(m_mutex);
+    Batch batch = std::move(m_batch);
+    m_batch = Batch{};
+    m_signalled = false;
+    return batch;
 }
 
 // ---- SurfaceWindow ----
@@ -174,11 +169,22 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
 
     // The scan's reports, queued onto this thread in the order they were made.
     connect(&m_reports, &SurfaceReports::opened, this, &SurfaceWindow::opened, Qt::QueuedConnection);
-    connect(&m_reports, &SurfaceReports::read, this, &SurfaceWindow::readsEnded, Qt::QueuedConnection);
+    connect(
+        &m_reports, &SurfaceReports::pending, this,
+        [this] {
+            if (!m_redraw->isActive())
+                m_redraw->start();
+        },
+        Qt::QueuedConnection);
     connect(&m_reports, &SurfaceReports::scanned, this, &SurfaceWindow::scanned, Qt::QueuedConnection);
     connect(&m_reports, &SurfaceReports::filesFound, this, &SurfaceWindow::filesFound, Qt::QueuedConnection);
     connect(&m_worker, &Worker::finished, this, &SurfaceWindow::ended);
     connect(&m_worker, &Worker::failed, this, &SurfaceWindow::failed);
+
+    m_redraw = new QTimer(this);
+    m_redraw->setSingleShot(true);
+    m_redraw->setInterval(100);
+    connect(m_redraw, &QTimer::timeout, this, &SurfaceWindow::takeReads);
 
     setLanguage(m_language);
     SetUpWindowKeys(*this); // Tab leaves the list, Escape closes
@@ -369,18 +375,18 @@ void SurfaceWindow::start(const std::string& path)
 {
     if (running())
         return;
+    m_redraw->stop();
+    m_reports.take(); // nothing is left of an earlier run
     core::SurfaceOptions options;
     options.retries = RetriesBox->value();
     // Only what the run hands over: the source, the options, the adapter of its reports.
     const bool started =
         m_worker.start([&source = m_source, &reports = m_reports, path, options](std::stop_token stop) {
-            reports.begin(std::chrono::milliseconds(100));
             core::SurfaceMedium medium = source.open(path, stop);
             core::SurfaceResult result = core::newSurface(*medium.reader, options);
             emit reports.opened({medium.device, medium.volume, medium.deviceRefused, result.path,
                                  result.mediumBytes, result.blockBytes, medium.reader->readable()});
             core::runSurfaceScan(*medium.reader, source.clock(), result, options, stop, &reports);
-            reports.flush();
             emit reports.scanned(result);
             // The files are looked up only where something reads badly: the walk costs time.
             if (result.cut || (result.unreadable.empty() && result.slow.empty()) || medium.volume.empty() ||
@@ -436,9 +442,10 @@ void SurfaceWindow::addToCurve(const core::MediumRange& range, std::uint64_t ns)
     }
 }
 
-void SurfaceWindow::readsEnded(const std::vector<SurfaceReadEnd>& reads, const core::SurfaceProgress& progress)
+void SurfaceWindow::takeReads()
 {
-    for (const SurfaceReadEnd& read : reads) {
+    const SurfaceReports::Batch batch = m_reports.take();
+    for (const SurfaceReadEnd& read : batch.reads) {
         Map->addRead(read.range, read.ns);
         if (read.ns) {
             auto& bucket = m_liveBuckets[static_cast<std::size_t>(core::bucketOf(*read.ns))];
@@ -447,17 +454,22 @@ void SurfaceWindow::readsEnded(const std::vector<SurfaceReadEnd>& reads, const c
             addToCurve(read.range, *read.ns);
         }
     }
-    auto& unreadable = m_liveBuckets[static_cast<std::size_t>(core::SurfaceBucket::unreadable)];
-    unreadable.bytes = progress.unreadableBytes;
-    unreadable.reads = m_medium.blockBytes == 0 ? 0 : progress.unreadableBytes / m_medium.blockBytes;
+    if (batch.progress) {
+        auto& unreadable = m_liveBuckets[static_cast<std::size_t>(core::SurfaceBucket::unreadable)];
+        unreadable.bytes = batch.progress->unreadableBytes;
+        unreadable.reads = m_medium.blockBytes == 0 ? 0 : batch.progress->unreadableBytes / m_medium.blockBytes;
+        m_progress = batch.progress;
+    }
     Map->setLiveCounts(m_liveBuckets);
-    m_progress = progress;
     updateTexts();
     updatePlot();
 }
 
 void SurfaceWindow::scanned(const core::SurfaceResult& result)
 {
+    // The last reads, for the curve; the map is then drawn again from the result.
+    m_redraw->stop();
+    takeReads();
     m_result = result;
     // The map and the counts from the result: the narrowing read again what a first
     // failure had marked.
@@ -477,6 +489,7 @@ void SurfaceWindow::filesFound(const core::FilesAtRisk& risk)
 
 void SurfaceWindow::ended(bool)
 {
+    m_redraw->stop();
     m_stopping = false;
     m_liveBuckets = {};
     StartButton->setEnabled(true);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace kalderyn::ui {
 
@@ -50,33 +52,37 @@ struct SurfaceOpened {
 };
 
 // Forwards a surface scan's reports to the window. The reads come far faster than the
-// eye needs (one each 64 KiB): they are gathered and forwarded with the latest progress
-// at most once every gap, and at the end.
+// eye needs (one each 64 KiB): they are gathered here, and one queued signal says that
+// some wait; the window takes them all at once when it next draws, so that at most one
+// signal is on its way whatever the pace, and a read that holds the drive for seconds
+// never holds back those made before it.
 class SurfaceReports : public QObject, public core::SurfaceListener {
     Q_OBJECT
 public:
     explicit SurfaceReports(QObject* parent = nullptr) : QObject(parent) {}
-    // Called on the worker's thread before each scan.
-    void begin(std::chrono::milliseconds gap);
     void progress(const core::SurfaceProgress& progress) override;
     void readEnded(const core::MediumRange& range, std::optional<std::uint64_t> ns) override;
-    // Forwards what is gathered.
-    void flush();
+
+    struct Batch {
+        std::vector<SurfaceReadEnd> reads; // in the order made
+        std::optional<core::SurfaceProgress> progress;
+    };
+    // What was gathered since the last take; on the window's thread.
+    Batch take();
 
 signals:
     void opened(kalderyn::ui::SurfaceOpened medium);
-    void read(std::vector<kalderyn::ui::SurfaceReadEnd> reads, kalderyn::core::SurfaceProgress progress);
-    // The scan has ended (cut or not); the files are looked up after it.
+    // Reads or progress wait to be taken.
+    void pending();
+    // The scan has ended (cut or not), after every read it made; the files are looked up after it.
     void scanned(kalderyn::core::SurfaceResult result);
     void filesFound(kalderyn::core::FilesAtRisk risk);
 
 private:
-    void maybeFlush();
-    std::chrono::milliseconds m_gap{100};
-    std::chrono::steady_clock::time_point m_last;
-    std::vector<SurfaceReadEnd> m_reads;
-    core::SurfaceProgress m_progress;
-    bool m_progressed = false;
+    void gathered(); // with m_mutex held
+    std::mutex m_mutex;
+    Batch m_batch;
+    bool m_signalled = false; // pending() sent and the batch not taken since
 };
 
 class SurfaceWindow : public QWidget {
@@ -137,7 +143,8 @@ private:
     void requestStop();
     void setChoicesEnabled(bool enabled);
     void opened(const SurfaceOpened& medium);
-    void readsEnded(const std::vector<SurfaceReadEnd>& reads, const core::SurfaceProgress& progress);
+    // Shows the reads and progress gathered since the last time.
+    void takeReads();
     void scanned(const core::SurfaceResult& result);
     void filesFound(const core::FilesAtRisk& risk);
     void ended(bool stopped);
@@ -160,6 +167,8 @@ private:
     SurfaceReports m_reports;
     Worker m_worker;
     bool m_stopping = false;
+    // The map, the curve and the progress follow at most ten times a second.
+    QTimer* m_redraw = nullptr;
 
     SurfaceOpened m_medium;
     std::optional<core::SurfaceProgress> m_progress;
