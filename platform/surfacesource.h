@@ -17,8 +17,7 @@ namespace kalderyn::platform {
 // while the volume's files are walked.
 class MediumSurfaceSource : public core::SurfaceSource {
 public:
-    explicit MediumSurfaceSource(std::chrono::milliseconds lookupLimit = MediumLookupLimit)
-        : m_lookupLimit(lookupLimit)
+    explicit MediumSurfaceSource(std::chrono::milliseconds lookupLimit = MediumLookupLimit) : m_lookupLimit(lookupLimit)
     {
     }
     core::SurfaceMedium open(const std::string& path, std::stop_token stop) override;

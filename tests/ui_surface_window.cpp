@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr core::MediumRange Scratch{10 * MiB, 256 * 1024}; // unreadable
-constexpr core::MediumRange Worn{40 * MiB, 1 * MiB};        // each read there takes 300 ms more
+constexpr core::MediumRange Worn{40 * MiB, 1 * MiB};       // each read there takes 300 ms more
 
 // A 64 MiB disc read at 20 Mo/s on a fake clock: every read in the quickest bucket but
 // those on the scratch and the worn place. Its reads can be held until the test lets go.
@@ -141,11 +141,11 @@ private slots:
         m_source.hold = false;
         m_source.freeReads = 0;
         m_written.clear();
-        m_window = std::make_unique<ui::SurfaceWindow>(
-            m_volumes, m_source, ',', [this](const std::string& path, const std::string& content) {
-                m_written[path] = content;
-                return std::string();
-            });
+        m_window = std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, ',',
+                                                       [this](const std::string& path, const std::string& content) {
+                                                           m_written[path] = content;
+                                                           return std::string();
+                                                       });
         m_window->resize(900, 640);
         m_window->show();
         m_window->VolumeBox->setDrive("/media/disc");
@@ -178,12 +178,11 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, verdict);
         QFETCH(QString, unreadableLegend);
-        m_window = std::make_unique<ui::SurfaceWindow>(
-            m_volumes, m_source, language == core::English ? '.' : ',',
-            [this](const std::string& path, const std::string& content) {
-                m_written[path] = content;
-                return std::string();
-            });
+        m_window = std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, language == core::English ? '.' : ',',
+                                                       [this](const std::string& path, const std::string& content) {
+                                                           m_written[path] = content;
+                                                           return std::string();
+                                                       });
         m_window->resize(900, 640);
         m_window->show();
         m_window->setLanguage(core::Language(language));
@@ -212,7 +211,8 @@ private slots:
         const QStringList legend = m_window->Map->legendLines();
         QCOMPARE(legend.size(), int(core::SurfaceBucketCount) + 1);
         QCOMPARE(legend[int(Bucket::unreadable)], unreadableLegend);
-        QVERIFY2(legend[int(Bucket::under600ms)].endsWith(QString(" 16 ") + (language == core::English ? "reads" : "lectures")),
+        QVERIFY2(legend[int(Bucket::under600ms)].endsWith(QString(" 16 ") +
+                                                          (language == core::English ? "reads" : "lectures")),
                  qPrintable(legend[int(Bucket::under600ms)]));
         QVERIFY(legend.last().endsWith(" 0"));
 
@@ -231,8 +231,7 @@ private slots:
         QApplication::clipboard()->clear();
         m_window->FilesList->setFocus();
         QTest::keyClick(m_window->FilesList, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(),
-                 photo + "\n" + m_window->FilesList->item(1)->text() + "\n");
+        QCOMPARE(QApplication::clipboard()->text(), photo + "\n" + m_window->FilesList->item(1)->text() + "\n");
 
         // The map as PNG or SVG, the ddrescue map otherwise.
         QVERIFY(m_window->saveTo("/out/map.png").isEmpty());
@@ -330,9 +329,9 @@ private slots:
                     keys << QKeySequence::mnemonic(action->text()).toString();
             QCOMPARE(keys.size(), 2);
             QVERIFY2(keys[0] != keys[1] && !keys[0].isEmpty() && !keys[1].isEmpty(), qPrintable(keys.join(" ")));
-            QCOMPARE(form.AnalyseDeSurface1->text(),
-                     QString(language) == "English" ? QString::fromUtf8("&Surface scan…")
-                                                   : QString::fromUtf8("&Analyse de surface…"));
+            QCOMPARE(form.AnalyseDeSurface1->text(), QString(language) == "English"
+                                                         ? QString::fromUtf8("&Surface scan…")
+                                                         : QString::fromUtf8("&Analyse de surface…"));
         }
         form.AnalyseDeSurface1->trigger();
         form.AnalyseDeSurface1->trigger();

@@ -174,13 +174,13 @@ void SurfaceMap::updateTexts()
     m_legend.clear();
     for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
         const auto bucket = static_cast<core::SurfaceBucket>(i);
-        m_legend << fromBytes(core::say(core::texts::SurfaceLegendCount, m_language,
-                                        {core::surfaceBucketLabel(bucket, m_language),
-                                         std::to_string(m_buckets[i].reads) + " " +
-                                             std::string(core::say(bucket == core::SurfaceBucket::unreadable
-                                                                       ? core::texts::SurfaceBlocks
-                                                                       : core::texts::SurfaceReads,
-                                                                   m_language))}));
+        m_legend << fromBytes(
+            core::say(core::texts::SurfaceLegendCount, m_language,
+                      {core::surfaceBucketLabel(bucket, m_language),
+                       std::to_string(m_buckets[i].reads) + " " +
+                           std::string(core::say(bucket == core::SurfaceBucket::unreadable ? core::texts::SurfaceBlocks
+                                                                                           : core::texts::SurfaceReads,
+                                                 m_language))}));
     }
     const auto waiting = std::count_if(m_cells.begin(), m_cells.end(),
                                        [](const Cell& cell) { return cell.readable && !bucketOf(cell); });
@@ -189,10 +189,10 @@ void SurfaceMap::updateTexts()
     setAccessibleName(say(core::texts::SurfaceMapName));
     QString description;
     if (!m_cells.empty())
-        description = fromBytes(core::say(core::texts::SurfaceMapCells, m_language,
-                                          {std::to_string(m_cells.size()),
-                                           core::surfaceSizeText(m_cellBytes, m_separator)})) +
-                      " ";
+        description =
+            fromBytes(core::say(core::texts::SurfaceMapCells, m_language,
+                                {std::to_string(m_cells.size()), core::surfaceSizeText(m_cellBytes, m_separator)})) +
+            " ";
     setAccessibleDescription(description + m_legend.join("; "));
 }
 
@@ -275,8 +275,8 @@ void SurfaceMap::paintMap(QPainter& painter, const QSize& size) const
     const int gap = layout.side > 6 ? 1 : 0;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const int index = static_cast<int>(i);
-        const QRect box(index % layout.columns * layout.side, index / layout.columns * layout.side,
-                        layout.side - gap, layout.side - gap);
+        const QRect box(index % layout.columns * layout.side, index / layout.columns * layout.side, layout.side - gap,
+                        layout.side - gap);
         if (box.top() >= layout.legendTop - 8)
             break;
         if (m_cells[i].readable)
@@ -292,7 +292,8 @@ void SurfaceMap::paintMap(QPainter& painter, const QSize& size) const
             i < core::SurfaceBucketCount ? std::optional(static_cast<core::SurfaceBucket>(i)) : std::nullopt;
         painter.fillRect(QRect(box.left(), box.center().y() - Swatch / 2, Swatch, Swatch), colourOf(bucket));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(box.adjusted(Swatch + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_legend[static_cast<int>(i)]);
+        painter.drawText(box.adjusted(Swatch + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_legend[static_cast<int>(i)]);
     }
 }
 

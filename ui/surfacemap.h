@@ -30,10 +30,10 @@ public:
     struct Cell {
         std::uint64_t offset = 0; // bytes
         std::uint64_t bytes = 0;
-        std::uint64_t reads = 0;             // that succeeded
+        std::uint64_t reads = 0;                // that succeeded
         std::optional<std::uint64_t> slowestNs; // of those
-        bool unreadable = false;             // a read failed there (after the scan: a block stays unreadable)
-        bool readable = true;                // the scan reads some of it (on the file path, where files lie)
+        bool unreadable = false;                // a read failed there (after the scan: a block stays unreadable)
+        bool readable = true;                   // the scan reads some of it (on the file path, where files lie)
     };
 
     explicit SurfaceMap(QWidget* parent = nullptr);
@@ -45,7 +45,11 @@ public:
     // Reads that ended, in the order made: ns for one that succeeded.
     void addRead(const core::MediumRange& range, std::optional<std::uint64_t> ns);
     // The live counts until a result is given.
-    void setLiveCounts(const core::SurfaceBuckets& buckets) { m_buckets = buckets; updateTexts(); }
+    void setLiveCounts(const core::SurfaceBuckets& buckets)
+    {
+        m_buckets = buckets;
+        updateTexts();
+    }
     // The scan's end: every cell again from its result (a failed read that the narrowing
     // then read in part leaves red only the blocks that stayed unreadable), and the files.
     void setResult(const core::SurfaceResult& result, const core::FilesAtRisk* risk);
@@ -75,7 +79,7 @@ protected:
 
 private:
     struct Layout {
-        int side = 0;   // of a cell, pixels, its gap included
+        int side = 0; // of a cell, pixels, its gap included
         int columns = 1;
         int legendTop = 0;
     };

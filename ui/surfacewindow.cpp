@@ -255,8 +255,8 @@ void SurfaceWindow::updateTexts()
         shape.mediumBytes = m_medium.mediumBytes;
         for (const core::MediumRange& range : m_medium.readable)
             shape.readableBytes += range.bytes;
-        ReadLabel->setText(plain(core::surfaceReadPathText(m_result ? *m_result : shape, m_medium.device, m_language,
-                                                           m_separator)));
+        ReadLabel->setText(
+            plain(core::surfaceReadPathText(m_result ? *m_result : shape, m_medium.device, m_language, m_separator)));
     }
 
     QString progress;
@@ -276,12 +276,17 @@ void SurfaceWindow::updateTexts()
         if (m_result->spinUpNs)
             verdict += " " + plain(core::say(texts::SurfaceSpinUp, m_language,
                                              {std::to_string(*m_result->spinUpNs / 1'000'000)}));
+        if (m_result->endedBy)
+            verdict +=
+                " " +
+                plain(core::say(texts::SurfaceMediumGone, m_language,
+                                {core::failureText(m_result->endedBy->text, m_result->endedBy->path, m_language)}));
     }
     VerdictLabel->setText(verdict);
     VerdictLabel->setAccessibleDescription(verdict);
     Map->refresh();
-    const QString description = ReadLabel->text() + " " + Map->accessibleDescription() +
-                                (verdict.isEmpty() ? QString() : " " + verdict);
+    const QString description =
+        ReadLabel->text() + " " + Map->accessibleDescription() + (verdict.isEmpty() ? QString() : " " + verdict);
     Map->setAccessibleDescription(description);
     setAccessibleDescription(description);
 }
@@ -384,8 +389,8 @@ void SurfaceWindow::start(const std::string& path)
         m_worker.start([&source = m_source, &reports = m_reports, path, options](std::stop_token stop) {
             core::SurfaceMedium medium = source.open(path, stop);
             core::SurfaceResult result = core::newSurface(*medium.reader, options);
-            emit reports.opened({medium.device, medium.volume, medium.deviceRefused, result.path,
-                                 result.mediumBytes, result.blockBytes, medium.reader->readable()});
+            emit reports.opened({medium.device, medium.volume, medium.deviceRefused, result.path, result.mediumBytes,
+                                 result.blockBytes, medium.reader->readable()});
             core::runSurfaceScan(*medium.reader, source.clock(), result, options, stop, &reports);
             emit reports.scanned(result);
             // The files are looked up only where something reads badly: the walk costs time.
@@ -496,8 +501,8 @@ void SurfaceWindow::ended(bool)
     setChoicesEnabled(true);
     updateTexts();
     updateFiles();
-    if (m_result && !m_result->cut && (m_filesLooked || (m_result->unreadable.empty() && m_result->slow.empty()) ||
-                                       m_medium.volume.empty()))
+    if (m_result && !m_result->cut &&
+        (m_filesLooked || (m_result->unreadable.empty() && m_result->slow.empty()) || m_medium.volume.empty()))
         emit finished(*m_result, m_risk);
     emit scanEnded();
 }
