@@ -165,19 +165,27 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QString>("unreadableLegend");
+        QTest::addColumn<QString>("scratchTip");
+        QTest::addColumn<QString>("wornTime");
         QTest::newRow("French") << int(core::French)
                                 << QString::fromUtf8("Endommagé : 1 zone(s) illisible(s) (256,0 Ko), 1 zone(s) lue(s) "
                                                      "lentement (1,0 Mo).")
-                                << QString::fromUtf8("illisible : 128 blocs");
+                                << QString::fromUtf8("illisible : 128 blocs")
+                                << QString::fromUtf8("à 10,0 Mo (15,6 %), 56,0 Ko\nillisible\nFichiers en danger :")
+                                << QString::fromUtf8("Lecture la plus lente : 303,1 ms (200–600 ms)");
         QTest::newRow("English") << int(core::English)
                                  << QString("Damaged: 1 unreadable area(s) (256.0 Ko), 1 area(s) read slowly (1.0 Mo).")
-                                 << QString("unreadable: 128 blocks");
+                                 << QString("unreadable: 128 blocks")
+                                 << QString("at 10.0 Mo (15.6 %), 56.0 Ko\nunreadable\nFiles at risk:")
+                                 << QString::fromUtf8("Slowest read: 303.1 ms (200–600 ms)");
     }
     void wornDiscScanned()
     {
         QFETCH(int, language);
         QFETCH(QString, verdict);
         QFETCH(QString, unreadableLegend);
+        QFETCH(QString, scratchTip);
+        QFETCH(QString, wornTime);
         m_window = std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, language == core::English ? '.' : ',',
                                                        [this](const std::string& path, const std::string& content) {
                                                            m_written[path] = content;
@@ -221,7 +229,9 @@ private slots:
         const QString photo = m_window->FilesList->item(0)->text();
         QVERIFY2(photo.startsWith("/media/disc/photo") && !photo.contains(QChar(0x1b)), qPrintable(photo));
         QVERIFY(m_window->FilesList->item(1)->text().startsWith("/media/disc/music.flac ("));
-        QVERIFY(m_window->Map->cellText(indexAt(Scratch.offset)).contains(photo.section(" (", 0, 0)));
+        // Pointing at a cell (of 28 blocks here): its place, its time, the files at risk there.
+        QCOMPARE(m_window->Map->cellText(indexAt(Scratch.offset)), scratchTip + "\n  " + photo.section(" (", 0, 0));
+        QCOMPARE(m_window->Map->cellText(indexAt(Worn.offset + Worn.bytes / 2)).section('\n', 1, 1), wornTime);
         QVERIFY(m_window->Map->cellText(indexAt(Worn.offset)).contains("music.flac"));
         QVERIFY(!m_window->Map->cellText(indexAt(20 * MiB)).contains("safe.txt"));
         QCOMPARE(finished.size(), 1);
