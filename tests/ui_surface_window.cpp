@@ -167,9 +167,9 @@ private slots:
         QTest::addColumn<QString>("unreadableLegend");
         QTest::addColumn<QString>("scratchTip");
         QTest::addColumn<QString>("wornTime");
-        QTest::newRow("French") << int(core::French)
-                                << QString::fromUtf8("Endommagé : 1 zone(s) illisible(s) (256,0 Ko), 1 zone(s) lue(s) "
-                                                     "lentement (1,0 Mo).")
+        QTest::newRow("French") << int(core::French) << // In the window, French no-break spaces before ":" and units.
+            QString::fromUtf8("Endommagé\u00a0: 1 zone(s) illisible(s) (256,0\u00a0Ko), 1 zone(s) "
+                              "lue(s) lentement (1,0\u00a0Mo).")
                                 << QString::fromUtf8("illisible : 128 blocs")
                                 << QString::fromUtf8("à 10,0 Mo (15,6 %), 56,0 Ko\nillisible\nFichiers en danger :")
                                 << QString::fromUtf8("Lecture la plus lente : 303,1 ms (200–600 ms)");
@@ -278,7 +278,8 @@ private slots:
         // Up to where the drive holds its read: the last reads before it are shown too.
         QTRY_VERIFY(read() >= 300);
         QVERIFY(m_window->running());
-        QVERIFY2(m_window->ProgressLabel->text().startsWith("Lecture : "), qPrintable(m_window->ProgressLabel->text()));
+        QVERIFY2(m_window->ProgressLabel->text().startsWith(QString::fromUtf8("Lecture\u00a0: ")),
+                 qPrintable(m_window->ProgressLabel->text()));
         if (closing)
             m_window->close();
         else

@@ -194,16 +194,16 @@ SurfaceWindow::~SurfaceWindow() = default; // the worker stops the scan and join
 
 QString SurfaceWindow::say(const core::Text& text) const
 {
-    return said(text, m_language);
+    return typesetFor(said(text, m_language), m_language);
 }
 
 QString SurfaceWindow::plain(const std::string& text) const
 {
     QString shown = shownText(fromBytes(text));
     for (QChar& c : shown)
-        if (c.category() == QChar::Other_Control && c != '\n')
+        if (c.category() == QChar::Other_Control)
             c = QChar(0xFFFD);
-    return shown;
+    return typesetFor(shown, m_language);
 }
 
 void SurfaceWindow::setLanguage(core::Language language)
