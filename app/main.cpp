@@ -10,6 +10,7 @@
 #include "platform/resultstore.h"
 #include "platform/settings.h"
 #include "platform/settingsfile.h"
+#include "platform/surfacesource.h"
 #include "platform/syslocale.h"
 #include "platform/tickclock.h"
 #include "platform/volumes.h"
@@ -20,6 +21,7 @@
 #include "ui/leave.h"
 #include "ui/pictures.h"
 #include "ui/resultkeeper.h"
+#include "ui/surfacewindow.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
@@ -115,6 +117,7 @@ int main(int argc, char* argv[])
     platform::ProcessLauncher launcher;
     platform::SettingsFile settings(platform::settingsFolder(), platform::SettingsFileName);
     platform::MediumDriveTester driveTester;
+    platform::MediumSurfaceSource surfaceSource;
     // One keeper for every window that makes results: the main window and the drive test's.
     ui::ResultKeeper keeper(settings, platform::keepFinishedTest);
 
@@ -128,6 +131,9 @@ int main(int argc, char* argv[])
     // The drive-test window is made the first time it is opened.
     Form1.setDriveTestWindowMaker([&volumes, &driveTester, decimalSeparator](QWidget* parent) {
         return new ui::DriveTestWindow(volumes, driveTester, decimalSeparator, platform::writeOwnFile, parent);
+    });
+    Form1.setSurfaceWindowMaker([&volumes, &surfaceSource, decimalSeparator](QWidget* parent) {
+        return new ui::SurfaceWindow(volumes, surfaceSource, decimalSeparator, platform::writeOwnFile, parent);
     });
 
     return ui::leaveProgram(app.exec(), Form1, Form2);

@@ -78,16 +78,6 @@ std::vector<core::AreaFiles> bare(const std::vector<core::MediumRange>& areas)
     return out;
 }
 
-std::string durationText(double seconds)
-{
-    const auto whole = static_cast<long long>(seconds + 0.5);
-    if (whole < 60)
-        return std::to_string(whole) + " s";
-    if (whole < 3600)
-        return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
-    return std::to_string(whole / 3600) + " h " + std::to_string(whole / 60 % 60) + " min";
-}
-
 // Shows the progress and saves the map as the scan goes.
 class Progress : public core::SurfaceListener {
 public:
@@ -100,27 +90,7 @@ public:
     {
         if (m_statusLine == StatusLine::None)
             return;
-        const core::Text& phase = progress.phase == core::SurfacePhase::reading ? core::texts::SurfaceProgressReading
-                                  : progress.phase == core::SurfacePhase::narrowing
-                                      ? core::texts::SurfaceProgressNarrowing
-                                      : core::texts::SurfaceProgressRetrying;
-        const double share = progress.readableBytes == 0 ? 0.0
-                                                         : static_cast<double>(progress.doneBytes) * 100.0 /
-                                                               static_cast<double>(progress.readableBytes);
-        std::string left = "?";
-        if (progress.doneBytes > 0 && progress.readableBytes >= progress.doneBytes)
-            left = durationText(static_cast<double>(progress.elapsedNs) * 1e-9 *
-                                static_cast<double>(progress.readableBytes - progress.doneBytes) /
-                                static_cast<double>(progress.doneBytes));
-        char percent[32];
-        std::snprintf(percent, sizeof percent, "%.1f", share);
-        std::string percentText = percent;
-        for (char& c : percentText)
-            if (c == '.')
-                c = m_separator;
-        draw(core::say(core::texts::SurfaceProgressLine, m_language,
-                       {core::say(phase, m_language), core::surfaceSizeText(progress.position, m_separator),
-                        percentText, core::surfaceSizeText(progress.unreadableBytes, m_separator), left}));
+        draw(core::surfaceProgressText(progress, m_language, m_separator));
     }
     void saveDue(const core::SurfaceResult& result) override
     {

@@ -552,6 +552,30 @@ inline constexpr Text SurfaceProgressRetrying{"Nouvel essai", "Retrying"};
 inline constexpr Text SurfaceProgressLine{"%1 : %2 (%3 %), %4 illisible(s), reste %5",
                                           "%1: %2 (%3 %), %4 unreadable, %5 left"};
 
+// The surface scan's window.
+inline constexpr Text SurfaceScanItem{"&Analyse de surface…", "&Surface scan…"};
+inline constexpr Text SurfaceTitle{"Analyse de surface", "Surface scan"};
+inline constexpr Text SurfaceVolumeLabel{"&Volume :", "&Volume:"};
+inline constexpr Text SurfaceRetriesLabel{"&Nouveaux essais :", "&Retries:"};
+inline constexpr Text SurfaceRetriesHint{"Nouvelles lectures de chaque bloc illisible",
+                                         "Reads again of each unreadable block"};
+inline constexpr Text SurfaceCopy{"&Copier", "&Copy"};
+inline constexpr Text SurfaceSave{"&Enregistrer…", "&Save…"};
+inline constexpr Text SurfaceSaveFilters{"Image PNG (*.png);;Image SVG (*.svg);;Carte ddrescue (*.map)",
+                                         "PNG image (*.png);;SVG image (*.svg);;ddrescue map (*.map)"};
+inline constexpr Text SurfaceMapName{"Carte du support", "Map of the medium"};
+inline constexpr Text SurfaceMapCells{"%1 cases de %2 chacune.", "%1 cells of %2 each."};
+inline constexpr Text SurfaceNotReadYet{"pas encore lu", "not read yet"};
+inline constexpr Text SurfaceNotRead{"non lu", "not read"};
+inline constexpr Text SurfaceLegendCount{"%1 : %2", "%1: %2"};
+inline constexpr Text SurfaceSlowestRead{"Lecture la plus lente : %1 ms (%2)", "Slowest read: %1 ms (%2)"};
+inline constexpr Text SurfaceVerdictName{"Verdict de l'analyse", "Verdict of the scan"};
+inline constexpr Text SurfaceFilesListName{"Liste des fichiers en danger", "List of the files at risk"};
+inline constexpr Text SurfaceOpening{"Ouverture du support…", "Opening the medium…"};
+inline constexpr Text SurfaceLookingForFiles{"Recherche des fichiers touchés…", "Looking for the files there…"};
+inline constexpr Text SurfaceFilesNotLooked{"Les fichiers touchés n'ont pas été recherchés.",
+                                            "The files there were not looked for."};
+
 } // namespace texts
 
 } // namespace kalderyn::core

@@ -28,6 +28,16 @@ std::uint64_t total(const std::vector<MediumRange>& areas)
     return bytes;
 }
 
+std::string durationText(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    if (whole < 60)
+        return std::to_string(whole) + " s";
+    if (whole < 3600)
+        return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+    return std::to_string(whole / 3600) + " h " + std::to_string(whole / 60 % 60) + " min";
+}
+
 } // namespace
 
 std::string_view surfaceVerdictWord(SurfaceVerdict verdict)
@@ -199,6 +209,24 @@ double surfaceDonePercent(const SurfaceResult& result)
     std::uint64_t done = result.map.bytesWith(BlockStatus::finished) + result.map.bytesWith(BlockStatus::badSector);
     done = std::min(done, result.readableBytes);
     return static_cast<double>(done) * 100.0 / static_cast<double>(result.readableBytes);
+}
+
+std::string surfaceProgressText(const SurfaceProgress& progress, Language language, char decimalSeparator)
+{
+    const Text& phase = progress.phase == SurfacePhase::reading     ? texts::SurfaceProgressReading
+                        : progress.phase == SurfacePhase::narrowing ? texts::SurfaceProgressNarrowing
+                                                                    : texts::SurfaceProgressRetrying;
+    const double share = progress.readableBytes == 0 ? 0.0
+                                                     : static_cast<double>(progress.doneBytes) * 100.0 /
+                                                           static_cast<double>(progress.readableBytes);
+    std::string left = "?";
+    if (progress.doneBytes > 0 && progress.readableBytes >= progress.doneBytes)
+        left = durationText(static_cast<double>(progress.elapsedNs) * 1e-9 *
+                            static_cast<double>(progress.readableBytes - progress.doneBytes) /
+                            static_cast<double>(progress.doneBytes));
+    return say(texts::SurfaceProgressLine, language,
+               {say(phase, language), surfaceSizeText(progress.position, decimalSeparator),
+                decimal(share, decimalSeparator), surfaceSizeText(progress.unreadableBytes, decimalSeparator), left});
 }
 
 } // namespace kalderyn::core

@@ -49,4 +49,8 @@ ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints =
 // The share of the places to read that is done: read, or failed for good; 0 to 100.
 double surfaceDonePercent(const SurfaceResult& result);
 
+// "Lecture : 345,2 Mo (49,3 %), 0,0 Ko illisible(s), reste 1 min 5 s": where a scan under
+// way stands, what failed so far and the time left at the pace so far.
+std::string surfaceProgressText(const SurfaceProgress& progress, Language language, char decimalSeparator);
+
 } // namespace kalderyn::core

@@ -303,7 +303,7 @@ private slots:
         QVERIFY(courbe >= 0);
         QCOMPARE(menus.value(courbe + 1), form.Lecteur1->menuAction());
         QCOMPARE(form.Lecteur1->title(), QStringLiteral("&Lecteur"));
-        QCOMPARE(form.Lecteur1->actions(), QList<QAction*>{form.TestDuLecteur1});
+        QCOMPARE(form.Lecteur1->actions(), (QList<QAction*>{form.TestDuLecteur1, form.AnalyseDeSurface1}));
         QCOMPARE(form.TestDuLecteur1->text(), QString::fromUtf8("&Test du lecteur…"));
         form.English1->trigger();
         QCOMPARE(form.Lecteur1->title(), QStringLiteral("D&rive"));

@@ -276,6 +276,7 @@ void LanguagesTest::everyListedTextTurnsAndComesBack()
     // So are the drive-test menu's.
     expected["Form1/Lecteur1"] = "D&rive";
     expected["Form1/TestDuLecteur1"] = QString::fromUtf8("&Drive test… [ ]");
+    expected["Form1/AnalyseDeSurface1"] = QString::fromUtf8("&Surface scan… [ ]");
     QCOMPARE(changes(expected, everyText(rig)), QStringList());
 
     // Once more: nothing French is left to find.

@@ -85,3 +85,11 @@ target_link_libraries(ui_new_windows PRIVATE ui platform core Qt6::Test)
 set_target_properties(ui_new_windows PROPERTIES AUTOMOC ON)
 add_test(NAME ui_new_windows COMMAND ui_new_windows)
 set_tests_properties(ui_new_windows PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+
+# The surface scan window against a fake worn disc; its renderings go to the shots folder.
+add_executable(ui_surface_window ui_surface_window.cpp)
+target_include_directories(ui_surface_window PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(ui_surface_window PRIVATE ui platform core Qt6::Test)
+set_target_properties(ui_surface_window PROPERTIES AUTOMOC ON)
+add_test(NAME ui_surface_window COMMAND ui_surface_window)
+set_tests_properties(ui_surface_window PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALDERYN_SHOTS=${CMAKE_BINARY_DIR}/shots" TIMEOUT 60)

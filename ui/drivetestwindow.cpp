@@ -198,18 +198,9 @@ QString DriveTestWindow::plain(const std::string& text) const
     return typeset(shown);
 }
 
-// French puts a space before ":", ";", "?", "!" and "%", and between a figure and its
-// unit: in the window each is a no-break one, so that no line starts with the sign or
-// parts a figure from its unit.
 QString DriveTestWindow::typeset(QString text) const
 {
-    if (m_language != core::French)
-        return text;
-    static const QRegularExpression beforeSign(QStringLiteral(" ([:;?!%])"));
-    static const QRegularExpression beforeUnit(QStringLiteral("([0-9]) (Ko|Mo|ms|s)\\b"));
-    text.replace(beforeSign, QStringLiteral("\u00a0\\1"));
-    text.replace(beforeUnit, QStringLiteral("\\1\u00a0\\2"));
-    return text;
+    return typesetFor(std::move(text), m_language);
 }
 
 void DriveTestWindow::setLanguage(core::Language language)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace kalderyn::ui {
 
@@ -15,6 +16,17 @@ QString shownText(const QString& text)
 QString shownPath(const std::string& path)
 {
     return shownText(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+QString typesetFor(QString text, core::Language language)
+{
+    if (language != core::French)
+        return text;
+    static const QRegularExpression beforeSign(QStringLiteral(" ([:;?!%])"));
+    static const QRegularExpression beforeUnit(QStringLiteral("([0-9]) (Ko|Mo|ms|s)\\b"));
+    text.replace(beforeSign, QStringLiteral("\u00a0\\1"));
+    text.replace(beforeUnit, QStringLiteral("\\1\u00a0\\2"));
+    return text;
 }
 
 } // namespace kalderyn::ui

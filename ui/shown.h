@@ -29,4 +29,9 @@ QString shownText(const QString& text);
 // A path's bytes decoded in the file-name encoding, then as shownText.
 QString shownPath(const std::string& path);
 
+// French puts a space before ":", ";", "?", "!" and "%", and between a figure and its
+// unit: in a window each is a no-break one, so that no line starts with the sign or parts
+// a figure from its unit. Other languages' text is returned as it is.
+QString typesetFor(QString text, core::Language language);
+
 } // namespace kalderyn::ui

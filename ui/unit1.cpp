@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "curvewindow.h"
 #include "drivetestwindow.h"
+#include "surfacewindow.h"
 #include "core/catalogue.h"
 #include "core/results.h"
 #include "errorreport.h"
@@ -157,6 +158,7 @@ TForm1::TForm1(core::Commun& commun, MeasureSetup setup, platform::IniFile& sett
     connect(ConserverResultats1, &QAction::triggered, this, handler(&TForm1::ConserverResultats1Click));
     connect(Historique2, &QAction::triggered, this, handler(&TForm1::Historique2Click));
     connect(TestDuLecteur1, &QAction::triggered, this, handler(&TForm1::TestDuLecteur1Click));
+    connect(AnalyseDeSurface1, &QAction::triggered, this, handler(&TForm1::AnalyseDeSurface1Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
 
     // A test's reports, queued from its worker thread: the progress bar after each file,
@@ -326,6 +328,8 @@ void TForm1::buildMenu()
     Lecteur1->setObjectName("Lecteur1");
     TestDuLecteur1 = Lecteur1->addAction(said(core::texts::DriveTestItem, core::French));
     TestDuLecteur1->setObjectName("TestDuLecteur1");
+    AnalyseDeSurface1 = Lecteur1->addAction(said(core::texts::SurfaceScanItem, core::French));
+    AnalyseDeSurface1->setObjectName("AnalyseDeSurface1");
 }
 
 void TForm1::applyCurveLanguage(core::Language language)
@@ -337,6 +341,9 @@ void TForm1::applyCurveLanguage(core::Language language)
     TestDuLecteur1->setText(said(core::texts::DriveTestItem, language));
     if (DriveTestWindow1)
         DriveTestWindow1->setLanguage(language);
+    AnalyseDeSurface1->setText(said(core::texts::SurfaceScanItem, language));
+    if (SurfaceWindow1)
+        SurfaceWindow1->setLanguage(language);
 }
 
 core::Language TForm1::languageInForce() const
@@ -356,6 +363,18 @@ void TForm1::setDriveTestWindow(DriveTestWindow* window)
 void TForm1::setDriveTestWindowMaker(std::function<DriveTestWindow*(QWidget* parent)> make)
 {
     m_makeDriveTestWindow = std::move(make);
+}
+
+void TForm1::setSurfaceWindow(SurfaceWindow* window)
+{
+    SurfaceWindow1 = window;
+    if (SurfaceWindow1)
+        SurfaceWindow1->setLanguage(languageInForce());
+}
+
+void TForm1::setSurfaceWindowMaker(std::function<SurfaceWindow*(QWidget* parent)> make)
+{
+    m_makeSurfaceWindow = std::move(make);
 }
 
 void TForm1::setResultKeeper(ResultKeeper* keeper)
@@ -383,6 +402,17 @@ void TForm1::TestDuLecteur1Click()
     DriveTestWindow1->show();
     DriveTestWindow1->raise();
     DriveTestWindow1->activateWindow();
+}
+
+void TForm1::AnalyseDeSurface1Click()
+{
+    if (!SurfaceWindow1 && m_makeSurfaceWindow)
+        setSurfaceWindow(m_makeSurfaceWindow(this));
+    if (!SurfaceWindow1)
+        return;
+    SurfaceWindow1->show();
+    SurfaceWindow1->raise();
+    SurfaceWindow1->activateWindow();
 }
 
 void TForm1::applyHistoryLanguage(core::Language language)
@@ -443,7 +473,10 @@ void TForm1::buildMenuBar()
     MainMenu1->addAction(Quitter1);
     MainMenu1->addMenu(Langue1);
     MainMenu1->addMenu(Courbe1);
-    if (DriveTestWindow1 || m_makeDriveTestWindow)
+    // The menu holds what can be opened: each item only when its window can be made.
+    TestDuLecteur1->setVisible(DriveTestWindow1 || m_makeDriveTestWindow);
+    AnalyseDeSurface1->setVisible(SurfaceWindow1 || m_makeSurfaceWindow);
+    if (DriveTestWindow1 || m_makeDriveTestWindow || SurfaceWindow1 || m_makeSurfaceWindow)
         MainMenu1->addMenu(Lecteur1);
     MainMenu1->addMenu(Historique1);
     ApplyAccessibleTexts({this, nullptr, nullptr}, languageInForce());
@@ -793,6 +826,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         m_worker.requestStop();
         if (DriveTestWindow1) // asked now, so that it has ended by the time the program leaves
             DriveTestWindow1->stopTests(std::chrono::milliseconds(0));
+        if (SurfaceWindow1)
+            SurfaceWindow1->stopScan(std::chrono::milliseconds(0));
         QCoreApplication::exit(0);
     }
 }

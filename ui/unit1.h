@@ -42,6 +42,7 @@ namespace kalderyn::ui {
 class ClickableImage;
 class CurveWindow;
 class DriveTestWindow;
+class SurfaceWindow;
 class ResultKeeper;
 class TForm2;
 class TForm3;
@@ -78,6 +79,9 @@ public:
     // Or what makes it, the first time the menu opens it: a window not used costs nothing
     // at start.
     void setDriveTestWindowMaker(std::function<DriveTestWindow*(QWidget* parent)> make);
+    // The surface scan window, made when first opened, as the drive-test window is.
+    void setSurfaceWindow(SurfaceWindow* window);
+    void setSurfaceWindowMaker(std::function<SurfaceWindow*(QWidget* parent)> make);
 
     // Heading and the buttons beside it.
     QLabel* Label13 = nullptr;
@@ -136,6 +140,8 @@ public:
     QMenu* Lecteur1 = nullptr;
     QAction* TestDuLecteur1 = nullptr;
     DriveTestWindow* DriveTestWindow1 = nullptr; // made when first opened, when made here
+    QAction* AnalyseDeSurface1 = nullptr;
+    SurfaceWindow* SurfaceWindow1 = nullptr; // made when first opened, when made here
     CurveWindow* CurveWindow1 = nullptr;
     // The kept results: whether finished tests are kept (remembered in the settings
     // file), and the window that lists them.
@@ -209,6 +215,7 @@ public slots:
     // "Courbe de lecture…": shows the curve window, not modal.
     void CourbeDeLecture1Click();
     void TestDuLecteur1Click();
+    void AnalyseDeSurface1Click();
     // The curve and drive menus and windows in language.
     void applyCurveLanguage(core::Language language);
     // "Conserver les résultats": on or off, remembered in the settings file.
@@ -262,6 +269,7 @@ private:
     bool m_resultFiled = false; // that result is already in the history
     ResultKeeper* m_keeper = nullptr;
     std::function<DriveTestWindow*(QWidget*)> m_makeDriveTestWindow;
+    std::function<SurfaceWindow*(QWidget*)> m_makeSurfaceWindow;
     HistoryStore m_historyStore;
     // What the test under way reads, for the result kept when it ends.
     core::StoredKind m_runKind = core::StoredKind::MediaFolder;

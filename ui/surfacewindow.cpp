@@ -1,0 +1,602 @@
+#include "surfacewindow.h"
+
+#include "accessibility.h"
+#include "curveplot.h"
+#include "drivecombobox.h"
+#include "shown.h"
+#include "surfacemap.h"
+
+#include "core/curve.h"
+#include "core/drivereport.h"
+#include "core/drivescan.h"
+#include "core/errors.h"
+#include "core/surfacereport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kalderyn::ui {
+
+// ---- SurfaceReports ----
+
+void SurfaceReports::progress(const core::SurfaceProgress& progress)
+{
+    const std::lock_guard lock(m_mutex);
+    m_batch.progress = progress;
+    gathered();
+}
+
+void SurfaceReports::readEnded(const core::MediumRange& range, std::optional<std::uint64_t> ns)
+{
+    const std::lock_guard lock(m_mutex);
+    m_batch.reads.push_back({range, ns});
+    gathered();
+}
+
+void SurfaceReports::gathered()
+{
+    if (m_signalled)
+        return;
+    m_signalled = true;
+    emit pending();
+}
+
+SurfaceReports::Batch SurfaceReports::take()
+{
+    const std::lock_guard lock(m_mutex);
+    Batch batch = std::move(m_batch);
+    m_batch = Batch{};
+    m_signalled = false;
+    return batch;
+}
+
+// ---- SurfaceWindow ----
+
+namespace {
+
+// Zones of the speed curve across the medium: enough for its shape, few enough to draw at once.
+constexpr std::uint64_t CurveZones = 400;
+
+QLabel* plainLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSource& source, char decimalSeparator,
+                             WriteFile writeFile, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_volumes(volumes), m_source(source), m_separator(decimalSeparator),
+      m_writeFile(std::move(writeFile))
+{
+    setObjectName("SurfaceWindow");
+    resize(900, 640);
+    setMinimumSize(560, 480);
+
+    auto* volumeLabel = new QLabel(this);
+    volumeLabel->setObjectName("VolumeLabel");
+    VolumeBox = new DriveComboBox(m_volumes, this, &m_listLanguage);
+    VolumeBox->setObjectName("VolumeBox");
+    VolumeBox->setMinimumWidth(240);
+    volumeLabel->setBuddy(VolumeBox);
+    auto* retriesLabel = new QLabel(this);
+    retriesLabel->setObjectName("RetriesLabel");
+    RetriesBox = new QSpinBox(this);
+    RetriesBox->setObjectName("RetriesBox");
+    RetriesBox->setRange(0, 99);
+    RetriesBox->setValue(1); // an optical drive already tries again inside
+    retriesLabel->setBuddy(RetriesBox);
+    StartButton = new QPushButton(this);
+    StartButton->setObjectName("StartButton");
+    ReadLabel = plainLabel(this, "ReadLabel");
+    ProgressLabel = plainLabel(this, "ProgressLabel");
+    Map = new SurfaceMap(this);
+    Map->setObjectName("Map");
+    Plot = new CurvePlot(this);
+    Plot->setObjectName("Plot");
+    Plot->setMinimumSize(280, 200);
+    VerdictLabel = plainLabel(this, "VerdictLabel");
+    VerdictLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FilesLabel = plainLabel(this, "FilesLabel");
+    FilesList = new QListWidget(this);
+    FilesList->setObjectName("FilesList");
+    FilesList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FilesList->setMinimumHeight(72);
+    FilesLabel->setBuddy(FilesList);
+    CopyButton = new QPushButton(this);
+    CopyButton->setObjectName("CopyButton");
+    CopyButton->setEnabled(false);
+    SaveButton = new QPushButton(this);
+    SaveButton->setObjectName("SaveButton");
+    SaveButton->setEnabled(false);
+
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(volumeLabel);
+    choices->addWidget(VolumeBox, 1);
+    choices->addWidget(retriesLabel);
+    choices->addWidget(RetriesBox);
+    choices->addWidget(StartButton);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(Map, 3);
+    middle->addWidget(Plot, 2);
+    auto* filesButtons = new QVBoxLayout;
+    filesButtons->addWidget(CopyButton);
+    filesButtons->addStretch(1);
+    filesButtons->addWidget(SaveButton);
+    auto* files = new QHBoxLayout;
+    files->addWidget(FilesList, 1);
+    files->addLayout(filesButtons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(ReadLabel);
+    layout->addWidget(ProgressLabel);
+    layout->addLayout(middle, 3);
+    layout->addWidget(VerdictLabel);
+    layout->addWidget(FilesLabel);
+    layout->addLayout(files, 1);
+
+    setTabOrder(VolumeBox, RetriesBox);
+    setTabOrder(RetriesBox, StartButton);
+    setTabOrder(StartButton, FilesList);
+    setTabOrder(FilesList, CopyButton);
+    setTabOrder(CopyButton, SaveButton);
+
+    connect(StartButton, &QPushButton::clicked, this, &SurfaceWindow::StartButtonClick);
+    connect(SaveButton, &QPushButton::clicked, this, &SurfaceWindow::SaveButtonClick);
+    connect(CopyButton, &QPushButton::clicked, this, &SurfaceWindow::CopyButtonClick);
+    auto* copy = new QShortcut(QKeySequence::Copy, FilesList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, &SurfaceWindow::CopyButtonClick);
+
+    // The scan's reports, queued onto this thread in the order they were made.
+    connect(&m_reports, &SurfaceReports::opened, this, &SurfaceWindow::opened, Qt::QueuedConnection);
+    connect(
+        &m_reports, &SurfaceReports::pending, this,
+        [this] {
+            if (!m_redraw->isActive())
+                m_redraw->start();
+        },
+        Qt::QueuedConnection);
+    connect(&m_reports, &SurfaceReports::scanned, this, &SurfaceWindow::scanned, Qt::QueuedConnection);
+    connect(&m_reports, &SurfaceReports::filesFound, this, &SurfaceWindow::filesFound, Qt::QueuedConnection);
+    connect(&m_worker, &Worker::finished, this, &SurfaceWindow::ended);
+    connect(&m_worker, &Worker::failed, this, &SurfaceWindow::failed);
+
+    m_redraw = new QTimer(this);
+    m_redraw->setSingleShot(true);
+    m_redraw->setInterval(100);
+    connect(m_redraw, &QTimer::timeout, this, &SurfaceWindow::takeReads);
+
+    setLanguage(m_language);
+    SetUpWindowKeys(*this); // Tab leaves the list, Escape closes
+}
+
+SurfaceWindow::~SurfaceWindow() = default; // the worker stops the scan and joins
+
+QString SurfaceWindow::say(const core::Text& text) const
+{
+    return typesetFor(said(text, m_language), m_language);
+}
+
+QString SurfaceWindow::plain(const std::string& text) const
+{
+    QString shown = shownText(fromBytes(text));
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QChar(0xFFFD);
+    return typesetFor(shown, m_language);
+}
+
+void SurfaceWindow::setLanguage(core::Language language)
+{
+    m_language = language == core::English ? core::English : core::French;
+    m_listLanguage = m_language;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(VolumeBox, &change);
+    Map->setLanguage(m_language, m_separator);
+    Plot->setLanguage(m_language, m_separator);
+    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
+                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    Plot->setEmptyText(say(core::texts::NoCurveYet));
+    updateTexts();
+    updateFiles();
+    updatePlot();
+}
+
+void SurfaceWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        VolumeBox->refresh();
+    QWidget::setVisible(visible);
+}
+
+void SurfaceWindow::updateTexts()
+{
+    namespace texts = core::texts;
+    setWindowTitle(say(texts::SurfaceTitle));
+    findChild<QLabel*>("VolumeLabel")->setText(say(texts::SurfaceVolumeLabel));
+    findChild<QLabel*>("RetriesLabel")->setText(say(texts::SurfaceRetriesLabel));
+    RetriesBox->setToolTip(say(texts::SurfaceRetriesHint));
+    RetriesBox->setAccessibleDescription(say(texts::SurfaceRetriesHint));
+    // Stopping waits for the read under way, which a drive that does not answer can hold.
+    StartButton->setText(say(m_stopping ? texts::StoppingTests : running() ? texts::StopTests : texts::StartTests));
+    CopyButton->setText(say(texts::SurfaceCopy));
+    SaveButton->setText(say(texts::SurfaceSave));
+    VolumeBox->setAccessibleName(say(texts::VolumeToTest));
+    FilesList->setAccessibleName(say(texts::SurfaceFilesListName));
+    VerdictLabel->setAccessibleName(say(texts::SurfaceVerdictName));
+
+    if (m_medium.device.empty() && !m_result) {
+        ReadLabel->clear();
+    } else {
+        core::SurfaceResult shape; // what the read-path line needs before the end
+        shape.path = m_medium.path;
+        shape.blockBytes = m_medium.blockBytes;
+        shape.mediumBytes = m_medium.mediumBytes;
+        for (const core::MediumRange& range : m_medium.readable)
+            shape.readableBytes += range.bytes;
+        ReadLabel->setText(
+            plain(core::surfaceReadPathText(m_result ? *m_result : shape, m_medium.device, m_language, m_separator)));
+    }
+
+    QString progress;
+    if (running() && !m_result)
+        progress = m_progress ? plain(core::surfaceProgressText(*m_progress, m_language, m_separator))
+                              : say(texts::SurfaceOpening);
+    else if (running())
+        progress = say(texts::SurfaceLookingForFiles);
+    else if (!m_error.isEmpty())
+        progress = m_error;
+    ProgressLabel->setText(progress);
+    ProgressLabel->setVisible(!progress.isEmpty());
+
+    QString verdict;
+    if (m_result) {
+        verdict = plain(core::surfaceVerdictText(*m_result, m_language, m_separator));
+        if (m_result->spinUpNs)
+            verdict += " " + plain(core::say(texts::SurfaceSpinUp, m_language,
+                                             {std::to_string(*m_result->spinUpNs / 1'000'000)}));
+        if (m_result->endedBy)
+            verdict +=
+                " " +
+                plain(core::say(texts::SurfaceMediumGone, m_language,
+                                {core::failureText(m_result->endedBy->text, m_result->endedBy->path, m_language)}));
+    }
+    VerdictLabel->setText(verdict);
+    VerdictLabel->setAccessibleDescription(verdict);
+    Map->refresh();
+    const QString description =
+        ReadLabel->text() + " " + Map->accessibleDescription() + (verdict.isEmpty() ? QString() : " " + verdict);
+    Map->setAccessibleDescription(description);
+    setAccessibleDescription(description);
+}
+
+void SurfaceWindow::updateFiles()
+{
+    namespace texts = core::texts;
+    FilesList->clear();
+    QString heading;
+    if (m_result && !m_result->cut && (!m_result->unreadable.empty() || !m_result->slow.empty())) {
+        if (!m_filesLooked)
+            heading = running() ? QString() : say(texts::SurfaceFilesNotLooked);
+        else if (m_risk.files.empty())
+            heading = say(texts::SurfaceNoFileAtRisk);
+        else
+            heading = say(texts::SurfaceFilesAtRisk);
+    } else if (m_result && !m_result->cut) {
+        heading = say(texts::SurfaceNoFileAtRisk);
+    }
+    for (const core::FileAtRisk& file : m_risk.files)
+        FilesList->addItem(surfacePathText(file.path) + " (" +
+                           fromBytes(core::surfaceSizeText(file.bytes(), m_separator)) + ")");
+    FilesLabel->setText(heading);
+    FilesLabel->setVisible(!heading.isEmpty());
+    CopyButton->setEnabled(FilesList->count() > 0);
+    QStringList lines;
+    for (int i = 0; i < FilesList->count(); ++i)
+        lines << FilesList->item(i)->text();
+    FilesList->setAccessibleDescription(heading + (lines.isEmpty() ? QString() : " " + lines.join("; ")));
+}
+
+void SurfaceWindow::updatePlot()
+{
+    if (m_zones.empty() || m_medium.mediumBytes == 0) {
+        Plot->setCurves({});
+        return;
+    }
+    core::ScanResult scan;
+    scan.mediumBytes = m_medium.mediumBytes;
+    scan.blockBytes = m_medium.blockBytes;
+    for (std::size_t i = 0; i < m_zones.size(); ++i)
+        if (m_zones[i].first > 0 && m_zones[i].second > 0)
+            scan.points.push_back({i * m_zoneBytes, m_zones[i].first, m_zones[i].second});
+    Plot->setPositionRange(0, static_cast<double>(scan.mediumBytes));
+    Plot->setPercentOf(static_cast<double>(scan.mediumBytes));
+    PlotCurve curve;
+    curve.segments = core::curveSegments({core::scanCurve(scan, m_medium.device)});
+    curve.colour = QColor(0x1f, 0x6f, 0xb4);
+    curve.label = plain(m_medium.device);
+    Plot->setLastCurve(std::move(curve));
+}
+
+void SurfaceWindow::StartButtonClick()
+{
+    if (running()) {
+        requestStop();
+        return;
+    }
+    const std::string path = VolumeBox->drive();
+    if (path.empty()) {
+        m_error = say(core::texts::ChooseVolume);
+        updateTexts();
+        return;
+    }
+    start(path);
+}
+
+void SurfaceWindow::requestStop()
+{
+    if (!running() || m_stopping)
+        return;
+    m_stopping = true;
+    m_worker.requestStop();
+    StartButton->setEnabled(false); // until the scan stops at its next read
+    updateTexts();
+}
+
+void SurfaceWindow::closeEvent(QCloseEvent* event)
+{
+    requestStop();
+    QWidget::closeEvent(event);
+}
+
+bool SurfaceWindow::stopScan(std::chrono::milliseconds wait)
+{
+    m_worker.requestStop();
+    return m_worker.waitFor(wait);
+}
+
+void SurfaceWindow::start(const std::string& path)
+{
+    if (running())
+        return;
+    m_redraw->stop();
+    m_reports.take(); // nothing is left of an earlier run
+    core::SurfaceOptions options;
+    options.retries = RetriesBox->value();
+    // Only what the run hands over: the source, the options, the adapter of its reports.
+    const bool started =
+        m_worker.start([&source = m_source, &reports = m_reports, path, options](std::stop_token stop) {
+            core::SurfaceMedium medium = source.open(path, stop);
+            core::SurfaceResult result = core::newSurface(*medium.reader, options);
+            emit reports.opened({medium.device, medium.volume, medium.deviceRefused, result.path, result.mediumBytes,
+                                 result.blockBytes, medium.reader->readable()});
+            core::runSurfaceScan(*medium.reader, source.clock(), result, options, stop, &reports);
+            emit reports.scanned(result);
+            // The files are looked up only where something reads badly: the walk costs time.
+            if (result.cut || (result.unreadable.empty() && result.slow.empty()) || medium.volume.empty() ||
+                stop.stop_requested())
+                return;
+            emit reports.filesFound(core::filesAtRisk(result, source.placedFiles(medium.volume, stop)));
+        });
+    if (!started)
+        return;
+    m_medium = SurfaceOpened{};
+    m_progress.reset();
+    m_zones.clear();
+    m_zoneBytes = 0;
+    m_result.reset();
+    m_risk = core::FilesAtRisk{};
+    m_filesLooked = false;
+    m_liveBuckets = {};
+    m_error.clear();
+    m_stopping = false;
+    Map->clear();
+    SaveButton->setEnabled(false);
+    setChoicesEnabled(false);
+    updateTexts();
+    updateFiles();
+    updatePlot();
+}
+
+void SurfaceWindow::setChoicesEnabled(bool enabled)
+{
+    // The scan took its volume and retries when it began: changing them could only mislead.
+    VolumeBox->setEnabled(enabled);
+    RetriesBox->setEnabled(enabled);
+}
+
+void SurfaceWindow::opened(const SurfaceOpened& medium)
+{
+    m_medium = medium;
+    Map->setMedium(medium.mediumBytes, medium.blockBytes, medium.readable);
+    const std::uint64_t block = std::max<std::uint32_t>(medium.blockBytes, 1);
+    m_zoneBytes = std::max<std::uint64_t>((medium.mediumBytes / CurveZones + block - 1) / block * block, block);
+    m_zones.assign(static_cast<std::size_t>((medium.mediumBytes + m_zoneBytes - 1) / m_zoneBytes), {0, 0});
+    updateTexts();
+}
+
+void SurfaceWindow::addToCurve(const core::MediumRange& range, std::uint64_t ns)
+{
+    if (m_zoneBytes == 0)
+        return;
+    const auto zone = static_cast<std::size_t>(range.offset / m_zoneBytes);
+    if (zone < m_zones.size()) {
+        m_zones[zone].first += range.bytes;
+        m_zones[zone].second += ns;
+    }
+}
+
+void SurfaceWindow::takeReads()
+{
+    const SurfaceReports::Batch batch = m_reports.take();
+    for (const SurfaceReadEnd& read : batch.reads) {
+        Map->addRead(read.range, read.ns);
+        if (read.ns) {
+            auto& bucket = m_liveBuckets[static_cast<std::size_t>(core::bucketOf(*read.ns))];
+            ++bucket.reads;
+            bucket.bytes += read.range.bytes;
+            addToCurve(read.range, *read.ns);
+        }
+    }
+    if (batch.progress) {
+        auto& unreadable = m_liveBuckets[static_cast<std::size_t>(core::SurfaceBucket::unreadable)];
+        unreadable.bytes = batch.progress->unreadableBytes;
+        unreadable.reads = m_medium.blockBytes == 0 ? 0 : batch.progress->unreadableBytes / m_medium.blockBytes;
+        m_progress = batch.progress;
+    }
+    Map->setLiveCounts(m_liveBuckets);
+    updateTexts();
+    updatePlot();
+}
+
+void SurfaceWindow::scanned(const core::SurfaceResult& result)
+{
+    // The last reads, for the curve; the map is then drawn again from the result.
+    m_redraw->stop();
+    takeReads();
+    m_result = result;
+    // The map and the counts from the result: the narrowing read again what a first
+    // failure had marked.
+    Map->setResult(result, nullptr);
+    updateTexts();
+    updateFiles();
+    SaveButton->setEnabled(true);
+}
+
+void SurfaceWindow::filesFound(const core::FilesAtRisk& risk)
+{
+    m_risk = risk;
+    m_filesLooked = true;
+    Map->setFiles(risk);
+    updateFiles();
+}
+
+void SurfaceWindow::ended(bool)
+{
+    m_redraw->stop();
+    m_stopping = false;
+    m_liveBuckets = {};
+    StartButton->setEnabled(true);
+    setChoicesEnabled(true);
+    updateTexts();
+    updateFiles();
+    if (m_result && !m_result->cut &&
+        (m_filesLooked || (m_result->unreadable.empty() && m_result->slow.empty()) || m_medium.volume.empty()))
+        emit finished(*m_result, m_risk);
+    emit scanEnded();
+}
+
+void SurfaceWindow::failed(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::IoError& e) {
+        m_error = plain(core::failureText(e.text(), e.path(), m_language));
+    } catch (const std::exception& e) {
+        m_error = plain(e.what());
+    }
+    ended(false);
+}
+
+void SurfaceWindow::CopyButtonClick()
+{
+    QList<QListWidgetItem*> items = FilesList->selectedItems();
+    if (items.isEmpty())
+        for (int i = 0; i < FilesList->count(); ++i)
+            items << FilesList->item(i);
+    if (items.isEmpty())
+        return;
+    std::sort(items.begin(), items.end(),
+              [this](QListWidgetItem* a, QListWidgetItem* b) { return FilesList->row(a) < FilesList->row(b); });
+    QStringList lines;
+    for (const QListWidgetItem* item : items)
+        lines << item->text();
+    QApplication::clipboard()->setText(lines.join('\n') + '\n');
+}
+
+QString SurfaceWindow::saveTo(const QString& path)
+{
+    if (!m_result)
+        return say(core::texts::NothingToSave);
+    const QString lower = path.toLower();
+    QByteArray content;
+    const QSize size = Map->size().expandedTo(QSize(640, 400));
+    if (lower.endsWith(".png")) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(Map->font());
+        Map->paintMap(painter, size);
+        painter.end();
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    } else if (lower.endsWith(".svg")) {
+        QBuffer buffer(&content);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(windowTitle());
+        svg.setDescription(Map->accessibleDescription());
+        QPainter painter(&svg);
+        painter.setFont(Map->font());
+        Map->paintMap(painter, size);
+        painter.end();
+    } else {
+        const std::string map = core::surfaceMapfile(*m_result);
+        content = QByteArray(map.data(), static_cast<qsizetype>(map.size()));
+    }
+    const QByteArray name = QFile::encodeName(path);
+    return fromBytes(m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
+                                 std::string(content.constData(), static_cast<std::size_t>(content.size()))));
+}
+
+void SurfaceWindow::SaveButtonClick()
+{
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(this, SaveButton->text().remove('&'), QString(),
+                                                say(core::texts::SurfaceSaveFilters), &filter);
+    if (path.isEmpty())
+        return;
+    // A name without its ending takes that of the kind chosen.
+    const QString lower = path.toLower();
+    if (!lower.endsWith(".png") && !lower.endsWith(".svg") && !lower.endsWith(".map") && !lower.endsWith(".log")) {
+        if (filter.contains("*.png"))
+            path += ".png";
+        else if (filter.contains("*.svg"))
+            path += ".svg";
+        else
+            path += ".map";
+    }
+    const QString failure = saveTo(path);
+    if (failure.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, windowTitle(), failure + " : " + path, QMessageBox::Ok, this);
+    box.setObjectName("SaveMessage");
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace kalderyn::ui
