@@ -13,6 +13,7 @@
 #include "core/filetest.h"
 #include "core/surfacereport.h"
 #include "platform/medium.h"
+#include "platform/surfacesource.h"
 #include "platform/offthread.h"
 #include "platform/outputfile.h"
 #include "platform/tickclock.h"
@@ -316,15 +317,10 @@ int runSurface(const Options& options, core::Language language, char separator, 
     const SignalStop signalStop(stop);
     // Looking the medium up touches its volume, which may never answer (a stopped FUSE
     // daemon, a stale network mount): asked off this thread, for a time at most.
-    platform::MediumSource source;
-    platform::OpenedMedium medium;
+    platform::MediumSurfaceSource source;
+    core::SurfaceMedium medium;
     try {
-        source = platform::offThread<platform::MediumSource>(
-            [path = options.surfacePath] { return platform::mediumOf(path); }, stop.get_token(),
-            platform::MediumLookupLimit, options.surfacePath);
-        medium = platform::offThread<platform::OpenedMedium>(
-            [source, token = stop.get_token()] { return platform::openMedium(source, true, token); }, stop.get_token(),
-            std::nullopt, source.volume.empty() ? source.device : source.volume);
+        medium = source.open(options.surfacePath, stop.get_token());
     } catch (const core::RunStopped&) {
         return ExitStopped; // nothing was read
     }
@@ -363,22 +359,30 @@ int runSurface(const Options& options, core::Language language, char separator, 
     }
 
     Progress progress(err, statusLine, language, separator, options.mapPath);
-    platform::MonotonicTickClock clock;
-    core::runSurfaceScan(*medium.reader, clock, result, scanOptions, stop.get_token(), &progress);
+    core::runSurfaceScan(*medium.reader, source.clock(), result, scanOptions, stop.get_token(), &progress);
     progress.clear();
 
     // The files are looked up only where something reads badly: the walk costs time.
     core::FilesAtRisk risk;
-    // Not after a stop: the user asked for the result now.
-    if ((!result.unreadable.empty() || !result.slow.empty()) && !stop.stop_requested())
-        risk = core::filesAtRisk(result, platform::placedFilesOf(source.volume));
+    // Not after a stop: the user asked for the result now. A result whose files were not
+    // looked for is shown, and said so, but not kept: it would say no file is at risk.
+    bool filesNotLooked = false;
+    if (!result.unreadable.empty() || !result.slow.empty()) {
+        try {
+            if (stop.stop_requested())
+                throw core::RunStopped();
+            risk = core::filesAtRisk(result, source.placedFiles(medium.volume, stop.get_token()));
+        } catch (const core::RunStopped&) {
+            filesNotLooked = true;
+        }
+    }
     // The speed across the medium, as a drive scan's curve is written.
     const core::ScanResult speed = core::surfaceSpeedScan(result);
     bool curveFailed = false;
     if (!options.curvePath.empty() && !speed.points.empty()) {
         const std::string plot = curveIsCsv(options)
                                      ? core::scanCsv(speed)
-                                     : curveSvg({{core::scanCurve(speed, source.device)}}, language, separator);
+                                     : curveSvg({{core::scanCurve(speed, medium.device)}}, language, separator);
         if (options.curvePath == "-") {
             out << plot;
         } else if (const std::string failure = platform::writeOwnFile(options.curvePath, plot); !failure.empty()) {
@@ -388,23 +392,17 @@ int runSurface(const Options& options, core::Language language, char separator, 
     }
     std::ostream& textOut = options.curvePath == "-" ? err : out;
     if (options.json)
-        textOut << surfaceJson(result, risk, options.surfacePath, source.device, language);
+        textOut << surfaceJson(result, risk, options.surfacePath, medium.device, language);
     else
-        textOut << surfaceText(result, risk, source.device, language, separator);
-    if (options.save && keep) {
-        core::DriveIdentity drive = platform::identifyDrive(source.id);
-        drive.device = source.device;
-        if (std::optional<core::StoredResult> stored = core::storedSurfaceOf(result, risk, drive)) {
-            core::stampKept(*stored, core::Program::CommandLine);
-            stored->mountPoint = source.volume;
-            if (medium.memory) {
-                // Read from memory, not from the drive: said with the result, as a drive test's.
-                core::Caveat caveat;
-                caveat.kind = core::Caveat::MemoryMedium;
-                caveat.backing = medium.memory->backing;
-                caveat.path = medium.memory->file;
-                stored->caveats.push_back(caveat);
-            }
+        textOut << surfaceText(result, risk, medium.device, language, separator);
+    if (filesNotLooked) {
+        textOut.flush();
+        err << terminalText(std::string(core::say(core::texts::SurfaceFilesNotLooked, language))) << '\n';
+    }
+    if (options.save && keep && !filesNotLooked) {
+        if (std::optional<core::StoredResult> stored =
+                core::keptSurfaceScan(result, risk, medium.drive, medium.volume, medium.memory,
+                                      core::Program::CommandLine)) {
             const core::KeepOutcome outcome = keep(*stored);
             textOut.flush();
             err << keepOutcomeText(outcome, language);

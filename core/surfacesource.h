@@ -2,10 +2,14 @@
 // reads, and the files of its volume. The platform gives the real ones; tests, fakes.
 #pragma once
 
+#include "drivetest.h"
+#include "filetest.h"
 #include "interfaces.h"
+#include "stored.h"
 #include "surfacescan.h"
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@ struct SurfaceMedium {
     std::string device;        // the node read, or whose volume's files are read
     std::string volume;        // its mount point; empty when it is not mounted
     std::string deviceRefused; // the system's message when the files are read instead
+    DriveIdentity drive;       // the drive that holds the medium, as the drive tests name it
+    std::optional<MemoryMedium> memory; // what serves the medium from memory, when the kernel does
 };
 
 class SurfaceSource {
@@ -31,5 +37,12 @@ public:
     // stop request.
     virtual std::vector<PlacedFile> placedFiles(const std::string& volume, std::stop_token stop) = 0;
 };
+
+// A finished surface scan of the medium in drive as a result to keep, stamped by program,
+// with its volume and, where memory served the medium, that caveat. Nothing for a scan
+// cut short.
+std::optional<StoredResult> keptSurfaceScan(const SurfaceResult& result, const FilesAtRisk& risk,
+                                            const DriveIdentity& drive, const std::string& volume,
+                                            const std::optional<MemoryMedium>& memory, Program program);
 
 } // namespace kalderyn::core

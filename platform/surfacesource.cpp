@@ -14,6 +14,9 @@ core::SurfaceMedium MediumSurfaceSource::open(const std::string& path, std::stop
     opened.device = source.device;
     opened.volume = source.volume;
     opened.deviceRefused = medium.deviceRefused;
+    opened.drive = identifyDrive(source.id);
+    opened.drive.device = source.device;
+    opened.memory = medium.memory;
     return opened;
 }
 

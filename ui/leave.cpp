@@ -1,6 +1,7 @@
 #include "leave.h"
 
 #include "drivetestwindow.h"
+#include "surfacewindow.h"
 
 #include "unit1.h"
 #include "unit2.h"
@@ -26,6 +27,8 @@ int leaveProgram(int status, TForm1& form1, TForm2& form2)
     form2.stopSearch(0ms);
     if (form1.DriveTestWindow1)
         form1.DriveTestWindow1->stopTests(0ms);
+    if (form1.SurfaceWindow1)
+        form1.SurfaceWindow1->stopScan(0ms);
     const Clock::time_point deadline = Clock::now() + 700ms;
     const auto left = [deadline] {
         return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
@@ -36,6 +39,7 @@ int leaveProgram(int status, TForm1& form1, TForm2& form2)
     // store keeps every result written before it.
     if (!form1.stopTest(left()) || !form2.stopSearch(std::min(150ms, left())) || !form1.waitForKeeping(left()) ||
         (form1.DriveTestWindow1 && !form1.DriveTestWindow1->stopTests(left())) ||
+        (form1.SurfaceWindow1 && !form1.SurfaceWindow1->stopScan(left())) ||
         platform::offThreadsRunning() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);

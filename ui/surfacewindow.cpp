@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "curveplot.h"
 #include "drivecombobox.h"
+#include "resultkeeper.h"
 #include "shown.h"
 #include "surfacemap.h"
 
@@ -117,6 +118,8 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     Plot->setMinimumSize(280, 200);
     VerdictLabel = plainLabel(this, "VerdictLabel");
     VerdictLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    KeepLine = plainLabel(this, "KeepLine");
+    KeepLine->hide();
     FilesLabel = plainLabel(this, "FilesLabel");
     FilesList = new QListWidget(this);
     FilesList->setObjectName("FilesList");
@@ -152,6 +155,7 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     layout->addWidget(ProgressLabel);
     layout->addLayout(middle, 3);
     layout->addWidget(VerdictLabel);
+    layout->addWidget(KeepLine);
     layout->addWidget(FilesLabel);
     layout->addLayout(files, 1);
 
@@ -234,6 +238,7 @@ void SurfaceWindow::updateTexts()
 {
     namespace texts = core::texts;
     setWindowTitle(say(texts::SurfaceTitle));
+    showNotKeptLine(*KeepLine, m_notKept, m_language);
     findChild<QLabel*>("VolumeLabel")->setText(say(texts::SurfaceVolumeLabel));
     findChild<QLabel*>("RetriesLabel")->setText(say(texts::SurfaceRetriesLabel));
     RetriesBox->setToolTip(say(texts::SurfaceRetriesHint));
@@ -390,7 +395,7 @@ void SurfaceWindow::start(const std::string& path)
             core::SurfaceMedium medium = source.open(path, stop);
             core::SurfaceResult result = core::newSurface(*medium.reader, options);
             emit reports.opened({medium.device, medium.volume, medium.deviceRefused, result.path, result.mediumBytes,
-                                 result.blockBytes, medium.reader->readable()});
+                                 result.blockBytes, medium.reader->readable(), medium.drive, medium.memory});
             core::runSurfaceScan(*medium.reader, source.clock(), result, options, stop, &reports);
             emit reports.scanned(result);
             // The files are looked up only where something reads badly: the walk costs time.
@@ -410,6 +415,9 @@ void SurfaceWindow::start(const std::string& path)
     m_filesLooked = false;
     m_liveBuckets = {};
     m_error.clear();
+    ++m_run;
+    m_notKept = core::StoreProblem::None;
+    showNotKeptLine(*KeepLine, m_notKept, m_language);
     m_stopping = false;
     Map->clear();
     SaveButton->setEnabled(false);
@@ -502,9 +510,35 @@ void SurfaceWindow::ended(bool)
     updateTexts();
     updateFiles();
     if (m_result && !m_result->cut &&
-        (m_filesLooked || (m_result->unreadable.empty() && m_result->slow.empty()) || m_medium.volume.empty()))
+        (m_filesLooked || (m_result->unreadable.empty() && m_result->slow.empty()) || m_medium.volume.empty())) {
+        keepResult();
         emit finished(*m_result, m_risk);
+    }
     emit scanEnded();
+}
+
+void SurfaceWindow::keepResult()
+{
+    if (!m_keeper || !m_result)
+        return;
+    std::optional<core::StoredResult> stored = core::keptSurfaceScan(
+        *m_result, m_risk, m_medium.drive, m_medium.volume, m_medium.memory, core::Program::Window);
+    if (!stored)
+        return;
+    std::vector<std::string> places;
+    if (!stored->mountPoint.empty())
+        places.push_back(stored->mountPoint);
+    std::vector<core::StoredResult> results;
+    results.push_back(std::move(*stored));
+    m_keeper->keep(std::move(results), std::move(places), this, [this, run = m_run](const core::KeepOutcome& outcome) {
+        if (!outcome.movedAside.empty())
+            showMovedAside(this, outcome, m_language);
+        // Said of this run's result only, in one line; no message box.
+        if (run == m_run) {
+            m_notKept = outcome.problem;
+            showNotKeptLine(*KeepLine, m_notKept, m_language);
+        }
+    });
 }
 
 void SurfaceWindow::failed(const std::exception_ptr& error)

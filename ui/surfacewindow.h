@@ -31,6 +31,7 @@ class QTimer;
 namespace kalderyn::ui {
 
 class CurvePlot;
+class ResultKeeper;
 class DriveComboBox;
 class SurfaceMap;
 
@@ -49,6 +50,8 @@ struct SurfaceOpened {
     std::uint64_t mediumBytes = 0;
     std::uint32_t blockBytes = 0;
     std::vector<core::MediumRange> readable;
+    core::DriveIdentity drive;
+    std::optional<core::MemoryMedium> memory;
 };
 
 // Forwards a surface scan's reports to the window. The reads come far faster than the
@@ -99,6 +102,8 @@ public:
     void start(const std::string& path);
     // Asks the scan to stop at its next read; true when it ended within wait.
     bool stopScan(std::chrono::milliseconds wait);
+    // Where a finished scan is kept; none: not kept.
+    void setResultKeeper(ResultKeeper* keeper) { m_keeper = keeper; }
     bool running() const { return m_worker.busy(); }
     // The last scan that ended, cut or not, and the files found at risk.
     const std::optional<core::SurfaceResult>& result() const { return m_result; }
@@ -117,6 +122,7 @@ public:
     CurvePlot* Plot = nullptr;
     QLabel* VerdictLabel = nullptr;
     QLabel* FilesLabel = nullptr;
+    QLabel* KeepLine = nullptr; // why the last result was not kept
     QListWidget* FilesList = nullptr;
     QPushButton* CopyButton = nullptr;
     QPushButton* SaveButton = nullptr;
@@ -153,6 +159,7 @@ private:
     void updateTexts();
     void updatePlot();
     void updateFiles();
+    void keepResult();
     QString say(const core::Text& text) const;
     QString plain(const std::string& text) const;
 
@@ -180,6 +187,9 @@ private:
     core::FilesAtRisk m_risk;
     bool m_filesLooked = false; // the walk for the files ended
     QString m_error;
+    ResultKeeper* m_keeper = nullptr;
+    int m_run = 0; // runs started: an answer of the store about an earlier run is not shown
+    core::StoreProblem m_notKept = core::StoreProblem::None;
 };
 
 } // namespace kalderyn::ui

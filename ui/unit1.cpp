@@ -368,8 +368,10 @@ void TForm1::setDriveTestWindowMaker(std::function<DriveTestWindow*(QWidget* par
 void TForm1::setSurfaceWindow(SurfaceWindow* window)
 {
     SurfaceWindow1 = window;
-    if (SurfaceWindow1)
+    if (SurfaceWindow1) {
         SurfaceWindow1->setLanguage(languageInForce());
+        SurfaceWindow1->setResultKeeper(m_keeper);
+    }
 }
 
 void TForm1::setSurfaceWindowMaker(std::function<SurfaceWindow*(QWidget* parent)> make)
@@ -386,6 +388,8 @@ void TForm1::setResultKeeper(ResultKeeper* keeper)
     }
     if (DriveTestWindow1)
         DriveTestWindow1->setResultKeeper(m_keeper);
+    if (SurfaceWindow1)
+        SurfaceWindow1->setResultKeeper(m_keeper);
 }
 
 bool TForm1::waitForKeeping(std::chrono::milliseconds timeout)
