@@ -8,6 +8,7 @@
 #include "fakes/fakesettings.h"
 #include "fakes/fakevolumes.h"
 #include "ui/drivecombobox.h"
+#include "ui/resultkeeper.h"
 #include "ui/surfacemap.h"
 #include "ui/surfacewindow.h"
 #include "ui/unit1.h"
@@ -195,6 +196,13 @@ private slots:
         m_window->show();
         m_window->setLanguage(core::Language(language));
         m_window->VolumeBox->setDrive("/media/disc");
+        fakes::MemorySettings settings;
+        std::vector<core::StoredResult> kept;
+        ui::ResultKeeper keeper(settings, [&kept](core::StoredResult& result, const std::vector<std::string>&) {
+            kept.push_back(result);
+            return core::KeepOutcome{};
+        });
+        m_window->setResultKeeper(&keeper);
         QSignalSpy finished(m_window.get(), &ui::SurfaceWindow::finished);
         QVERIFY(runToEnd());
         QVERIFY(m_window->result());
@@ -236,6 +244,15 @@ private slots:
         QVERIFY(!m_window->Map->cellText(indexAt(20 * MiB)).contains("safe.txt"));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][1].value<core::FilesAtRisk>().files.size(), std::size_t(2));
+        // Kept as kalderyn-cli keeps it: by the window's program, with its verdict and files.
+        QVERIFY(keeper.waitForKeeping(std::chrono::seconds(5)));
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept[0].kind, core::StoredKind::SurfaceScan);
+        QCOMPARE(kept[0].program, std::string("kalderyn"));
+        QCOMPARE(kept[0].mountPoint, std::string("/media/disc"));
+        QVERIFY(kept[0].surface && kept[0].surface->verdict == core::SurfaceVerdict::damaged);
+        QCOMPARE(kept[0].surface->files.size(), std::size_t(2));
+        QVERIFY(m_window->KeepLine->isHidden());
 
         // Ctrl+C on the list copies its lines as shown, as the button does.
         QApplication::clipboard()->clear();
