@@ -9,6 +9,9 @@
 set -euo pipefail
 cli=$1
 folder=$(cd "$2" && pwd)
+# Settings and results of the test's own: never those of whoever runs the suite.
+home=$(mktemp -d)
+export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache"
 
 failures=0
 expect() { # name expected actual
@@ -24,7 +27,7 @@ listed=$("$cli" --help --lang en | sed -n 's/^  \(-[A-Za-z], \)\{0,1\}\(--[a-z-]
 expect "--help lists the options" "--folder" "$(grep -o -- --folder <<<"$listed")"
 
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap 'rm -rf "$dir" "$home"' EXIT
 mkdir "$dir/disc one" "$dir/disk2"
 touch "$dir/file"
 

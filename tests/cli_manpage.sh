@@ -8,6 +8,10 @@ set -euo pipefail
 program=$1
 page=$2
 fail() { echo "cli_manpage.sh: $*" >&2; exit 1; }
+# Settings and results of the test's own: never those of whoever runs the suite.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache"
 
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns: $warnings"

@@ -402,7 +402,9 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
     // kalderyn-cli as nobody, who may not open the loop device but may read the files; the
     // result is not kept, so that no line of the results store joins the one looked at.
     const std::string out = s_base + "/cli.json", err = s_base + "/cli.err";
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " KALDERYN_CLI_PATH
+    // Settings of the test's own, which nobody cannot even read: the program's defaults.
+    const std::string command = "XDG_CONFIG_HOME='" + s_base + "/config' XDG_DATA_HOME='" + s_base +
+                                "/data' setpriv --reuid=65534 --regid=65534 --clear-groups " KALDERYN_CLI_PATH
                                 " --lang en --json --no-save --access '" + m_drive.root() + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
