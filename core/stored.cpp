@@ -778,10 +778,15 @@ std::string movedAsideText(const std::string& movedTo, bool damaged, Language la
                            bool begun)
 {
     std::string text = say(damaged ? texts::StoreMovedDamaged : texts::StoreMovedForeign, language, {movedTo});
-    if (salvage)
-        text +=
-            " " + say(texts::StoreSalvaged, language, {std::to_string(salvage->saved), std::to_string(salvage->lost)});
-    return begun ? text + " " + std::string(say(texts::StoreNewBegun, language)) : text;
+    if (salvage) {
+        text += ' ';
+        text += say(texts::StoreSalvaged, language, {std::to_string(salvage->saved), std::to_string(salvage->lost)});
+    }
+    if (begun) {
+        text += ' ';
+        text += say(texts::StoreNewBegun, language);
+    }
+    return text;
 }
 
 std::string newerStoreText(Language language)

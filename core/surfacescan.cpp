@@ -524,6 +524,19 @@ std::string hexText(std::uint64_t value)
     return text;
 }
 
+// One of this program's own header lines: "kalderyn", the key, then each word after a
+// blank. Built by appending: GCC 12 at -O3 takes a chain of + for an overflow.
+std::string ownLine(std::string_view key, const std::vector<std::string>& words)
+{
+    std::string line(ownHeader);
+    line += key;
+    for (const std::string& word : words) {
+        line += ' ';
+        line += word;
+    }
+    return line;
+}
+
 bool number(std::string_view word, std::uint64_t& value)
 {
     int base = 10;
@@ -542,16 +555,18 @@ std::string surfaceMapfile(const SurfaceResult& result)
     std::vector<std::string> header{
         "Mapfile. Created by Kalderyn's surface scan",
         "(GNU ddrescue's format; the lines below that begin with \"kalderyn\" are its own)"};
-    std::string buckets = std::string(ownHeader) + "buckets";
-    for (std::size_t i = 0; i + 1 < SurfaceBucketCount; ++i)
-        buckets += " " + std::to_string(result.buckets[i].reads) + " " + std::to_string(result.buckets[i].bytes);
-    header.push_back(buckets);
+    std::vector<std::string> counts;
+    for (std::size_t i = 0; i + 1 < SurfaceBucketCount; ++i) {
+        counts.push_back(std::to_string(result.buckets[i].reads));
+        counts.push_back(std::to_string(result.buckets[i].bytes));
+    }
+    header.push_back(ownLine("buckets", counts));
     for (const MediumRange& area : result.slow)
-        header.push_back(std::string(ownHeader) + "slow " + hexText(area.offset) + " " + hexText(area.bytes));
+        header.push_back(ownLine("slow", {hexText(area.offset), hexText(area.bytes)}));
     for (const MediumRange& area : result.recovered)
-        header.push_back(std::string(ownHeader) + "recovered " + hexText(area.offset) + " " + hexText(area.bytes));
+        header.push_back(ownLine("recovered", {hexText(area.offset), hexText(area.bytes)}));
     if (result.spinUpNs)
-        header.push_back(std::string(ownHeader) + "spinup " + std::to_string(*result.spinUpNs));
+        header.push_back(ownLine("spinup", {std::to_string(*result.spinUpNs)}));
     return mapfileText(result.map, header);
 }
 
