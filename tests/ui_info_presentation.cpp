@@ -222,8 +222,9 @@ private slots:
         build();
         present();
         const Qt::CursorShape expected = command.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor;
-        QCOMPARE(m_form1->findChild<QLabel*>("Image1")->cursor().shape(), expected);
-        QCOMPARE(m_form3->Image1->cursor().shape(), expected);
+        // The browser is looked up once the window has shown, from the event loop.
+        QTRY_COMPARE(m_form1->findChild<QLabel*>("Image1")->cursor().shape(), expected);
+        QTRY_COMPARE(m_form3->Image1->cursor().shape(), expected);
 
         QTest::mouseClick(m_form1->findChild<QLabel*>("Image1"), Qt::LeftButton);
         m_form3->show();
