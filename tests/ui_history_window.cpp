@@ -253,8 +253,7 @@ void HistoryWindowTest::deleteAndExportTheSelection()
     window.show();
     QVERIFY(loaded.wait(5000));
     window.selectIds({1});
-    window.exportPathForTests = "/tmp/ignored.csv";
-    window.ExportButton->click();
+    window.exportTo("/tmp/ignored.csv");
     QVERIFY(window.waitForWork(5000));
     QTRY_VERIFY(window.Status->text().contains("1"));
     QVERIFY(store.written.find("\\u001b[31m") != std::string::npos);

@@ -602,14 +602,18 @@ void HistoryWindow::DeleteButtonClick()
 
 void HistoryWindow::ExportButtonClick()
 {
+    if (selectedIds().empty() || !m_store.get || !m_store.writeFile)
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, said(core::texts::HistoryExportTitle, m_language),
+                                                      QStringLiteral("kalderyn.csv"), QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        exportTo(path);
+}
+
+void HistoryWindow::exportTo(const QString& path)
+{
     const std::vector<std::int64_t> ids = selectedIds();
     if (ids.empty() || !m_store.get || !m_store.writeFile)
-        return;
-    QString path = exportPathForTests;
-    if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, said(core::texts::HistoryExportTitle, m_language),
-                                            QStringLiteral("kalderyn.csv"), QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
         return;
     QPointer<HistoryWindow> self(this);
     m_work.start([store = m_store, ids, path, self, language = m_language] {
@@ -624,7 +628,7 @@ void HistoryWindow::ExportButtonClick()
             told = failure.empty()
                        ? fromBytes(core::say(core::forCount(core::texts::ResultsExported, results.size(), language),
                                              language, {std::to_string(results.size()), name.toStdString()}))
-                       : fromBytes(failure) + " : " + path;
+                       : fromBytes(core::say(core::texts::ErrorAtPath, language, {failure, name.toStdString()}));
         } catch (const std::exception&) {
             told = fromBytes(core::say(core::texts::StoreUnreadable, language,
                                        {core::storeFailureText(core::StoreProblem::Other, false, language)}));

@@ -72,9 +72,6 @@ public:
     QPushButton* DeleteButton = nullptr;
     QPushButton* ExportButton = nullptr;
 
-    // The file "Exporter…" writes without asking, for the tests; empty: a dialog asks.
-    QString exportPathForTests;
-
 signals:
     void loaded();
     void curvesShown();
@@ -82,6 +79,9 @@ signals:
 public slots:
     void DeleteButtonClick();
     void ExportButtonClick();
+    // Writes the selected results to path as CSV, off the window's thread; the status
+    // line says how it went. "Exporter…" asks for path first.
+    void exportTo(const QString& path);
     // The store changed (a result kept by this program): read again while shown, the
     // selection kept.
     void storeChanged();
