@@ -134,7 +134,8 @@ int plotCost(int argc, char** argv)
             }
             uncached.push_back(processorUs() - start);
         }
-        std::printf("%d %.1f %.1f %.1f %.1f\n", count, median(moves), median(crossings), median(resizes), median(uncached));
+        std::printf("%d %.1f %.1f %.1f %.1f\n", count, median(moves), median(crossings), median(resizes),
+                    median(uncached));
         std::fflush(stdout);
     }
     return 0;

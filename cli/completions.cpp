@@ -212,9 +212,8 @@ std::string zshSpecs(core::Language language)
             action = ":" + valueName + ":" + zshValueFunction(row) + ":: :_kalderyn_cli_after_word";
         for (const std::string& name : namesOf(row)) {
             const bool takesValue = row.kind != ValueKind::None;
-            const std::string spec = "(" + exclusions + ")" + name +
-                                     (takesValue && name.starts_with("--") ? "=" : "") + "[" + description + "]" +
-                                     action;
+            const std::string spec = "(" + exclusions + ")" + name + (takesValue && name.starts_with("--") ? "=" : "") +
+                                     "[" + description + "]" + action;
             out += "            " + singleQuoted(spec, false) + "\n";
         }
     }

@@ -25,11 +25,20 @@ std::string xmlText(const std::string& text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -78,10 +87,13 @@ std::string curveSvg(const std::vector<std::vector<core::FileCurve>>& tests, int
     const auto y = [&](double speed) { return top + plotH - speed / topSpeed * plotH; };
 
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width, 0) + "\" height=\"" +
-                      number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) + " " + number(height, 0) +
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      number(width, 0) + "\" height=\"" + number(height, 0) + "\" viewBox=\"0 0 " + number(width, 0) +
+                      " " + number(height, 0) +
                       "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"12\">\n"
-                      "<title>" + xmlText(core::curveText(core::CurveText::Title, language)) + "</title>\n"
+                      "<title>" +
+                      xmlText(core::curveText(core::CurveText::Title, language)) +
+                      "</title>\n"
                       "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     svg += "<text x=\"" + number(width / 2, 0) + "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" +
            xmlText(core::curveText(core::CurveText::Title, language)) + "</text>\n";

@@ -19,6 +19,7 @@ const iconv_t noConverter = reinterpret_cast<iconv_t>(-1); // what iconv_open gi
 
 // The plain forms of the characters the program's texts use, and of the accented
 // letters of Western European names.
+// clang-format off
 constexpr std::array<std::pair<std::string_view, std::string_view>, 86> plainForms = {{
     {"à", "a"}, {"á", "a"}, {"â", "a"}, {"ã", "a"}, {"ä", "a"}, {"å", "a"}, {"æ", "ae"},
     {"ç", "c"}, {"è", "e"}, {"é", "e"}, {"ê", "e"}, {"ë", "e"}, {"ì", "i"}, {"í", "i"},
@@ -36,11 +37,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 86> plainFor
     {"▁", "_"}, {"▂", "_"}, {"▃", "-"}, {"▄", "-"}, {"▅", "="}, {"▆", "="}, {"▇", "#"}, {"█", "#"},
     {"\ufffd", "?"},
 }};
+// clang-format on
 
 } // namespace
 
 CharsetConverter::CharsetConverter(const std::string& charset)
-    : m_exact(::iconv_open(charset.c_str(), "UTF-8")), m_translit(::iconv_open((charset + "//TRANSLIT").c_str(), "UTF-8"))
+    : m_exact(::iconv_open(charset.c_str(), "UTF-8")),
+      m_translit(::iconv_open((charset + "//TRANSLIT").c_str(), "UTF-8"))
 {
 }
 

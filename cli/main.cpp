@@ -1,8 +1,8 @@
 // kalderyn-cli: the measurement of the window program, run from a terminal or a script.
 #include "drivelist.h"
 #include "drivetests.h"
-#include "localetext.h"
 #include "history.h"
+#include "localetext.h"
 #include "messages.h"
 #include "options.h"
 #include "session.h"
@@ -27,14 +27,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include <langinfo.h>
 #include <locale.h>
@@ -197,9 +197,9 @@ int runCli(int argc, char** argv, LocaleStream& out, LocaleStream& err)
     }
     // --help and --version end the reading: a --lang after them still counts.
     if (!options.languageGiven)
-        options.language =
-            options.help || options.version || languageAsked == core::NoLanguage ? language
-                                                                                : platform::savedOrLocaleLanguage();
+        options.language = options.help || options.version || languageAsked == core::NoLanguage
+                               ? language
+                               : platform::savedOrLocaleLanguage();
     language = static_cast<core::Language>(options.language);
     if (!options.json && options.curvePath != "-")
         out.convertTo(charset);

@@ -37,17 +37,18 @@ std::string nonEmptyPath(OptionReader& reader)
 // narrows only --history and --export, --curve goes only with --compare, and --json
 // with the commands that print something to read. Written once here, these rules
 // also keep the completions from offering what would be refused.
-constexpr const char* historyExcludes =
-    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --curve --curve-format";
+constexpr const char* historyExcludes = "--folder --search --tests --no-save --history --show --compare --export "
+                                        "--forget --forget-all --curve --curve-format";
 constexpr const char* placeExcludes =
     "--folder --search --tests --no-save --show --compare --forget --forget-all --curve --curve-format";
-constexpr const char* showExcludes =
-    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place --curve --curve-format";
-constexpr const char* compareExcludes = "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place";
-constexpr const char* exportExcludes =
-    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --json --curve --curve-format";
-constexpr const char* forgetExcludes =
-    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place --json --curve --curve-format";
+constexpr const char* showExcludes = "--folder --search --tests --no-save --history --show --compare --export --forget "
+                                     "--forget-all --place --curve --curve-format";
+constexpr const char* compareExcludes =
+    "--folder --search --tests --no-save --history --show --compare --export --forget --forget-all --place";
+constexpr const char* exportExcludes = "--folder --search --tests --no-save --history --show --compare --export "
+                                       "--forget --forget-all --json --curve --curve-format";
+constexpr const char* forgetExcludes = "--folder --search --tests --no-save --history --show --compare --export "
+                                       "--forget --forget-all --place --json --curve --curve-format";
 // The drive's tests replace the measurement, and are no command on the kept results.
 constexpr const char* driveTestExcludes =
     "--folder --search --tests --history --place --show --compare --export --forget --forget-all";
@@ -110,7 +111,14 @@ void setDrivePath(Options& options, const std::string& name, const std::string& 
 }
 
 const OptionRow optionRows[] = {
-    {"--folder", nullptr, ValueKind::Folder, {"REP", "DIR"}, "", "--search", HelpSection::TestFiles, false,
+    {"--folder",
+     nullptr,
+     ValueKind::Folder,
+     {"REP", "DIR"},
+     "",
+     "--search",
+     HelpSection::TestFiles,
+     false,
      {"mesurer les fichiers d'un dossier", "measure the files of a folder"},
      {"chaque entrée directement dans REP (REP ne doit\n"
       "contenir que des fichiers : un sous-dossier ne peut être lu\n"
@@ -123,7 +131,14 @@ const OptionRow optionRows[] = {
          options.source = Options::Source::Folder;
          options.path = nonEmptyPath(reader);
      }},
-    {"--search", nullptr, ValueKind::Folder, {"CHEMIN", "PATH"}, "", "--folder", HelpSection::TestFiles, false,
+    {"--search",
+     nullptr,
+     ValueKind::Folder,
+     {"CHEMIN", "PATH"},
+     "",
+     "--folder",
+     HelpSection::TestFiles,
+     false,
      {"chercher un fichier par classe de taille", "find one file per size class"},
      {"parcourt CHEMIN (un point de montage ou un dossier) pour un\n"
       "fichier par classe de taille (200 Ko-500 Ko, 500 Ko-1 Mo,\n"
@@ -139,7 +154,14 @@ const OptionRow optionRows[] = {
          options.source = Options::Source::Search;
          options.path = nonEmptyPath(reader);
      }},
-    {"--tests", nullptr, ValueKind::Number, {"N", "N"}, "0 1 2 3 5 10", "", HelpSection::Options, false,
+    {"--tests",
+     nullptr,
+     ValueKind::Number,
+     {"N", "N"},
+     "0 1 2 3 5 10",
+     "",
+     HelpSection::Options,
+     false,
      {"nombre de tests à la suite", "number of tests in a row"},
      {"N tests à la suite (1 par défaut), numérotés ; à partir du\n"
       "deuxième, les facteurs précédents et leur moyenne sont\n"
@@ -150,7 +172,14 @@ const OptionRow optionRows[] = {
       "--tests 0 with --search only searches; without --search\n"
       "it is a usage error"},
      [](Options& options, OptionReader& reader) { options.tests = parseTestCount(reader.value()); }},
-    {"--lang", nullptr, ValueKind::Word, {"fr|en", "fr|en"}, "fr en", "", HelpSection::Options, false,
+    {"--lang",
+     nullptr,
+     ValueKind::Word,
+     {"fr|en", "fr|en"},
+     "fr en",
+     "",
+     HelpSection::Options,
+     false,
      {"langue des textes", "language of the texts"},
      {"tous les textes et messages en français ou en anglais (par\n"
       "défaut : la langue choisie dans le programme à fenêtres,\n"
@@ -174,12 +203,26 @@ const OptionRow optionRows[] = {
              throw UsageError(core::texts::UsageOneOf, {"--lang", "fr", "en", lang});
          options.languageGiven = true;
      }},
-    {"--json", nullptr, ValueKind::None, {"", ""}, "", "", HelpSection::Options, false,
+    {"--json",
+     nullptr,
+     ValueKind::None,
+     {"", ""},
+     "",
+     "",
+     HelpSection::Options,
+     false,
      {"un document JSON au lieu du texte", "a JSON document instead of the text"},
      {"un document JSON sur la sortie standard au lieu du texte",
       "one JSON document on standard output instead of the text"},
      [](Options& options, OptionReader&) { options.json = true; }},
-    {"--curve", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", "", HelpSection::Options, false,
+    {"--curve",
+     nullptr,
+     ValueKind::File,
+     {"FICHIER", "FILE"},
+     "",
+     "",
+     HelpSection::Options,
+     false,
      {"écrire les courbes de lecture (SVG ou CSV)", "write the read curves (SVG or CSV)"},
      {"écrit aussi les courbes de lecture des tests mesurés dans\n"
       "FICHIER : un graphique SVG, ou du CSV si FICHIER finit par\n"
@@ -205,10 +248,16 @@ const OptionRow optionRows[] = {
          if (options.curvePath.empty())
              throw UsageError(core::texts::UsageEmptyFileName, {"--curve"});
      }},
-    {"--curve-format", nullptr, ValueKind::Word, {"svg|csv", "svg|csv"}, "svg csv", "", HelpSection::Options, false,
+    {"--curve-format",
+     nullptr,
+     ValueKind::Word,
+     {"svg|csv", "svg|csv"},
+     "svg csv",
+     "",
+     HelpSection::Options,
+     false,
      {"format des courbes de --curve", "format of --curve's curves"},
-     {"le format de --curve, quel que soit le nom du fichier",
-      "the format of --curve, whatever the file's name"},
+     {"le format de --curve, quel que soit le nom du fichier", "the format of --curve, whatever the file's name"},
      [](Options& options, OptionReader& reader) {
          const std::string format = core::asciiLower(reader.value());
          if (format == "svg")
@@ -218,14 +267,28 @@ const OptionRow optionRows[] = {
          else
              throw UsageError(core::texts::UsageOneOf, {"--curve-format", "svg", "csv", format});
      }},
-    {"--no-save", nullptr, ValueKind::None, {"", ""}, "", "", HelpSection::Options, false,
+    {"--no-save",
+     nullptr,
+     ValueKind::None,
+     {"", ""},
+     "",
+     "",
+     HelpSection::Options,
+     false,
      {"ne pas conserver les résultats", "do not keep the results"},
      {"ne conserve pas les tests finis dans le fichier des résultats\n"
       "(voir Résultats conservés plus bas)",
       "do not keep the finished tests in the results file (see\n"
       "Kept results below)"},
      [](Options& options, OptionReader&) { options.save = false; }},
-    {"--history", nullptr, ValueKind::None, {"", ""}, "", historyExcludes, HelpSection::Options, false,
+    {"--history",
+     nullptr,
+     ValueKind::None,
+     {"", ""},
+     "",
+     historyExcludes,
+     HelpSection::Options,
+     false,
      {"les résultats conservés", "the kept results"},
      {"les résultats conservés, du plus récent au plus ancien :\n"
       "numéro, date, lecteur ou volume, sorte, Ko / s, X et le\n"
@@ -234,14 +297,28 @@ const OptionRow optionRows[] = {
       "volume, kind, Ko / s, X and a surface scan's verdict (with\n"
       "--json, a document)"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::History); }},
-    {"--place", nullptr, ValueKind::Word, {"LIEU", "PLACE"}, "", placeExcludes, HelpSection::Options, false,
+    {"--place",
+     nullptr,
+     ValueKind::Word,
+     {"LIEU", "PLACE"},
+     "",
+     placeExcludes,
+     HelpSection::Options,
+     false,
      {"restreindre à un volume ou un lecteur", "narrow to one volume or drive"},
      {"--history et --export seulement pour LIEU : un point de\n"
       "montage, un nom de volume, un UUID ou un nom de lecteur",
       "--history and --export only for PLACE: a mount point, a\n"
       "volume label, a UUID or a drive name"},
      [](Options& options, OptionReader& reader) { options.place = nonEmptyPath(reader); }},
-    {"--show", nullptr, ValueKind::Number, {"NUM", "ID"}, "", showExcludes, HelpSection::Options, false,
+    {"--show",
+     nullptr,
+     ValueKind::Number,
+     {"NUM", "ID"},
+     "",
+     showExcludes,
+     HelpSection::Options,
+     false,
      {"un résultat conservé en entier", "one kept result in full"},
      {"le résultat conservé NUM en entier : fichiers, réserves,\n"
       "courbe (avec --json, un document)",
@@ -251,7 +328,14 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Show);
          options.ids.push_back(parseId(reader.name(), reader.value()));
      }},
-    {"--compare", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", compareExcludes, HelpSection::Options, false,
+    {"--compare",
+     nullptr,
+     ValueKind::Number,
+     {"NUM...", "ID..."},
+     "",
+     compareExcludes,
+     HelpSection::Options,
+     false,
      {"comparer des résultats conservés", "compare kept results"},
      {"les chiffres des résultats NUM... côte à côte ; avec --curve,\n"
       "leurs courbes sur un graphique. Deux analyses de surface d'un\n"
@@ -265,7 +349,14 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Compare);
          readIds(options, reader);
      }},
-    {"--export", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", exportExcludes, HelpSection::Options, false,
+    {"--export",
+     nullptr,
+     ValueKind::File,
+     {"FICHIER", "FILE"},
+     "",
+     exportExcludes,
+     HelpSection::Options,
+     false,
      {"exporter les résultats (CSV ou JSON)", "export the results (CSV or JSON)"},
      {"écrit les résultats conservés dans FICHIER : du JSON si\n"
       "FICHIER finit par .json, sinon du CSV ; - : du CSV sur la\n"
@@ -277,20 +368,39 @@ const OptionRow optionRows[] = {
          setCommand(options, Options::Command::Export);
          options.exportPath = nonEmptyPath(reader);
      }},
-    {"--forget", nullptr, ValueKind::Number, {"NUM...", "ID..."}, "", forgetExcludes, HelpSection::Options, false,
+    {"--forget",
+     nullptr,
+     ValueKind::Number,
+     {"NUM...", "ID..."},
+     "",
+     forgetExcludes,
+     HelpSection::Options,
+     false,
      {"oublier des résultats conservés", "forget kept results"},
-     {"efface les résultats NUM... du fichier des résultats",
-      "delete the results ID... from the results file"},
+     {"efface les résultats NUM... du fichier des résultats", "delete the results ID... from the results file"},
      [](Options& options, OptionReader& reader) {
          setCommand(options, Options::Command::Forget);
          readIds(options, reader);
      }},
-    {"--forget-all", nullptr, ValueKind::None, {"", ""}, "", forgetExcludes, HelpSection::Options, false,
+    {"--forget-all",
+     nullptr,
+     ValueKind::None,
+     {"", ""},
+     "",
+     forgetExcludes,
+     HelpSection::Options,
+     false,
      {"oublier tous les résultats", "forget every result"},
      {"efface tous les résultats conservés", "delete every kept result"},
      [](Options& options, OptionReader&) { setCommand(options, Options::Command::ForgetAll); }},
-    {"--scan", nullptr, ValueKind::File, {"[quick|full] CHEMIN", "[quick|full] PATH"}, "quick full",
-     driveTestExcludes, HelpSection::Options, false,
+    {"--scan",
+     nullptr,
+     ValueKind::File,
+     {"[quick|full] CHEMIN", "[quick|full] PATH"},
+     "quick full",
+     driveTestExcludes,
+     HelpSection::Options,
+     false,
      {"balayer le support : vitesse du début à la fin", "scan the medium: speed from start to end"},
      {"au lieu de la mesure, lit le support sous CHEMIN (un volume\n"
       "monté ou un périphérique) du premier au dernier bloc : quick\n"
@@ -326,8 +436,15 @@ const OptionRow optionRows[] = {
          if (reader.hasValue())
              setDrivePath(options, reader.name(), reader.value());
      }},
-    {"--access", nullptr, ValueKind::File, {"CHEMIN", "PATH"}, "", driveTestExcludes, HelpSection::Options,
-     false, {"temps d'accès du lecteur", "the drive's access time"},
+    {"--access",
+     nullptr,
+     ValueKind::File,
+     {"CHEMIN", "PATH"},
+     "",
+     driveTestExcludes,
+     HelpSection::Options,
+     false,
+     {"temps d'accès du lecteur", "the drive's access time"},
      {"au lieu de la mesure, lit un bloc à des places au hasard du\n"
       "support sous CHEMIN, chacune après une lecture ailleurs :\n"
       "temps d'accès moyen, minimal et maximal, et les moyennes à\n"
@@ -342,10 +459,16 @@ const OptionRow optionRows[] = {
          options.access = true;
          setDrivePath(options, reader.name(), reader.value());
      }},
-    {"--list", nullptr, ValueKind::None, {"", ""}, "",
+    {"--list",
+     nullptr,
+     ValueKind::None,
+     {"", ""},
+     "",
      "--folder --search --tests --no-save --curve --curve-format --history --place --show --compare --export "
      "--forget --forget-all --scan --access",
-     HelpSection::Options, false, {"les lecteurs et volumes à tester", "the drives and volumes to test"},
+     HelpSection::Options,
+     false,
+     {"les lecteurs et volumes à tester", "the drives and volumes to test"},
      {"au lieu de la mesure, les lecteurs et volumes que --scan et\n"
       "--access peuvent tester, un par ligne : périphérique, nom,\n"
       "support, point de montage, et ce que l'utilisateur peut en\n"
@@ -355,7 +478,14 @@ const OptionRow optionRows[] = {
       "point, and what this user may read of it (the device, its\n"
       "files only, or nothing)"},
      [](Options& options, OptionReader&) { options.list = true; }},
-    {"--surface", nullptr, ValueKind::File, {"CHEMIN", "PATH"}, "", surfaceExcludes, HelpSection::Options, false,
+    {"--surface",
+     nullptr,
+     ValueKind::File,
+     {"CHEMIN", "PATH"},
+     "",
+     surfaceExcludes,
+     HelpSection::Options,
+     false,
      {"analyse de surface : chaque bloc lisible ?", "surface scan: can every block be read?"},
      {"au lieu de la mesure, lit chaque bloc du support sous CHEMIN\n"
       "une fois, dans l'ordre, revient sur les erreurs jusqu'au bloc\n"
@@ -378,7 +508,14 @@ const OptionRow optionRows[] = {
          options.surface = true;
          options.surfacePath = nonEmptyPath(reader);
      }},
-    {"--retries", nullptr, ValueKind::Number, {"N", "N"}, "1", surfaceExcludes, HelpSection::Options, false,
+    {"--retries",
+     nullptr,
+     ValueKind::Number,
+     {"N", "N"},
+     "1",
+     surfaceExcludes,
+     HelpSection::Options,
+     false,
      {"nouveaux essais de chaque bloc illisible", "tries again of each unreadable block"},
      {"avec --surface : lit N fois de plus chaque bloc illisible\n"
       "(1 par défaut, de 0 à 100)",
@@ -393,7 +530,14 @@ const OptionRow optionRows[] = {
          options.retries = value;
          options.surfaceOnly = true;
      }},
-    {"--map", nullptr, ValueKind::File, {"FICHIER", "FILE"}, "", surfaceExcludes, HelpSection::Options, false,
+    {"--map",
+     nullptr,
+     ValueKind::File,
+     {"FICHIER", "FILE"},
+     "",
+     surfaceExcludes,
+     HelpSection::Options,
+     false,
      {"carte de ddrescue de l'analyse", "the scan's ddrescue map"},
      {"avec --surface : tient la carte de l'analyse dans FICHIER, au\n"
       "format de GNU ddrescue, écrite en entier toutes les quelques\n"
@@ -408,11 +552,25 @@ const OptionRow optionRows[] = {
          options.mapPath = nonEmptyPath(reader);
          options.surfaceOnly = true;
      }},
-    {"--help", "-h", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
+    {"--help",
+     "-h",
+     ValueKind::None,
+     {"", ""},
+     "",
+     "",
+     HelpSection::Options,
+     true,
      {"ce texte d'aide", "this help text"},
      {"ce texte", "this text"},
      [](Options& options, OptionReader&) { options.help = true; }},
-    {"--version", "-V", ValueKind::None, {"", ""}, "", "", HelpSection::Options, true,
+    {"--version",
+     "-V",
+     ValueKind::None,
+     {"", ""},
+     "",
+     "",
+     HelpSection::Options,
+     true,
      {"la version du programme", "the program's version"},
      {"la version du programme", "the program's version"},
      [](Options& options, OptionReader&) { options.version = true; }},
@@ -552,8 +710,7 @@ Options parseOptions(const std::vector<std::string>& args)
         given.push_back(row->name);
     checkCommandOptions(options, given);
     // A folder run of no test would measure nothing and say nothing.
-    if (options.command == Options::Command::Measure && options.tests == 0 &&
-        options.source != Options::Source::Search)
+    if (options.command == Options::Command::Measure && options.tests == 0 && options.source != Options::Source::Search)
         throw UsageError(core::texts::UsageOnlyWith, {"--tests 0", "--search"});
     if (options.curveFormat != Options::CurveFormat::FromName && options.curvePath.empty())
         throw UsageError(core::texts::UsageOnlyWith, {"--curve-format", "--curve"});
@@ -592,8 +749,8 @@ namespace {
 // Columns of text on a terminal line: UTF-8 continuation bytes take none.
 std::size_t columns(const std::string& text)
 {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string in(const core::Text& text, core::Language language)
@@ -642,8 +799,8 @@ std::string optionList(HelpSection section, core::Language language)
     for (const OptionRow& row : optionRows) {
         if (row.section != section)
             continue;
-        const std::string label = (row.shortName ? std::string(row.shortName) + ", " : std::string()) +
-                                  withValue(row, language);
+        const std::string label =
+            (row.shortName ? std::string(row.shortName) + ", " : std::string()) + withValue(row, language);
         out += "  " + label;
         if (columns(label) < nameWidth)
             out += std::string(nameWidth - columns(label), ' ');
@@ -708,7 +865,8 @@ jusqu'à leur fin, ou jusqu'à la taille listée si elle vient avant, par blocs
 de 8192 octets, après avoir vidé leur cache, et chronométrés à la milliseconde.
 Vitesse = octets lus / ms, affichée en Ko / s ; le facteur X est vitesse / 150.
 
-)" + "Fichiers de test :\n" + optionList(HelpSection::TestFiles, core::French) +
+)" + "Fichiers de test :\n" +
+               optionList(HelpSection::TestFiles, core::French) +
                R"(  aucun des deux  le dossier 'media' à côté du programme s'il existe, sinon
                   --search sur le point de montage du dossier courant ; la
                   sortie d'erreur dit lequel
@@ -883,7 +1041,8 @@ size they were listed with when that comes first, in 8192-byte blocks, their
 cached pages dropped first, and timed with a millisecond tick.
 Speed = total bytes read / total ms, shown in Ko / s; the X factor is speed / 150.
 
-)" + "Test files:\n" + optionList(HelpSection::TestFiles, core::English) +
+)" + "Test files:\n" +
+           optionList(HelpSection::TestFiles, core::English) +
            R"(  neither         the folder 'media' beside the program when there is one,
                   else --search on the mount point of the current folder;
                   standard error says which

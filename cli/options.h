@@ -17,9 +17,9 @@ struct Options {
     enum class Source { Default, Folder, Search };
 
     Source source = Source::Default;
-    std::string path; // the folder to measure or the place to search; exact bytes
-    int tests = 1;    // tests in a row; 0 with a search only searches
-    int language = 1; // 1 French, 2 English (the language table's columns)
+    std::string path;           // the folder to measure or the place to search; exact bytes
+    int tests = 1;              // tests in a row; 0 with a search only searches
+    int language = 1;           // 1 French, 2 English (the language table's columns)
     bool languageGiven = false; // --lang given; else the saved choice, else the locale's
     bool json = false;
     std::string curvePath; // --curve: where the read curves go, "-" for standard output; empty when not asked
@@ -43,9 +43,9 @@ struct Options {
     // What is done with the kept results instead of a measurement.
     enum class Command { Measure, History, Show, Compare, Export, Forget, ForgetAll };
     Command command = Command::Measure;
-    std::string place;              // --place: --history and --export narrowed to one volume or drive
-    std::vector<std::int64_t> ids;  // --show, --compare, --forget
-    std::string exportPath;         // --export
+    std::string place;             // --place: --history and --export narrowed to one volume or drive
+    std::vector<std::int64_t> ids; // --show, --compare, --forget
+    std::string exportPath;        // --export
 
     // --surface PATH: the surface scan of the medium under PATH, instead of the measurement;
     // --retries N of each unreadable block, --map FILE its GNU ddrescue map, resumed from.

@@ -125,8 +125,8 @@ Session::Session(const Options& options, char decimalSeparator, Services service
                  StatusLine statusLine, bool utf8Terminal)
     : m_options(options), m_separator(decimalSeparator), m_services(std::move(services)),
       m_out(options.curvePath == "-" ? err : out), m_err(err), m_plotOut(out), m_statusLine(statusLine),
-      m_utf8Terminal(utf8Terminal && options.curvePath != "-"), m_measurement(m_services.lister, m_services.reader, m_services.clock),
-      m_search(m_services.lister)
+      m_utf8Terminal(utf8Terminal && options.curvePath != "-"),
+      m_measurement(m_services.lister, m_services.reader, m_services.clock), m_search(m_services.lister)
 {
 }
 
@@ -342,8 +342,8 @@ bool Session::writeCurve()
         m_err << core::say(core::texts::NoCurveWritten, language(), {where}) << '\n';
         return true;
     }
-    const std::string content = curveIsCsv(m_options) ? core::curveCsv(curves)
-                                    : curveSvg(curves, m_options.language, m_separator);
+    const std::string content =
+        curveIsCsv(m_options) ? core::curveCsv(curves) : curveSvg(curves, m_options.language, m_separator);
     if (path == "-") {
         m_plotOut << content;
         m_plotOut.flush();
@@ -369,8 +369,8 @@ std::string Session::jsonDocument() const
         json.value(m_search.FoundMask);
         json.key("outcome");
         json.value(m_search.FoundMask == core::AllClassesFound ? "all_found"
-                   : m_search.FoundMask == 0                    ? "none_found"
-                                                                : "some_missing");
+                   : m_search.FoundMask == 0                   ? "none_found"
+                                                               : "some_missing");
         json.key("message");
         json.value(core::say(m_search.FoundMask == core::AllClassesFound ? core::texts::AllFilesFound
                                                                          : core::texts::SomeFilesMissing,
@@ -532,8 +532,8 @@ void Session::clearStatusLine()
 
 void Session::drawStatusLine(const std::string& text)
 {
-    const auto columns = static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const auto columns = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     m_err << '\r';
     if (m_statusLine == StatusLine::Escapes)
         m_err << "\033[K" << text;

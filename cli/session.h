@@ -112,7 +112,7 @@ private:
     core::FileSearch m_search;
     core::TestFilesSlots m_picks;
     std::vector<core::RunReport> m_tests; // test n° i + 1 at i
-    bool m_keepTold = false; // the store's trouble is told once
+    bool m_keepTold = false;              // the store's trouble is told once
     bool m_statusLineShown = false;
     int m_lastPercent = -1;
     std::uint32_t m_lastFolderDraw = 0; // ms tick

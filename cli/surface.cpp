@@ -13,9 +13,9 @@
 #include "core/filetest.h"
 #include "core/surfacereport.h"
 #include "platform/medium.h"
-#include "platform/surfacesource.h"
 #include "platform/offthread.h"
 #include "platform/outputfile.h"
+#include "platform/surfacesource.h"
 #include "platform/tickclock.h"
 
 #include <sys/stat.h>
@@ -152,9 +152,9 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
     if (result.spinUpNs)
         text << core::say(core::texts::SurfaceSpinUp, language, {std::to_string(*result.spinUpNs / 1'000'000)}) << '\n';
     if (result.endedBy)
-        text << terminalText(
-                    core::say(core::texts::SurfaceMediumGone, language,
-                              {core::say(core::texts::FailureAndPath, language, {errorText(result.endedBy->text, language), result.endedBy->path})}))
+        text << terminalText(core::say(core::texts::SurfaceMediumGone, language,
+                                       {core::say(core::texts::FailureAndPath, language,
+                                                  {errorText(result.endedBy->text, language), result.endedBy->path})}))
              << '\n';
     text << core::say(core::texts::SurfaceBuckets, language) << '\n';
     for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
@@ -307,8 +307,7 @@ int runSurface(const Options& options, core::Language language, char separator, 
                StatusLine statusLine, const std::function<core::KeepOutcome(core::StoredResult&)>& keep)
 {
     if (!options.surface) {
-        err << "kalderyn-cli: " << core::say(core::texts::SurfaceOptionsAlone, language) << '\n'
-            << usageText(language);
+        err << "kalderyn-cli: " << core::say(core::texts::SurfaceOptionsAlone, language) << '\n' << usageText(language);
         return ExitBadArguments;
     }
     // Ctrl-C, SIGTERM or SIGHUP stops the scan at its next read, and the map and what was
@@ -400,9 +399,8 @@ int runSurface(const Options& options, core::Language language, char separator, 
         err << terminalText(std::string(core::say(core::texts::SurfaceFilesNotLooked, language))) << '\n';
     }
     if (options.save && keep && !filesNotLooked) {
-        if (std::optional<core::StoredResult> stored =
-                core::keptSurfaceScan(result, risk, medium.drive, medium.volume, medium.memory,
-                                      core::Program::CommandLine)) {
+        if (std::optional<core::StoredResult> stored = core::keptSurfaceScan(
+                result, risk, medium.drive, medium.volume, medium.memory, core::Program::CommandLine)) {
             const core::KeepOutcome outcome = keep(*stored);
             textOut.flush();
             err << keepOutcomeText(outcome, language);

@@ -30,7 +30,6 @@ int axisDecimals(const std::vector<double>& ticks)
     return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
 }
 
-
 bool curveOnDevice(const std::vector<FileCurve>& curves)
 {
     bool any = false;
@@ -247,7 +246,9 @@ std::string clippedText(std::size_t count, double scale, int language)
     if (count == 0)
         return {};
     const std::string limit = groupedText(scale, 0, '.', language) + "\u00a0Ko / s";
-    return fill(say(forCount(texts::CurveClipped, count, static_cast<Language>(language)), static_cast<Language>(language)), {std::to_string(count), limit});
+    return fill(
+        say(forCount(texts::CurveClipped, count, static_cast<Language>(language)), static_cast<Language>(language)),
+        {std::to_string(count), limit});
 }
 
 std::string groupedText(double number, int decimals, char separator, int language)
@@ -312,7 +313,8 @@ std::string curveDescription(const std::vector<FileCurve>& curves, int language,
         return curveText(CurveText::NoCurve, language);
     const auto speed = [](double value) { return std::to_string(std::llround(value)) + "\u00a0Ko / s"; };
     const auto mo = [&](double bytes) { return decimalText(bytes / BytesPerMo, 1, decimalSeparator); };
-    return say(summary->onDevice ? texts::CurveDescriptionOnMedium : texts::CurveDescriptionOfBytesRead, static_cast<Language>(language),
+    return say(summary->onDevice ? texts::CurveDescriptionOnMedium : texts::CurveDescriptionOfBytesRead,
+               static_cast<Language>(language),
                {speed(summary->lowest), speed(summary->mean), speed(summary->highest), mo(summary->slowestFrom),
                 mo(summary->slowestTo)});
 }
@@ -327,17 +329,16 @@ std::string curveCsv(const std::vector<std::vector<FileCurve>>& tests)
             for (std::size_t i = 0; i < curve.samples.size(); ++i) {
                 const CurveSample& sample = curve.samples[i];
                 const std::uint64_t position = onDevice ? *sample.device : curve.runOffset + sample.offset;
-                out += std::to_string(test + 1) + "," + csvField(curve.path) + "," +
-                       std::to_string(sample.offset) +
+                out += std::to_string(test + 1) + "," + csvField(curve.path) + "," + std::to_string(sample.offset) +
                        "," + (sample.device ? std::to_string(*sample.device) : std::string()) + "," +
-                       std::to_string(sample.ns) + "," + decimalText(static_cast<double>(position) / BytesPerMo, 6, '.') +
-                       ",";
+                       std::to_string(sample.ns) + "," +
+                       decimalText(static_cast<double>(position) / BytesPerMo, 6, '.') + ",";
                 if (i > 0) {
                     const CurveSample& before = curve.samples[i - 1];
                     const std::uint64_t ns = sample.ns - before.ns;
                     if (ns != 0 && sample.offset > before.offset)
-                        out += decimalText(static_cast<double>(sample.offset - before.offset) * 1e6 / static_cast<double>(ns),
-                                     3, '.');
+                        out += decimalText(
+                            static_cast<double>(sample.offset - before.offset) * 1e6 / static_cast<double>(ns), 3, '.');
                 }
                 out += "\r\n";
             }

@@ -19,8 +19,8 @@ inline constexpr double BytesPerMo = 1'000'000.0;
 
 // The bytes read between two samples of one file.
 struct CurveSegment {
-    std::size_t file = 0;     // index in the run's curves
-    double from = 0, to = 0;  // position, bytes: on the device, or bytes of the run read (see curveOnDevice)
+    std::size_t file = 0;      // index in the run's curves
+    double from = 0, to = 0;   // position, bytes: on the device, or bytes of the run read (see curveOnDevice)
     std::uint64_t runFrom = 0; // bytes of the run read before the segment
     std::uint64_t bytes = 0;
     std::uint64_t ns = 0;
@@ -58,10 +58,10 @@ inline constexpr double PlotSpreadFactor = 16;
 struct CurvePlotData {
     std::vector<std::vector<CurveSegment>> tests;
     bool onDevice = false;
-    bool spreadOut = false; // the places are known but too far apart to be drawn as such
-    bool any = false;                  // some segment was timed
+    bool spreadOut = false;                   // the places are known but too far apart to be drawn as such
+    bool any = false;                         // some segment was timed
     double lowPosition = 0, highPosition = 0; // bytes
-    double highSpeed = 0;              // bytes per ms
+    double highSpeed = 0;                     // bytes per ms
 };
 CurvePlotData curvePlotData(const std::vector<std::vector<FileCurve>>& tests);
 

@@ -70,8 +70,8 @@ public:
 
 struct ScanOptions {
     ScanMode mode = ScanMode::quick;
-    std::size_t quickZones = 100;             // zones of a quick scan
-    std::uint64_t zoneBytes = 1024 * 1024;     // at most, per zone
+    std::size_t quickZones = 100;          // zones of a quick scan
+    std::uint64_t zoneBytes = 1024 * 1024; // at most, per zone
     // Per read: large enough that the system splits it into several requests to the drive,
     // which then reads on from one to the next without waiting for the program.
     std::uint64_t chunkBytes = 512 * 1024;
@@ -102,16 +102,16 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
 
 // The access time: one block at random places, each right after a read at least a jump
 // away; then back and forth a third of the medium apart, and between its ends.
-AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOptions& options,
-                       std::stop_token stop = {}, DriveTestListener* listener = nullptr);
+AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOptions& options, std::stop_token stop = {},
+                       DriveTestListener* listener = nullptr);
 
 // The tests asked on a medium opened for them, into report: the scan, then the access
 // test. A stop request or a read error ends them where they are; a test not begun then
 // is an empty result marked cut. A read error that comes before any zone or read was
 // measured is thrown as the IoError it is, as when the medium cannot be read at all.
-void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest& request,
-                   DriveTestListener& listener, std::stop_token stop, DriveTestReport& report,
-                   const ScanOptions& scanOptions = {}, const AccessOptions& accessOptions = {});
+void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest& request, DriveTestListener& listener,
+                   std::stop_token stop, DriveTestReport& report, const ScanOptions& scanOptions = {},
+                   const AccessOptions& accessOptions = {});
 
 ScanFigures scanFigures(const std::vector<ScanPoint>& points);
 
@@ -129,7 +129,7 @@ struct PatternFit {
     RatePattern pattern = RatePattern::unknown;
     double fit = 0; // 1 less the root mean square of the relative differences, 0 at worst
     double cavError = 0, clvError = 0, zonedError = 0; // those differences, each model
-    std::size_t steps = 0; // of the zoned fit
+    std::size_t steps = 0;                             // of the zoned fit
 };
 
 // The pattern the speeds follow across the medium (positions over mediumBytes): flat,

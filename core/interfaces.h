@@ -27,9 +27,9 @@ enum Attribute : std::uint32_t {
 inline constexpr std::uint32_t faAnyFile = 63;
 
 struct DirEntry {
-    std::string name;        // without folder; exact bytes
-    std::uint64_t size = 0;  // bytes
-    std::uint32_t attr = 0;  // Attribute bits
+    std::string name;       // without folder; exact bytes
+    std::uint64_t size = 0; // bytes
+    std::uint32_t attr = 0; // Attribute bits
 };
 
 // Lists the entries named by a search mask: "<folder>/*.*" lists the whole folder,
@@ -99,13 +99,13 @@ public:
 // One file of a run, as it was timed.
 struct FileTiming {
     std::string path;
-    std::uint64_t bytes = 0;       // bytes actually read, never more than listedBytes
+    std::uint64_t bytes = 0; // bytes actually read, never more than listedBytes
     std::uint32_t ms = 0;
     bool cacheDropped = false;
     std::uint64_t listedBytes = 0; // the size the file was listed with
-    std::uint64_t ns = 0;    // the same interval as ms, from the clock the tick comes from
-    std::uint64_t cpuNs = 0; // processor time the process used meanwhile
-    bool cacheKnown = true;  // whether cacheDropped could be checked (OpenFile::cacheKnown)
+    std::uint64_t ns = 0;          // the same interval as ms, from the clock the tick comes from
+    std::uint64_t cpuNs = 0;       // processor time the process used meanwhile
+    bool cacheKnown = true;        // whether cacheDropped could be checked (OpenFile::cacheKnown)
 };
 
 // One point of a file's read curve.

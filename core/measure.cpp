@@ -109,7 +109,8 @@ std::uint32_t Measurement::timeFile(const std::string& path, std::uint64_t liste
     const ClockReading start = m_clock.reading();
     if (target) {
         const std::uint64_t strideBytes = std::uint64_t{target->strideBlocks} * ReadBlockSize;
-        target->curve.samples.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(listedSize / strideBytes + 2, 4 * CurveSampleTarget)));
+        target->curve.samples.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(listedSize / strideBytes + 2, 4 * CurveSampleTarget)));
         sample(0, 0);
     }
     std::uint64_t bytesRead = 0;

@@ -28,11 +28,11 @@ std::size_t curveStrideBlocks(std::uint64_t plannedBytes);
 
 // Outcome of a run over the test files.
 struct RunResult {
-    std::uint64_t bytes = 0; // total of the bytes actually read
-    std::uint64_t ms = 0;    // total of the per-file times
-    std::int64_t speed = 0;  // bytes per ms ("Ko / s"); meaningful only when timed()
-    std::uint64_t ns = 0;    // total of the per-file times in nanoseconds
-    std::uint64_t cpuNs = 0; // processor time used while the files were timed
+    std::uint64_t bytes = 0;       // total of the bytes actually read
+    std::uint64_t ms = 0;          // total of the per-file times
+    std::int64_t speed = 0;        // bytes per ms ("Ko / s"); meaningful only when timed()
+    std::uint64_t ns = 0;          // total of the per-file times in nanoseconds
+    std::uint64_t cpuNs = 0;       // processor time used while the files were timed
     std::vector<FileCurve> curves; // one per file timed, in reading order
 
     // A speed exists only when bytes were read in a measurable time: false when
@@ -94,8 +94,7 @@ private:
         std::size_t strideBlocks; // blocks between two samples
         RunListener& listener;
     };
-    std::uint32_t timeFile(const std::string& path, std::uint64_t listedSize, FileTiming* timing,
-                           CurveTarget* target);
+    std::uint32_t timeFile(const std::string& path, std::uint64_t listedSize, FileTiming* timing, CurveTarget* target);
     // Times one file into the run's sums and reports it.
     void timeInto(RunResult& result, const std::string& path, std::uint64_t listedSize, std::size_t strideBlocks,
                   RunListener& listener);

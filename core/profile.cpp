@@ -104,7 +104,8 @@ std::vector<Line> splitLines(std::string_view text)
                 // first again gives back the same line (blanks after a value cannot
                 // be told from those before it once the value is gone).
                 if (line.valueBegin == last) {
-                    while (line.valueBegin < line.end && isBlank(text[line.valueBegin]) && text[line.valueBegin] != '\r')
+                    while (line.valueBegin < line.end && isBlank(text[line.valueBegin]) &&
+                           text[line.valueBegin] != '\r')
                         ++line.valueBegin;
                     line.valueEnd = line.valueBegin;
                 }

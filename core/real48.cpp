@@ -105,8 +105,8 @@ long double parseFloat(const std::string& text, char decimalSeparator)
     }
     // Only digits, one separator and an exponent: no "inf", "nan", hexadecimal or
     // a separator of another locale.
-    if (number.empty() || number.find_first_not_of("0123456789eE+-" + std::string(1, decimalSeparator)) !=
-                              std::string::npos)
+    if (number.empty() ||
+        number.find_first_not_of("0123456789eE+-" + std::string(1, decimalSeparator)) != std::string::npos)
         notANumber(text);
     if (decimalSeparator != '.')
         std::replace(number.begin(), number.end(), decimalSeparator, '.');

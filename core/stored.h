@@ -119,8 +119,8 @@ struct StoredResult {
     int testNumber = 1;               // in its session
     std::vector<Caveat> caveats;
     std::vector<StoredFile> files;
-    std::optional<StoredAccess> access; // an access test's figures; its speed and factor stay 0 and empty
-    std::optional<StoredScan> scan;     // a drive scan's figures beside its average
+    std::optional<StoredAccess> access;   // an access test's figures; its speed and factor stay 0 and empty
+    std::optional<StoredScan> scan;       // a drive scan's figures beside its average
     std::optional<StoredSurface> surface; // a surface scan's verdict, map, areas and files at risk
 
     // Where the result comes from, for a list grouped by place: the drive's name,

@@ -18,10 +18,10 @@ namespace kalderyn::core {
 
 struct SurfaceMedium {
     std::unique_ptr<BlockReader> reader;
-    std::string device;        // the node read, or whose volume's files are read
-    std::string volume;        // its mount point; empty when it is not mounted
-    std::string deviceRefused; // the system's message when the files are read instead
-    DriveIdentity drive;       // the drive that holds the medium, as the drive tests name it
+    std::string device;                 // the node read, or whose volume's files are read
+    std::string volume;                 // its mount point; empty when it is not mounted
+    std::string deviceRefused;          // the system's message when the files are read instead
+    DriveIdentity drive;                // the drive that holds the medium, as the drive tests name it
     std::optional<MemoryMedium> memory; // what serves the medium from memory, when the kernel does
 };
 

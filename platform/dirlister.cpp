@@ -68,10 +68,10 @@ bool isDotOrDotDot(const std::string& name)
 struct DosAttributes {
     enum class Source { None, FatIoctl, Xattr };
     Source source = Source::None;
-    std::string folder; // with its separator, for the extended attributes
+    std::string folder;        // with its separator, for the extended attributes
     bool xattrAnswered = true; // false once the volume has said it keeps none
 
-    static constexpr long MsdosMagic = 0x4d44;   // vfat, msdos
+    static constexpr long MsdosMagic = 0x4d44;     // vfat, msdos
     static constexpr long Ntfs3Magic = 0x7366746e; // the kernel's ntfs3
     static constexpr long NtfsMagic = 0x5346544e;  // the older kernel ntfs
     static constexpr long FuseMagic = 0x65735546;  // ntfs-3g is a FUSE file system
@@ -247,7 +247,8 @@ std::vector<core::DirEntry> listIn(const std::string& mask, bool wholeFolder, Mo
         if (!d)
             break; // end of the folder, or a read error: what was listed stands
         core::DirEntry entry;
-        if ((d->d_type == DT_DIR || d->d_type == DT_UNKNOWN) && !where.empty() && mounts.isMountPoint(where, d->d_name, major(folderStat.st_dev), minor(folderStat.st_dev))) {
+        if ((d->d_type == DT_DIR || d->d_type == DT_UNKNOWN) && !where.empty() &&
+            mounts.isMountPoint(where, d->d_name, major(folderStat.st_dev), minor(folderStat.st_dev))) {
             describeMountPoint(d->d_name, entry);
             entries.push_back(std::move(entry));
         } else if (describe(handle.fd(), folderStat.st_dev, d->d_name, d->d_type, entry, dos)) {

@@ -137,7 +137,10 @@ public:
 
     bool cacheDropped() const override { return m_dropped; }
     bool cacheKnown() const override { return m_known; }
-    std::vector<core::FileExtent> extents() override { return m_fd < 0 ? std::vector<core::FileExtent>{} : fileExtents(m_fd); }
+    std::vector<core::FileExtent> extents() override
+    {
+        return m_fd < 0 ? std::vector<core::FileExtent>{} : fileExtents(m_fd);
+    }
     void setCacheDropped(bool dropped, bool known)
     {
         m_dropped = dropped;

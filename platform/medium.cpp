@@ -32,8 +32,8 @@
 #include <exception>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 

@@ -19,12 +19,12 @@ std::string mountPointOf(const std::string& path);
 
 // One line of the kernel's mount table (/proc/self/mountinfo), its names unescaped.
 struct MountEntry {
-    std::string mountId;    // unique while mounted; a new mount at the same place gets another
+    std::string mountId;           // unique while mounted; a new mount at the same place gets another
     unsigned major = 0, minor = 0; // st_dev of the files on it
-    std::string root;       // the folder of its file system mounted here ("/" for the whole)
+    std::string root;              // the folder of its file system mounted here ("/" for the whole)
     std::string mountPoint;
-    std::string fsType;     // "ext4", "fuse.sshfs"
-    std::string source;     // "/dev/sda1", "server:/export", "//server/share"
+    std::string fsType; // "ext4", "fuse.sshfs"
+    std::string source; // "/dev/sda1", "server:/export", "//server/share"
 };
 
 // The lines of a mount table in its order (a later mount at a place hides an earlier

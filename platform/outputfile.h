@@ -9,7 +9,8 @@
 namespace kalderyn::platform {
 
 // The French texts of the refusals that are not a system's error.
-inline constexpr const char* OutputIsLinkText = "Le fichier est un lien vers le fichier d'un autre : il n'est pas écrit";
+inline constexpr const char* OutputIsLinkText =
+    "Le fichier est un lien vers le fichier d'un autre : il n'est pas écrit";
 inline constexpr const char* OutputDanglingLinkText = "Le fichier est un lien qui ne mène à rien : il n'est pas écrit";
 inline constexpr const char* OutputDescriptorText =
     "Le fichier est un fichier ouvert de ce programme (/proc) : il n'est pas écrit ; - écrit sur la sortie standard";

@@ -14,16 +14,16 @@ namespace kalderyn::platform {
 // Why a file was not replaced; the file is then as it was, and nothing is left beside it.
 struct ReplaceFailure {
     enum Kind {
-        System,     // a system call failed: error holds its errno (ENOSPC, EIO, EACCES...)
-        Link,       // a link to a regular file of another owner than the link's
+        System,       // a system call failed: error holds its errno (ENOSPC, EIO, EACCES...)
+        Link,         // a link to a regular file of another owner than the link's
         DanglingLink, // a link that leads to nothing
-        Descriptor, // a link in /proc (/proc/self/fd/1, /dev/stdout): an open file of
-                    // this program, which replacing would take from under it
-        Folder,     // a folder in the file's place, or at the end of a link
-        NotRegular, // a FIFO, a socket, a device in the file's place, or at the end of a link
-        ReadOnly,   // the file's mode has no write bit (refused even to root), or this
-                    // user may not write it
-        TooLarge,   // the old file passes the limit given, or the maker refused
+        Descriptor,   // a link in /proc (/proc/self/fd/1, /dev/stdout): an open file of
+                      // this program, which replacing would take from under it
+        Folder,       // a folder in the file's place, or at the end of a link
+        NotRegular,   // a FIFO, a socket, a device in the file's place, or at the end of a link
+        ReadOnly,     // the file's mode has no write bit (refused even to root), or this
+                      // user may not write it
+        TooLarge,     // the old file passes the limit given, or the maker refused
     };
     Kind kind = System;
     int error = 0;

@@ -30,6 +30,8 @@ test_packages=(
     qt6-translations-l10n xvfb xauth x11-utils
     libfuse3-dev fuse3 dosfstools mtools erofs-utils
     zsh fish python3 python3-jsonschema
+    # scripts/format.sh --check, a test: the sources' layout
+    clang-format
     # bench/mountinfo.sh's other reader of the mount table
     libmount-dev
     # ddrescuelog checks the surface scan's maps, ddrescue writes one to resume from

@@ -16,13 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/wait.h>
 #include <sys/sysmacros.h>
-#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -406,8 +406,8 @@ TEST(CliRunDevice, ShowsWhereTheBytesCameFrom)
             EXPECT_LT(file["allocated_bytes"].toInteger(), 1 << 20);
             const Outcome text = runCli({"--folder", q(folder)});
             EXPECT_EQ(text.status, 0) << text.err.toStdString();
-            EXPECT_TRUE(text.out.contains(QByteArray::fromStdString(
-                "Ce n'est pas la vitesse du lecteur : le fichier " + path + " est surtout fait de trous")))
+            EXPECT_TRUE(text.out.contains(QByteArray::fromStdString("Ce n'est pas la vitesse du lecteur : le fichier " +
+                                                                    path + " est surtout fait de trous")))
                 << text.out.toStdString();
             break;
         }
@@ -440,7 +440,11 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         {"unknown language", {"--lang", "de"}, 2, nullptr, "Usage : kalderyn-cli"},
         {"folder and search", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr, "Usage : kalderyn-cli"},
         {"empty folder path", {"--folder="}, 2, nullptr, "Usage : kalderyn-cli"},
-        {"a folder run of no test", {"--folder", q(s_folder), "--tests", "0"}, 2, nullptr, "--tests 0 ne va qu'avec --search"},
+        {"a folder run of no test",
+         {"--folder", q(s_folder), "--tests", "0"},
+         2,
+         nullptr,
+         "--tests 0 ne va qu'avec --search"},
         {"no test without a search", {"--tests=0"}, 2, nullptr, "--tests 0 ne va qu'avec --search"},
         {"version", {"--version"}, 0, "kalderyn-cli " KALDERYN_VERSION "\n", ""},
         {"help", {"--help"}, 0, "path_bytes", ""},
@@ -457,11 +461,7 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
          1,
          nullptr,
          "Trop de niveaux de liens symboliques : "},
-        {"a link loop in the folder",
-         {"--folder", q(s_loops)},
-         1,
-         nullptr,
-         "Trop de niveaux de liens symboliques : "},
+        {"a link loop in the folder", {"--folder", q(s_loops)}, 1, nullptr, "Trop de niveaux de liens symboliques : "},
         // Empty files read in some milliseconds are nothing to read, not 0 Ko / s.
         {"folder of empty files", {"--folder", q(s_empties)}, 3, "", "Aucun octet n'a pu être lu", "Ko / s"},
         {"folder of empty files, json", {"--json", "--folder", q(s_empties)}, 3, "\"timed\": false", "Aucun octet"},
@@ -469,13 +469,19 @@ TEST_F(CliRun, ArgumentsAndFailuresGiveTheirExitStatus)
         // and what --help says.
         {"sub-folder in the folder, json", {"--json", "--folder", q(s_nested)}, 1, nullptr, "/inner"},
         {"sub-folder in the folder", {"--folder", q(s_nested)}, 1, "", "Acc\xC3\xA8s au fichier refus\xC3\xA9"},
-        {"help on a sub-folder", {"--help", "--lang", "en"}, 0,
+        {"help on a sub-folder",
+         {"--help", "--lang", "en"},
+         0,
          "a sub-folder cannot be read as a file and ends the run with\n"
-         "                  \"File access denied\" and exit status 1", ""},
-        {"help on a sub-folder, French", {"--help"}, 0,
+         "                  \"File access denied\" and exit status 1",
+         ""},
+        {"help on a sub-folder, French",
+         {"--help"},
+         0,
          "un sous-dossier ne peut \xC3\xAAtre lu\n"
          "                  comme un fichier et termine la mesure par \xC2\xAB Acc\xC3\xA8s au fichier\n"
-         "                  refus\xC3\xA9 \xC2\xBB et le code de sortie 1", ""},
+         "                  refus\xC3\xA9 \xC2\xBB et le code de sortie 1",
+         ""},
         {"search only",
          {"--search", q(s_tree), "--tests", "0"},
          0,
@@ -520,28 +526,43 @@ TEST_F(CliRun, FollowsTheUsualHabitsOfACommandLine)
         {"-V is --version", {"-V"}, 0, "kalderyn-cli " KALDERYN_VERSION "\n", ""},
         {"--help lists -h and -V", {"--help", "--lang", "en"}, 0, "  -h, --help      this text\n  -V, --version", ""},
         {"-- at the end", {"--lang", "en", "--search", q(s_tree), "--tests", "0", "--"}, 0, "File from 5 Mo", ""},
-        {"an option after -- is an argument", {"--folder", q(s_folder), "--", "--json"}, 2, nullptr,
+        {"an option after -- is an argument",
+         {"--folder", q(s_folder), "--", "--json"},
+         2,
+         nullptr,
          "argument inattendu '--json'"},
         {"--help after -- is an argument", {"--", "--help"}, 2, nullptr, "argument inattendu '--help'"},
         {"a second -- is an argument", {"--", "--"}, 2, nullptr, "argument inattendu '--'"},
         {"a value may start with -", {"--folder", "-nowhere"}, 1, nullptr, "introuvable : -nowhere"},
         {"--json twice", {"--json", "--json", "--folder", q(s_folder)}, 2, nullptr, "--json donné deux fois"},
-        {"--tests twice", {"--tests", "1", "--tests=2", "--folder", q(s_folder)}, 2, nullptr,
+        {"--tests twice",
+         {"--tests", "1", "--tests=2", "--folder", q(s_folder)},
+         2,
+         nullptr,
          "--tests donné deux fois"},
         {"--lang twice, same value", {"--lang", "en", "--lang=en"}, 2, nullptr, "--lang given twice"},
         {"--folder twice", {"--folder", q(s_folder), "--folder", q(s_folder)}, 2, nullptr, "--folder donné deux fois"},
         {"--curve twice", {"--curve", "a.svg", "--curve", "b.svg"}, 2, nullptr, "--curve donné deux fois"},
-        {"--search after --folder", {"--folder", q(s_folder), "--search", q(s_tree)}, 2, nullptr,
+        {"--search after --folder",
+         {"--folder", q(s_folder), "--search", q(s_tree)},
+         2,
+         nullptr,
          "--search ne va pas avec --folder"},
         {"-V then --version: the first ends the reading", {"-V", "--version"}, 0, "kalderyn-cli ", ""},
         {"a flag given a value", {"--json=yes"}, 2, nullptr, "--json ne prend pas de valeur"},
         {"an unknown short option", {"-x"}, 2, nullptr, "option inconnue '-x'"},
         // A word that starts with -- is an option, never a value.
         {"a value never starts with --", {"--folder", "--json"}, 2, nullptr, "--folder : il manque REP"},
-        {"--scan's PATH given by --access", {"--scan", "quick", "--access", q(s_dir->path().toStdString() + "/none")},
-         1, nullptr, "introuvable"},
+        {"--scan's PATH given by --access",
+         {"--scan", "quick", "--access", q(s_dir->path().toStdString() + "/none")},
+         1,
+         nullptr,
+         "introuvable"},
         {"--scan with a mode and no PATH", {"--scan", "quick", "--lang", "en"}, 2, nullptr, "--scan: PATH is missing"},
-        {"--scan with a mode that is not one", {"--scan", "bogus", "/tmp"}, 2, nullptr,
+        {"--scan with a mode that is not one",
+         {"--scan", "bogus", "/tmp"},
+         2,
+         nullptr,
          "'bogus' n'est pas un mode de --scan : quick ou full"},
         {"--scan=PATH", {"--scan=" + q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
         {"--scan=MODE PATH", {"--scan=full", q(s_dir->path().toStdString() + "/none")}, 1, nullptr, "introuvable"},
@@ -586,34 +607,79 @@ TEST_F(CliRun, WritesForTheTerminalAndTheLocaleInForce)
         QStringList environment;
         bool terminal;
         QStringList args;
-        std::vector<QByteArray> has;   // in standard output (and standard error on a terminal)
+        std::vector<QByteArray> has; // in standard output (and standard error on a terminal)
         std::vector<QByteArray> lacks;
     } cases[] = {
-        {"a terminal: the status line is cleared with ESC [ K", {"TERM=xterm", "NO_COLOR"}, true, measure,
-         {"\r\x1b[K", "Test n\xC2\xB0 1"}, {}},
+        {"a terminal: the status line is cleared with ESC [ K",
+         {"TERM=xterm", "NO_COLOR"},
+         true,
+         measure,
+         {"\r\x1b[K", "Test n\xC2\xB0 1"},
+         {}},
         {"NO_COLOR empty counts as unset", {"TERM=xterm", "NO_COLOR="}, true, measure, {"\r\x1b[K"}, {}},
-        {"TERM=dumb: blanks instead", {"TERM=dumb", "NO_COLOR"}, true, measure, {"Veuillez patienter", "\r "}, {escape}},
+        {"TERM=dumb: blanks instead",
+         {"TERM=dumb", "NO_COLOR"},
+         true,
+         measure,
+         {"Veuillez patienter", "\r "},
+         {escape}},
         {"TERM unset", {"TERM", "NO_COLOR"}, true, measure, {"Veuillez patienter"}, {escape}},
         {"NO_COLOR", {"TERM=xterm", "NO_COLOR=1"}, true, search, {"Fichier de 200 Ko"}, {escape}},
-        {"not a terminal: no status line", {"TERM=xterm", "NO_COLOR"}, false, measure, {"Test n\xC2\xB0 1"},
+        {"not a terminal: no status line",
+         {"TERM=xterm", "NO_COLOR"},
+         false,
+         measure,
+         {"Test n\xC2\xB0 1"},
          {escape, "\r", "Veuillez"}},
-        {"LANG=C: ASCII", {"LC_ALL", "LANG=C"}, false, search,
-         {"Fichier de 500 Ko a 1 Mo : pas trouve\n", "Certains fichiers n'ont pu etre trouves"}, {"\xC3", "\xC2"}},
+        {"LANG=C: ASCII",
+         {"LC_ALL", "LANG=C"},
+         false,
+         search,
+         {"Fichier de 500 Ko a 1 Mo : pas trouve\n", "Certains fichiers n'ont pu etre trouves"},
+         {"\xC3", "\xC2"}},
         {"LANG=C: the degree sign", {"LC_ALL", "LANG=C"}, false, measure, {"Test no 1"}, {"\xC3", "\xC2"}},
-        {"LANG=C: an error", {"LC_ALL", "LANG=C"}, false, {"--folder", "/nowhere"}, {"Chemin d'acces introuvable"},
+        {"LANG=C: an error",
+         {"LC_ALL", "LANG=C"},
+         false,
+         {"--folder", "/nowhere"},
+         {"Chemin d'acces introuvable"},
          {"\xC3", "\xC2"}},
-        {"LANG=C: --help", {"LC_ALL", "LANG=C"}, false, {"--help"}, {"Mesure la vitesse", "jusqu'a leur fin"},
+        {"LANG=C: --help",
+         {"LC_ALL", "LANG=C"},
+         false,
+         {"--help"},
+         {"Mesure la vitesse", "jusqu'a leur fin"},
          {"\xC3", "\xC2"}},
-        {"Latin-1", {"LC_ALL", latin1, locales}, false, search,
-         {"Fichier de 500 Ko \xE0 1 Mo : pas trouv\xE9\n", "n'ont pu \xEAtre trouv\xE9s"}, {"\xC3"}},
-        {"Latin-1: the degree sign it has", {"LC_ALL", latin1, locales}, false, measure, {"Test n\xB0 1"},
+        {"Latin-1",
+         {"LC_ALL", latin1, locales},
+         false,
+         search,
+         {"Fichier de 500 Ko \xE0 1 Mo : pas trouv\xE9\n", "n'ont pu \xEAtre trouv\xE9s"},
+         {"\xC3"}},
+        {"Latin-1: the degree sign it has",
+         {"LC_ALL", latin1, locales},
+         false,
+         measure,
+         {"Test n\xB0 1"},
          {"\xC3", "\xC2"}},
-        {"Latin-1: an error", {"LC_ALL", latin1, locales}, false, {"--folder", "/nowhere"},
-         {"Chemin d'acc\xE8s introuvable"}, {"\xC3", "\xC2"}},
-        {"Latin-1: --json stays UTF-8", {"LC_ALL", latin1, locales}, false, search + QStringList{"--json"},
-         {"n'ont pu \xC3\xAAtre trouv\xC3\xA9s"}, {"\xEA"}},
-        {"Latin-1 on a terminal", {"LC_ALL", latin1, locales, "TERM=xterm", "NO_COLOR"}, true, measure,
-         {"Test n\xB0 1", "Veuillez patienter", "\r\x1b[K"}, {"\xC3"}},
+        {"Latin-1: an error",
+         {"LC_ALL", latin1, locales},
+         false,
+         {"--folder", "/nowhere"},
+         {"Chemin d'acc\xE8s introuvable"},
+         {"\xC3", "\xC2"}},
+        {"Latin-1: --json stays UTF-8",
+         {"LC_ALL", latin1, locales},
+         false,
+         search + QStringList{"--json"},
+         {"n'ont pu \xC3\xAAtre trouv\xC3\xA9s"},
+         {"\xEA"}},
+        {"Latin-1 on a terminal",
+         {"LC_ALL", latin1, locales, "TERM=xterm", "NO_COLOR"},
+         true,
+         measure,
+         {"Test n\xB0 1", "Veuillez patienter", "\r\x1b[K"},
+         {"\xC3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -690,8 +756,8 @@ TEST_F(CliRun, SpeaksOneLanguageFromTheSavedChoiceOrTheLocale)
                        "Path not found: ", "kalderyn-cli: unknown option '--bogus'\nUsage: kalderyn-cli",
                        "Exit status:"};
     const Said french{"Fichier de 5 Mo \xC3\xA0 20 Mo : pas trouv\xC3\xA9\nCertains fichiers",
-                      "Chemin d'acc\xC3\xA8s introuvable : ", "kalderyn-cli: option inconnue '--bogus'\nUsage : kalderyn-cli",
-                      "Code de sortie :"};
+                      "Chemin d'acc\xC3\xA8s introuvable : ",
+                      "kalderyn-cli: option inconnue '--bogus'\nUsage : kalderyn-cli", "Code de sortie :"};
     // The C locale's character set is ASCII: the letters lose their accents.
     const Said frenchAscii{"Fichier de 5 Mo a 20 Mo : pas trouve\nCertains fichiers", "Chemin d'acces introuvable : ",
                            "kalderyn-cli: option inconnue '--bogus'\nUsage : kalderyn-cli", "Code de sortie :"};
@@ -701,10 +767,14 @@ TEST_F(CliRun, SpeaksOneLanguageFromTheSavedChoiceOrTheLocale)
         const char* langArgument;
         const Said& said;
     } cases[] = {
-        {"de_DE.UTF-8", nullptr, nullptr, english},     {"fr_FR.UTF-8", nullptr, nullptr, french},
-        {"C", nullptr, nullptr, frenchAscii},           {"de_DE.UTF-8", "[KALDERYN]\nLANG=FR\n", nullptr, french},
-        {"fr_FR.UTF-8", "[KALDERYN]\nLANG=UK\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", nullptr, english},
-        {"de_DE.UTF-8", "[KALDERYN]\nLANG=uk\n", nullptr, english}, {"C", "[KALDERYN]\nLANG=UK\n", "fr", frenchAscii},
+        {"de_DE.UTF-8", nullptr, nullptr, english},
+        {"fr_FR.UTF-8", nullptr, nullptr, french},
+        {"C", nullptr, nullptr, frenchAscii},
+        {"de_DE.UTF-8", "[KALDERYN]\nLANG=FR\n", nullptr, french},
+        {"fr_FR.UTF-8", "[KALDERYN]\nLANG=UK\n", nullptr, english},
+        {"C", "[KALDERYN]\nLANG=UK\n", nullptr, english},
+        {"de_DE.UTF-8", "[KALDERYN]\nLANG=uk\n", nullptr, english},
+        {"C", "[KALDERYN]\nLANG=UK\n", "fr", frenchAscii},
         {"fr_FR.UTF-8", nullptr, "en", english},
     };
     const std::string missing = s_dir->path().toStdString() + "/missing";
@@ -839,8 +909,8 @@ TEST_F(CliOverFaultFs, ADriveTestCutByAReadErrorGivesWhatWasReadBefore)
     std::vector<std::string> loops;
     for (const char* from : {"0", "4194304"}) {
         QProcess losetup;
-        losetup.start("losetup", {"--direct-io=on", "--read-only", "--offset", from, "--find", "--show",
-                                  q(faultFs.path("eio"))});
+        losetup.start("losetup",
+                      {"--direct-io=on", "--read-only", "--offset", from, "--find", "--show", q(faultFs.path("eio"))});
         if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
             break;
         loops.push_back(QString::fromUtf8(losetup.readAllStandardOutput()).trimmed().toStdString());

@@ -5,13 +5,13 @@
 #include "cli/localetext.h"
 #include "cli/session.h"
 #include "cli/terminaltext.h"
+#include "cli_support.h"
 #include "core/caveats.h"
 #include "core/curve.h"
 #include "core/errors.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakemedium.h"
-#include "cli_support.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -299,7 +299,9 @@ TEST(CliSessionJson, FilesGiveTheBytesReadAndTheirListedSizeWhereDifferent)
 TEST(CliSessionTerminal, NamesReachNeitherStreamWithTheirControls)
 {
     const std::string controls[] = {"\x1b", "\x07", "\x7f", "\xc2\x9b", "\x9b"};
-    const std::string name = "x\x1b[2J\x07y\x7fz\xc2\x9b" "31m\x9b\x0d" "E\xcc\x81\xc3\xa9";
+    const std::string name = "x\x1b[2J\x07y\x7fz\xc2\x9b"
+                             "31m\x9b\x0d"
+                             "E\xcc\x81\xc3\xa9";
     const std::string kept = "\xcc\x81\xc3\xa9"; // combining accent and a letter are no controls
 
     fakes::FakeFileSystem files;
@@ -350,7 +352,12 @@ TEST(CliTerminalText, ReplacesC0DelC1AndBrokenUtf8)
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
         // What would reverse the line or start a new one: "kr<RLO>gpj.exe" reads "...exe.jpg".
         {"kr\xe2\x80\xaegpj.exe", "kr?gpj.exe"},
-        {"a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\xe2\x80\x8e" "d\xe2\x81\xa6" "e\xe2\x81\xa9" "f\xe2\x80\xaa",
+        {"a\xe2\x80\xa8"
+         "b\xe2\x80\xa9"
+         "c\xe2\x80\x8e"
+         "d\xe2\x81\xa6"
+         "e\xe2\x81\xa9"
+         "f\xe2\x80\xaa",
          "a?b?c?d?e?f?"},
         {"R\xc3\xa9sultat\n99999 Ko\r", "R\xc3\xa9sultat?99999 Ko?"},
         {"\xe2\x81\xaa\xe2\x80\x90", "\xe2\x81\xaa\xe2\x80\x90"}, // U+206A and the hyphen U+2010 are kept
@@ -374,12 +381,11 @@ TEST(CliSessionSearch, PicksInClassOrderThenMeasuresThem)
 
     const Outcome text = runSession(options, '.', files, {100, 100});
     EXPECT_EQ(text.status, cli::ExitMeasured) << text.err;
-    EXPECT_EQ(text.out.substr(0, text.out.find("\n\n")),
-              "File from 200 Ko to 500 Ko : /d/sub/c1.bin\n"
-              "File from 500 Ko to 1 Mo : not found\n"
-              "File from 1 Mo to 5 Mo : /d/c3.bin\n"
-              "File from 5 Mo to 20 Mo : not found\n"
-              "Some files could not be found, the results will be affected");
+    EXPECT_EQ(text.out.substr(0, text.out.find("\n\n")), "File from 200 Ko to 500 Ko : /d/sub/c1.bin\n"
+                                                         "File from 500 Ko to 1 Mo : not found\n"
+                                                         "File from 1 Mo to 5 Mo : /d/c3.bin\n"
+                                                         "File from 5 Mo to 20 Mo : not found\n"
+                                                         "Some files could not be found, the results will be affected");
     // (300 + 2048) Ko in 200 ms
     EXPECT_NE(text.out.find("Result : 12022 Ko / s\n"), std::string::npos) << text.out;
 
@@ -506,11 +512,21 @@ TEST(CliSessionPrecision, JsonGivesTheExactSpeedAndWhatBoundsIt)
         // 0.4 ms then 0.7 ms: the second read crosses the one tick boundary.
         {"one tick for two files",
          {{"/m/a", 300'000, 400'000, 100'000, 303'104}, {"/m/b", 300'000, 700'000, 150'000, std::nullopt}},
-         cli::ExitMeasured, 1, 1'100'000, 545454.545, 200.0, 0.25},
+         cli::ExitMeasured,
+         1,
+         1'100'000,
+         545454.545,
+         200.0,
+         0.25},
         // No tick at all: too fast for the figure, the nanoseconds still give the speed.
         {"no tick",
          {{"/m/a", 300'000, 300'000, 10'000, 303'104}, {"/m/b", 300'000, 400'000, 10'000, std::nullopt}},
-         cli::ExitNotTimed, 0, 700'000, 857142.857, 285.714, 0.02},
+         cli::ExitNotTimed,
+         0,
+         700'000,
+         857142.857,
+         285.714,
+         0.02},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -573,9 +589,10 @@ TEST(CliSessionPrecision, TextSaysWhenTheFigureIsNotTheDrives)
                  many.push_back({"/m/f" + std::to_string(100 + i), 150'000, 10 * ms, 0, 150'000});
              return many;
          }(),
+         3'000'000, "Test n° 1\nRésultat : 15000 Ko / s\nVitesse : X 100,00\n" + uncertain},
+        {"processor time most of it",
+         {{"/m/a", 3'000'000, 2000 * ms, 1200 * ms, 3'002'368}},
          3'000'000,
-         "Test n° 1\nRésultat : 15000 Ko / s\nVitesse : X 100,00\n" + uncertain},
-        {"processor time most of it", {{"/m/a", 3'000'000, 2000 * ms, 1200 * ms, 3'002'368}}, 3'000'000,
          result + processor},
         {"half from the device", {{"/m/a", 3'000'000, 2000 * ms, 0, 3'002'368}}, 1'500'000, result + device},
         {"mostly holes", {{"/m/a", 3'000'000, 2000 * ms, 0, 4096}}, 4096, result + holes},
@@ -590,8 +607,8 @@ TEST(CliSessionPrecision, TextSaysWhenTheFigureIsNotTheDrives)
     // In English, and with a small file that keeps its few bytes in its inode: not holes.
     cli::Options english;
     english.language = core::English;
-    const Outcome outcome = runPrecise(
-        english, {{"/m/a", 3'000'000, 2000 * ms, 1500 * ms, 3'002'368}, {"/m/b", 60, 0, 0, 0}}, 1'000'000);
+    const Outcome outcome =
+        runPrecise(english, {{"/m/a", 3'000'000, 2000 * ms, 1500 * ms, 3'002'368}, {"/m/b", 60, 0, 0, 0}}, 1'000'000);
     EXPECT_EQ(outcome.out, "Test n° 1\nResult : 1500 Ko / s\nSpeed : X 10,00\n"
                            "The processor, not the drive, limited this figure (1500,0 ms of processor time in 2000,0 "
                            "ms of reading).\n"
@@ -771,7 +788,11 @@ TEST(CliLocaleText, WritesOnlyTheCharactersOfTheSet)
         {"ANSI_X3.4-1968", "Résultat : 7987 Ko / s", "Resultat : 7987 Ko / s"},
         {"ANSI_X3.4-1968", "Test n° 2 ; « Accès refusé » ± 3,1 %", "Test no 2 ; \" Acces refuse \" +/- 3,1 %"},
         {"ANSI_X3.4-1968", "Œuvre, cœur, Ça, où, naïf, Ÿ…", "OEuvre, coeur, Ca, ou, naif, Y..."},
-        {"ANSI_X3.4-1968", "a\xC2\xA0" "b\xE2\x80\xAF" "c–d█", "a b c-d#"},
+        {"ANSI_X3.4-1968",
+         "a\xC2\xA0"
+         "b\xE2\x80\xAF"
+         "c–d█",
+         "a b c-d#"},
         {"ANSI_X3.4-1968", "bad \xFF byte, cut \xE2\x82", "bad ? byte, cut ??"},
         {"ANSI_X3.4-1968", "中", "?"},
         {"ISO-8859-1", "Résultat ± 3 % n° « é »", "R\xE9sultat \xB1 3 % n\xB0 \xAB \xE9 \xBB"},
@@ -820,9 +841,19 @@ TEST(CliSessionKeep, FinishedTestsKeptWithTheFiguresShown)
         {"three kept", {2000, 1000, 3000}, true, core::StoreProblem::None, 3, cli::ExitMeasured, ""},
         {"--no-save", {2000, 1000, 3000}, false, core::StoreProblem::None, 0, cli::ExitMeasured, ""},
         {"the last not timed", {2000, 0, 0}, true, core::StoreProblem::None, 1, cli::ExitNotTimed, ""},
-        {"full disk", {2000, 1000, 3000}, true, core::StoreProblem::Full, 3, cli::ExitMeasured,
+        {"full disk",
+         {2000, 1000, 3000},
+         true,
+         core::StoreProblem::Full,
+         3,
+         cli::ExitMeasured,
          "Result not kept: the disk is full.\n"},
-        {"read-only", {2000, 1000, 3000}, true, core::StoreProblem::ReadOnly, 3, cli::ExitMeasured,
+        {"read-only",
+         {2000, 1000, 3000},
+         true,
+         core::StoreProblem::ReadOnly,
+         3,
+         cli::ExitMeasured,
          "Result not kept: the results file cannot be written.\n"},
     };
     for (const Case& c : cases) {
@@ -853,9 +884,9 @@ TEST(CliSessionKeep, FinishedTestsKeptWithTheFiguresShown)
             EXPECT_EQ(kept[i].testNumber, static_cast<int>(i + 1));
             EXPECT_EQ(kept[i].speed, speeds[i]);
             // What the output shows, to the character.
-            EXPECT_NE(out.str().find("Result : " + std::to_string(speeds[i]) + " Ko / s\nSpeed : X " + kept[i].factor +
-                                     "\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                out.str().find("Result : " + std::to_string(speeds[i]) + " Ko / s\nSpeed : X " + kept[i].factor + "\n"),
+                std::string::npos)
                 << kept[i].factor;
             EXPECT_EQ(kept[i].program, "kalderyn-cli");
             EXPECT_EQ(kept[i].kind, core::StoredKind::Folder);
@@ -1082,7 +1113,7 @@ TEST(CliDriveReadError, PartialResultSaysWhereAndWhy)
         EXPECT_TRUE((scanFailed ? access : scan)["read_error"].isNull());
         EXPECT_EQ(failure["message"].toString().toStdString(), "Input/output error");
         EXPECT_EQ(failure["path"].toString().toStdString(), "/dev/sr\x1b"
-                                                             "0");
+                                                            "0");
         if (scanFailed) {
             EXPECT_EQ(failure["position_bytes"].toInteger(), static_cast<qint64>(failedAt));
             EXPECT_EQ(scan["points"].toArray().size(), 21);
@@ -1121,8 +1152,8 @@ TEST(CliDriveMemory, MediumServedFromMemoryIsSaid)
         const char* file; // null: JSON null
     };
     const Case cases[] = {
-        {"loop without direct I/O, French",
-         core::MemoryMedium{core::MemoryBacking::loopCached, "/srv/disc\x1b.img"}, core::French,
+        {"loop without direct I/O, French", core::MemoryMedium{core::MemoryBacking::loopCached, "/srv/disc\x1b.img"},
+         core::French,
          "Le noyau sert ce support depuis la mémoire (périphérique loop sans E/S directes sur le fichier "
          "/srv/disc?.img) : les vitesses sont celles de la mémoire, pas d'un lecteur.\n",
          "loop_cached", "/srv/disc\x1b.img"},

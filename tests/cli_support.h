@@ -72,7 +72,7 @@ inline CliOutcome runCliProcess(const CliRun& how, const QStringList& args)
     }
     env.insert("XDG_CONFIG_HOME", how.configHome);
     // Never the real results file of whoever runs the tests.
-    env.insert("XDG_DATA_HOME", !how.dataHome.isEmpty()   ? how.dataHome
+    env.insert("XDG_DATA_HOME", !how.dataHome.isEmpty()     ? how.dataHome
                                 : !how.configHome.isEmpty() ? how.configHome + "/data"
                                                             : QStringLiteral("/nonexistent/kalderyn-tests"));
     for (const QString& entry : how.environment) {

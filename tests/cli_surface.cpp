@@ -48,8 +48,8 @@ TEST(CliSurface, TextGivesTheVerdictFirstAndNamesSafely)
     for (const Case& c :
          {Case{core::French, "Endommagé : 1 zone(s) illisible(s) (8,0 Ko), 1 zone(s) lue(s) lentement (64,0 Ko).",
                "Fichiers en danger :", "Ko / s (32,0 Mo lus en "},
-          Case{core::English, "Damaged: 1 unreadable area(s) (8.0 Ko), 1 area(s) read slowly (64.0 Ko).", "Files at risk:",
-               "Ko / s (32.0 Mo read in "}}) {
+          Case{core::English, "Damaged: 1 unreadable area(s) (8.0 Ko), 1 area(s) read slowly (64.0 Ko).",
+               "Files at risk:", "Ko / s (32.0 Mo read in "}}) {
         SCOPED_TRACE(c.language);
         const std::string text =
             cli::surfaceText(worn.result, worn.risk, "/dev/sr0", c.language, c.language == core::French ? ',' : '.');
@@ -84,7 +84,8 @@ TEST(CliSurface, JsonKeepsTheExactNames)
     // The rate: the bytes read over the run's time, bytes per ms.
     EXPECT_EQ(surface["read_bytes"].toInteger(), static_cast<qint64>(worn.result.runBytes));
     EXPECT_NEAR(surface["ko_s"].toDouble(),
-                static_cast<double>(worn.result.runBytes) * 1e6 / static_cast<double>(surface["read_ns"].toInteger()), 0.1);
+                static_cast<double>(worn.result.runBytes) * 1e6 / static_cast<double>(surface["read_ns"].toInteger()),
+                0.1);
 }
 
 TEST(CliSurface, ExitStatusSaysDamagedOrCutWhateverElse)

@@ -30,7 +30,9 @@ TEST(BrowserVariable, TheAddressTakesThePlaceOfPercentS)
         {"%s alone", {"browser", "%s", "--after"}, {"browser", address, "--after"}},
         {"%s inside a word", {"browser", "--url=%s#top"}, {"browser", "--url=" + address + "#top"}},
         {"%s twice", {"b", "%s%s"}, {"b", address + address}},
-        {"%% is a percent sign, other codes stay", {"b", "100%%", "%u", "%c", "%"}, {"b", "100%", "%u", "%c", "%", address}},
+        {"%% is a percent sign, other codes stay",
+         {"b", "100%%", "%u", "%c", "%"},
+         {"b", "100%", "%u", "%c", "%", address}},
         {"%%s is a percent sign and an s", {"b", "%%s"}, {"b", "%s", address}},
     };
     for (const auto& c : cases) {

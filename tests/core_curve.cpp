@@ -98,7 +98,7 @@ TEST(CurveStride, AWholeNumberOfBlocksKeepingATestNearTheTarget)
     } const cases[] = {
         {0, CurveMinBlocks},
         {20 * 1024 * 1024, CurveMinBlocks}, // a disc's four files: 256 KiB steps
-        {700ull * 1024 * 1024, 44},          // 700 MiB / 2048 = 350 KiB, 44 blocks
+        {700ull * 1024 * 1024, 44},         // 700 MiB / 2048 = 350 KiB, 44 blocks
         {8ull * 1024 * 1024 * 1024, 513},
     };
     for (const Case& c : cases) {
@@ -114,8 +114,8 @@ TEST(CurveStride, AWholeNumberOfBlocksKeepingATestNearTheTarget)
 TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
 {
     constexpr std::uint64_t size = 80 * 8192 + 100; // 81 reads; stride of 32 blocks
-    addFile("/cd/a", {size, [](std::uint64_t offset) { return offset < 32 * 8192 ? 2'000'000u : 1'000'000u; }, {},
-                      500'000});
+    addFile("/cd/a",
+            {size, [](std::uint64_t offset) { return offset < 32 * 8192 ? 2'000'000u : 1'000'000u; }, {}, 500'000});
     measurement.FileTotal = 1;
     const int callsBefore = clock.calls;
     const RunResult sampled = measurement.ReadFiles("/cd/*.*", listener);
@@ -126,8 +126,7 @@ TEST_F(CurveTest, SamplesEveryStrideAndTheFigureStaysTheSame)
     EXPECT_EQ(curve.path, "/cd/a");
     EXPECT_EQ(curve.runOffset, 0u);
     ASSERT_EQ(curve.samples.size(), 4u);
-    const std::uint64_t expected[][2] = {
-        {0, 0}, {32 * 8192, 64'000'000}, {64 * 8192, 96'000'000}, {size, 113'500'000}};
+    const std::uint64_t expected[][2] = {{0, 0}, {32 * 8192, 64'000'000}, {64 * 8192, 96'000'000}, {size, 113'500'000}};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(curve.samples[i].offset, expected[i][0]);
@@ -194,8 +193,10 @@ TEST_F(CurveTest, WithoutPositionsTheBytesOfTheRunPlaceTheCurve)
 TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
 {
     // A first half read at 2 blocks per ms, a second at 1 block per ms: 16384 then 8192 Ko/s.
-    addFile("/cd/a,b", {128 * 8192, [](std::uint64_t offset) { return offset < 64 * 8192 ? 500'000u : 1'000'000u; },
-                        {{0, 0, 128 * 8192}}, 0});
+    addFile("/cd/a,b", {128 * 8192,
+                        [](std::uint64_t offset) { return offset < 64 * 8192 ? 500'000u : 1'000'000u; },
+                        {{0, 0, 128 * 8192}},
+                        0});
     measurement.FileTotal = 1;
     const RunResult result = measurement.ReadFiles("/cd/*.*", listener);
 
@@ -214,9 +215,10 @@ TEST_F(CurveTest, ProfileSummaryTextsAndCsv)
     EXPECT_DOUBLE_EQ(summary->highest, 16384.0);
     EXPECT_NEAR(summary->mean, 128.0 * 8192 / 96.0, 1e-9);
     EXPECT_DOUBLE_EQ(summary->slowestFrom, 64.0 * 8192);
-    EXPECT_EQ(curveDescription(result.curves, French, ','),
-              "minimum\u00a0: 8192\u00a0Ko / s, moyenne\u00a0: 10923\u00a0Ko / s, maximum\u00a0: 16384\u00a0Ko / s\u00a0; "
-              "partie la plus lente\u00a0: 0,5–0,8\u00a0Mo sur le support");
+    EXPECT_EQ(
+        curveDescription(result.curves, French, ','),
+        "minimum\u00a0: 8192\u00a0Ko / s, moyenne\u00a0: 10923\u00a0Ko / s, maximum\u00a0: 16384\u00a0Ko / s\u00a0; "
+        "partie la plus lente\u00a0: 0,5–0,8\u00a0Mo sur le support");
     EXPECT_EQ(curveDescription(result.curves, English, '.'),
               "lowest: 8192\u00a0Ko / s, mean: 10923\u00a0Ko / s, highest: 16384\u00a0Ko / s; slowest part: "
               "0.5–0.8\u00a0Mo on the medium");
@@ -244,7 +246,10 @@ TEST(CurveCsv, NamesAreEscapedAsInTheJsonDocument)
         {"line break: no second line", "/cd/a\nb", "/cd/a\\nb"},
         {"carriage return and tab", "/cd/a\rb\tc", "/cd/a\\rb\\tc"},
         {"escape sequence", "/cd/\x1B[31mred", "/cd/\\u001b[31mred"},
-        {"C1 control", "/cd/\xC2\x9B" "2J", "/cd/\\u009b2J"},
+        {"C1 control",
+         "/cd/\xC2\x9B"
+         "2J",
+         "/cd/\\u009b2J"},
         {"right-to-left override", "/cd/kr\xE2\x80\xAEgpj.exe", "/cd/kr\\u202egpj.exe"},
         {"Latin-1 byte", "/cd/caf\xE9", "/cd/caf\\ufffd"},
         {"comma and quote, then quoted as CSV", "/cd/a,\"b\"", "\"/cd/a,\\\"\"b\\\"\"\""},
@@ -351,10 +356,10 @@ TEST(CurvePlot, DigitsGroupedAsTheLanguageWritesThem)
         int language;
         const char* text;
     } const cases[] = {
-        {4500, 0, ',', French, "4\u00a0500"},     {4500, 0, '.', English, "4,500"},
-        {2000000, 0, '.', English, "2,000,000"}, {1234567.25, 2, ',', French, "1\u00a0234\u00a0567,25"},
+        {4500, 0, ',', French, "4\u00a0500"},      {4500, 0, '.', English, "4,500"},
+        {2000000, 0, '.', English, "2,000,000"},   {1234567.25, 2, ',', French, "1\u00a0234\u00a0567,25"},
         {1234.5, 1, ',', English, "1\u00a0234,5"}, {999, 0, '.', English, "999"},
-        {-12345, 0, '.', English, "-12,345"},     {0.5, 1, ',', French, "0,5"},
+        {-12345, 0, '.', English, "-12,345"},      {0.5, 1, ',', French, "0,5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -23,9 +23,18 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr double innerRate = 6e6; // bytes per second
 
 // The three ways a disc turns, as rates over the position.
-double cavRate(double share) { return innerRate * std::sqrt(1.0 + 4.38 * share); } // 25 mm to 58 mm
-double clvRate(double) { return innerRate; }
-double zonedRate(double share) { return innerRate * (1.0 + 0.4 * std::floor(std::min(share, 0.999) * 4)); }
+double cavRate(double share)
+{
+    return innerRate * std::sqrt(1.0 + 4.38 * share);
+} // 25 mm to 58 mm
+double clvRate(double)
+{
+    return innerRate;
+}
+double zonedRate(double share)
+{
+    return innerRate * (1.0 + 0.4 * std::floor(std::min(share, 0.999) * 4));
+}
 
 struct PatternCase {
     const char* name;

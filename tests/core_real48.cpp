@@ -39,8 +39,8 @@ TEST(Real48, RoundHalfEvenToInteger)
         long double value;
         std::int64_t expected;
     } const cases[] = {
-        {1500.5L, 1500}, {1501.5L, 1502}, {1500.49L, 1500}, {1500.51L, 1501}, {-2.5L, -2}, {-3.5L, -4}, {0, 0},
-        {1e30L, INT64_MAX}, {-1e30L, INT64_MIN},
+        {1500.5L, 1500}, {1501.5L, 1502}, {1500.49L, 1500},   {1500.51L, 1501},    {-2.5L, -2},
+        {-3.5L, -4},     {0, 0},          {1e30L, INT64_MAX}, {-1e30L, INT64_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.value));
@@ -79,8 +79,8 @@ TEST(Real48, ParsesWithTheGivenSeparatorOnly)
         char separator;
         long double expected;
     } const cases[] = {
-        {"2.00", '.', 2}, {"2,33", ',', 2.33L}, {" 1,5 ", ',', 1.5L}, {"-0.25", '.', -0.25L},
-        {"+7", '.', 7},   {"1e2", '.', 100},
+        {"2.00", '.', 2},       {"2,33", ',', 2.33L}, {" 1,5 ", ',', 1.5L},
+        {"-0.25", '.', -0.25L}, {"+7", '.', 7},       {"1e2", '.', 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

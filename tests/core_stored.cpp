@@ -237,8 +237,8 @@ TEST(StoredSurface, KeptAsRunsAndGivenBackAsTheScanGaveIt)
     medium.slow = {{20 * MiB, 64 * 1024}};
     SurfaceResult result = newSurface(medium);
     runSurfaceScan(medium, clock, result);
-    const FilesAtRisk risk = filesAtRisk(result, {{"/v/bad\xff", {{0, 10 * MiB - 2048, 4 * 2048}}},
-                                                  {"/v/slow.flac", {{0, 20 * MiB, 64 * 1024}}}});
+    const FilesAtRisk risk = filesAtRisk(
+        result, {{"/v/bad\xff", {{0, 10 * MiB - 2048, 4 * 2048}}}, {"/v/slow.flac", {{0, 20 * MiB, 64 * 1024}}}});
     DriveIdentity drive;
     drive.device = "/dev/sr0";
     drive.vendor = "HL-DT-ST";
@@ -292,19 +292,60 @@ TEST(StoredSurface, ChangesBetweenTwoScans)
         const char* better;
     };
     const Case cases[] = {
-        {"nothing changed", {rangesOf({{100, 10}}), rangesOf({{200, 20}}), {{"a", 10, 20}}},
-         {rangesOf({{100, 10}}), rangesOf({{200, 20}}), {{"a", 10, 20}}}, "", "", "", "", "", ""},
-        {"a slow place failing in its middle", {{}, rangesOf({{100, 50}}), {{"a", 0, 50}}},
-         {rangesOf({{110, 10}}), rangesOf({{100, 10}, {120, 30}}), {{"a", 10, 40}}}, "110+10 ", "", "", "", "a:10/0 ",
+        {"nothing changed",
+         {rangesOf({{100, 10}}), rangesOf({{200, 20}}), {{"a", 10, 20}}},
+         {rangesOf({{100, 10}}), rangesOf({{200, 20}}), {{"a", 10, 20}}},
+         "",
+         "",
+         "",
+         "",
+         "",
          ""},
-        {"an unreadable place grown on both sides", {rangesOf({{100, 10}}), {}, {}}, {rangesOf({{95, 20}}), {}, {}},
-         "95+5 110+5 ", "", "", "", "", ""},
-        {"an unreadable place read again, slowly", {rangesOf({{0, 10}}), {}, {{"b", 10, 0}}},
-         {{}, rangesOf({{0, 10}}), {{"b", 0, 10}}}, "", "", "0+10 ", "", "", "b:10/0 "},
-        {"a slow place moved", {{}, rangesOf({{0, 10}}), {}}, {{}, rangesOf({{5, 10}}), {}}, "", "10+5 ", "", "0+5 ", "",
+        {"a slow place failing in its middle",
+         {{}, rangesOf({{100, 50}}), {{"a", 0, 50}}},
+         {rangesOf({{110, 10}}), rangesOf({{100, 10}, {120, 30}}), {{"a", 10, 40}}},
+         "110+10 ",
+         "",
+         "",
+         "",
+         "a:10/0 ",
          ""},
-        {"a file newly slow, another no longer at risk", {{}, rangesOf({{0, 10}}), {{"gone", 0, 10}}},
-         {{}, rangesOf({{50, 5}}), {{"new", 0, 5}}}, "", "50+5 ", "", "0+10 ", "new:0/5 ", "gone:0/10 "},
+        {"an unreadable place grown on both sides",
+         {rangesOf({{100, 10}}), {}, {}},
+         {rangesOf({{95, 20}}), {}, {}},
+         "95+5 110+5 ",
+         "",
+         "",
+         "",
+         "",
+         ""},
+        {"an unreadable place read again, slowly",
+         {rangesOf({{0, 10}}), {}, {{"b", 10, 0}}},
+         {{}, rangesOf({{0, 10}}), {{"b", 0, 10}}},
+         "",
+         "",
+         "0+10 ",
+         "",
+         "",
+         "b:10/0 "},
+        {"a slow place moved",
+         {{}, rangesOf({{0, 10}}), {}},
+         {{}, rangesOf({{5, 10}}), {}},
+         "",
+         "10+5 ",
+         "",
+         "0+5 ",
+         "",
+         ""},
+        {"a file newly slow, another no longer at risk",
+         {{}, rangesOf({{0, 10}}), {{"gone", 0, 10}}},
+         {{}, rangesOf({{50, 5}}), {{"new", 0, 5}}},
+         "",
+         "50+5 ",
+         "",
+         "0+10 ",
+         "new:0/5 ",
+         "gone:0/10 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,11 +389,11 @@ TEST(StoredSurface, SameMedium)
     };
     StoredResult notSurface = base;
     notSurface.surface.reset();
-    for (const Case& c : {Case{scan(700, "u1", "other drive", "OTHER"), true}, Case{scan(700, "u2", "drive", "DISC"), false},
-                          Case{scan(701, "u1", "drive", "DISC"), false}, Case{scan(700, "", "drive", "DISC"), true},
-                          Case{scan(700, "", "drive", "OTHER"), false},
-                          Case{scan(700, "", "/dev/loop7", "DISC"), true},
-                          Case{scan(700, "", "/dev/loop7", "DISC", "/media/other"), false}, Case{notSurface, false}}) {
+    for (const Case& c :
+         {Case{scan(700, "u1", "other drive", "OTHER"), true}, Case{scan(700, "u2", "drive", "DISC"), false},
+          Case{scan(701, "u1", "drive", "DISC"), false}, Case{scan(700, "", "drive", "DISC"), true},
+          Case{scan(700, "", "drive", "OTHER"), false}, Case{scan(700, "", "/dev/loop7", "DISC"), true},
+          Case{scan(700, "", "/dev/loop7", "DISC", "/media/other"), false}, Case{notSurface, false}}) {
         SCOPED_TRACE(c.other.uuid + "/" + c.other.drive + "/" + c.other.label);
         EXPECT_EQ(sameSurfaceMedium(base, c.other), c.same);
     }

@@ -43,15 +43,16 @@ inline std::vector<std::vector<core::FileCurve>> fixedCurveTests()
                 if (offset > 0) {
                     const double position = files[f].at + static_cast<double>(offset);
                     // The first test a little slower: the drive had not settled yet.
-                    double step = static_cast<double>(std::min(stride, offset)) / rate(position) * (test == 0 ? 1.08 : 1.0);
+                    double step =
+                        static_cast<double>(std::min(stride, offset)) / rate(position) * (test == 0 ? 1.08 : 1.0);
                     if (test == 0 && f == 0 && offset <= 2 * stride)
                         step += 600e6; // the spin-up
                     if (f == 2 && offset > size / 2 && offset <= size / 2 + 8 * stride)
                         step *= 3; // a scratched zone read again
                     ns += step * (1.0 + 0.01 * std::sin(static_cast<double>(offset) / 3e6 + test));
                 }
-                curve.samples.push_back(core::CurveSample{
-                    offset, static_cast<std::uint64_t>(files[f].at) + offset, static_cast<std::uint64_t>(ns)});
+                curve.samples.push_back(core::CurveSample{offset, static_cast<std::uint64_t>(files[f].at) + offset,
+                                                          static_cast<std::uint64_t>(ns)});
                 if (offset == size)
                     break;
             }

@@ -3,8 +3,8 @@
 // device over it is mounted read-only like a disc, and the files on it are measured
 // through the core and the real adapters. Needs root, FUSE, loop devices, EROFS and
 // mkfs.erofs; skips saying which is missing.
-#include "fuse/discmodel.h"
 #include "disc_support.h"
+#include "fuse/discmodel.h"
 #include "fuse_support.h"
 
 #include "core/curve.h"
@@ -47,7 +47,8 @@ struct DiscFile {
     std::size_t bytes;
 };
 // Whole 4 KiB blocks, so that no tail is packed into the metadata.
-constexpr DiscFile discFiles[] = {{"small.bin", 512 * 1024}, {"mid.bin", 6 * 1024 * 1024}, {"big.bin", 24 * 1024 * 1024}};
+constexpr DiscFile discFiles[] = {
+    {"small.bin", 512 * 1024}, {"mid.bin", 6 * 1024 * 1024}, {"big.bin", 24 * 1024 * 1024}};
 
 std::string fileBytes(std::size_t index)
 {
@@ -85,9 +86,8 @@ public:
             return "mkfs.erofs failed";
         root = m_base + "/disc";
         if (std::string why = m_drive.start("image=" + image + ",inner_rate=" + std::to_string(innerRate) +
-                                                ",spinup_ms=" + std::to_string(spinUpMs) +
-                                                ",idle_ms=" + std::to_string(idleMs) +
-                                                ",time_scale=" + std::to_string(timeScale),
+                                                ",spinup_ms=" + std::to_string(spinUpMs) + ",idle_ms=" +
+                                                std::to_string(idleMs) + ",time_scale=" + std::to_string(timeScale),
                                             0, root);
             !why.empty())
             return why;
@@ -245,8 +245,10 @@ TEST_F(DiscDrive, SpinUpShowsAfterAnIdleTimeOnly)
     // second starts with the seek back from the file's end.
     EXPECT_LT(firstCurve[0], expected * 0.3);
     const double bytes = static_cast<double>(discFiles[mid].bytes);
-    const double afterSeek = share / (s_disc->model.seekSeconds(start + bytes, start) +
-                                      s_disc->model.transferSeconds(start, start + share)) / 1000.0;
+    const double afterSeek =
+        share /
+        (s_disc->model.seekSeconds(start + bytes, start) + s_disc->model.transferSeconds(start, start + share)) /
+        1000.0;
     EXPECT_GT(secondCurve[0], afterSeek * 0.6); // far from the tenth of it the spin-up leaves
     const double spinUpNs = s_disc->model.spinUpSeconds * 1e9;
     EXPECT_GE(static_cast<double>(first.curves[0].samples[1].ns), spinUpNs);

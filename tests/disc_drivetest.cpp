@@ -2,8 +2,8 @@
 // (tests/fuse/discmodel.h) at a fraction of its times, a loop device over it stands for the drive, an
 // EROFS volume on it for the disc. The scan, the access time and the spin-up are compared
 // with the model; the volume's files give the same curve; kalderyn-cli run as a user who
-// may not read the device says so in one line and reads the files. Needs root, FUSE, loop devices, EROFS and mkfs.erofs; skips
-// saying which is missing.
+// may not read the device says so in one line and reads the files. Needs root, FUSE, loop devices, EROFS and
+// mkfs.erofs; skips saying which is missing.
 #include "disc_support.h"
 #include "fuse/discmodel.h"
 #include "fuse_support.h"
@@ -52,9 +52,12 @@ constexpr int files = 3;
 const char* kindName(DiscKind kind)
 {
     switch (kind) {
-    case DiscKind::clv: return "clv";
-    case DiscKind::zoned: return "zoned";
-    case DiscKind::cav: break;
+    case DiscKind::clv:
+        return "clv";
+    case DiscKind::zoned:
+        return "zoned";
+    case DiscKind::cav:
+        break;
     }
     return "cav";
 }
@@ -88,12 +91,11 @@ public:
         m_timeScale = timeScale;
         m_root = base + "/disc-" + kindName(kind) + "-" + std::to_string(++drives);
         ::mkdir(m_root.c_str(), 0755);
-        if (std::string why = m_drive.start("image=" + image + ",kind=" + kindName(kind) +
-                                                ",inner_rate=" + std::to_string(rate) +
-                                                ",spinup_ms=" + std::to_string(spinUpMs) +
-                                                ",idle_ms=" + std::to_string(idleMs) + ",rpm=" + std::to_string(rpm) +
-                                                ",time_scale=" + std::to_string(timeScale) + ",allow_other",
-                                            2048, volume ? m_root : std::string());
+        if (std::string why = m_drive.start(
+                "image=" + image + ",kind=" + kindName(kind) + ",inner_rate=" + std::to_string(rate) +
+                    ",spinup_ms=" + std::to_string(spinUpMs) + ",idle_ms=" + std::to_string(idleMs) +
+                    ",rpm=" + std::to_string(rpm) + ",time_scale=" + std::to_string(timeScale) + ",allow_other",
+                2048, volume ? m_root : std::string());
             !why.empty())
             return why;
         loop = m_drive.loop();
@@ -128,10 +130,7 @@ private:
 
 class EmulatedDrives : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_why = prepare();
-    }
+    static void SetUpTestSuite() { s_why = prepare(); }
     static std::string prepare()
     {
         if (std::string why = test::emulatedDriveMissing(); !why.empty())
@@ -235,8 +234,8 @@ constexpr double calmMs = 1.5;
 // Where only what is said counts, not the figures: a drive ten times faster.
 constexpr double unmeasuredScale = 0.1;
 
-#define MOUNT_OR_SKIP(kind, scale, volume)                                                                           \
-    if (!mount(kind, scale, volume))                                                                                         \
+#define MOUNT_OR_SKIP(kind, scale, volume)                                                                             \
+    if (!mount(kind, scale, volume))                                                                                   \
     GTEST_SKIP() << m_skip
 
 // Each model read on the device, and the CAV one through its volume's files too: the
@@ -269,7 +268,8 @@ TEST_F(EmulatedDrives, ScanFollowsEachModelOnTheDeviceAndThroughTheFiles)
     {
         std::vector<std::jthread> mounts;
         for (std::size_t i = 0; i < std::size(cases); ++i)
-            mounts.emplace_back([&, i] { why[i] = cases[i].drive.mount(s_base, s_image, cases[i].kind, scanScale, true); });
+            mounts.emplace_back(
+                [&, i] { why[i] = cases[i].drive.mount(s_base, s_image, cases[i].kind, scanScale, true); });
     }
     for (const std::string& reason : why)
         if (!reason.empty())
@@ -405,7 +405,8 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
     // Settings of the test's own, which nobody cannot even read: the program's defaults.
     const std::string command = "XDG_CONFIG_HOME='" + s_base + "/config' XDG_DATA_HOME='" + s_base +
                                 "/data' setpriv --reuid=65534 --regid=65534 --clear-groups " KALDERYN_CLI_PATH
-                                " --lang en --json --no-save --access '" + m_drive.root() + "' >'" + out + "' 2>'" + err + "'";
+                                " --lang en --json --no-save --access '" +
+                                m_drive.root() + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -423,7 +424,9 @@ TEST_F(EmulatedDrives, UnprivilegedUserFallsBackToTheFilesWithOneLine)
     const std::string document((std::istreambuf_iterator<char>(outIn)), {});
     EXPECT_NE(document.find("\"read_path\": \"files\""), std::string::npos);
     EXPECT_NE(document.find("\"third_stroke\""), std::string::npos);
-    EXPECT_EQ(std::system((KALDERYN_PYTHON " " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_JSON_SCHEMA " <'" + out + "'").c_str()), 0)
+    EXPECT_EQ(std::system(
+                  (KALDERYN_PYTHON " " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_JSON_SCHEMA " <'" + out + "'").c_str()),
+              0)
         << document;
 }
 

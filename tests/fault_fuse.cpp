@@ -17,8 +17,8 @@
 #include "platform/tickclock.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,8 +117,9 @@ public:
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), settingsText);
         EXPECT_EQ(QFileInfo(settingsPath()).lastModified(), m_settingsModified);
-        EXPECT_EQ(QDir(m_dir.path() + "/config/kalderyn").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{"qvo.ini"});
+        EXPECT_EQ(
+            QDir(m_dir.path() + "/config/kalderyn").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"qvo.ini"});
         EXPECT_TRUE(QDir(workPath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
@@ -305,9 +306,8 @@ bool mountTinyTmpfs(const std::string& folder)
     const auto mountIt = [&] {
         return ::mount("kalderyn-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
     };
-    return mountIt() ||
-           (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mountIt());
+    return mountIt() || (::unshare(CLONE_NEWNS) == 0 &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && mountIt());
 }
 
 QByteArray fileBytes(const QString& path)
@@ -342,21 +342,27 @@ TEST_F(FaultFsRun, CurveFileAndListingCases)
             << beside.join(' ').toStdString();
     };
     const Case cases[] = {
-        {"--curve over a good file, nothing measured (an empty folder)", measured,
-         {"--folder", "{out}/empty", "--curve", "{out}/good.svg"}, 3,
+        {"--curve over a good file, nothing measured (an empty folder)",
+         measured,
+         {"--folder", "{out}/empty", "--curve", "{out}/good.svg"},
+         3,
          [&](const QString& out, const CliOutcome& run) {
              goodFileKept(out + "/good.svg");
              EXPECT_TRUE(run.err.contains("Nothing was measured: no curve written to " + out.toUtf8() + "/good.svg\n"))
                  << run.err.toStdString();
          }},
-        {"--json --curve over a good file, nothing measured: the document, exit 3", measured,
-         {"--json", "--folder", "{out}/empty", "--curve", "{out}/good.svg"}, 3,
+        {"--json --curve over a good file, nothing measured: the document, exit 3",
+         measured,
+         {"--json", "--folder", "{out}/empty", "--curve", "{out}/good.svg"},
+         3,
          [&](const QString& out, const CliOutcome& run) {
              goodFileKept(out + "/good.svg");
              EXPECT_TRUE(QJsonDocument::fromJson(run.out).isObject()) << run.out.toStdString();
          }},
-        {"--curve over a good file on a full tmpfs: exit 1, the file whole, no document", measured,
-         {"--json", "--folder", "{mount}", "--curve", "{out}/full/good.svg"}, 1,
+        {"--curve over a good file on a full tmpfs: exit 1, the file whole, no document",
+         measured,
+         {"--json", "--folder", "{mount}", "--curve", "{out}/full/good.svg"},
+         1,
          [&](const QString& out, const CliOutcome& run) {
              goodFileKept(out + "/full/good.svg");
              EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -376,45 +382,61 @@ TEST_F(FaultFsRun, CurveFileAndListingCases)
              }
              return true;
          }},
-        {"--curve over a good file, measured: replaced whole", measured,
-         {"--folder", "{mount}", "--curve", "{out}/good.svg"}, 0,
-         [&](const QString& out, const CliOutcome&) {
-             EXPECT_TRUE(fileBytes(out + "/good.svg").startsWith("<?xml"));
-         }},
-        {"--curve -: the plot alone on standard output, the text on standard error", measured,
-         {"--folder", "{mount}", "--curve", "-"}, 0,
+        {"--curve over a good file, measured: replaced whole",
+         measured,
+         {"--folder", "{mount}", "--curve", "{out}/good.svg"},
+         0,
+         [&](const QString& out, const CliOutcome&) { EXPECT_TRUE(fileBytes(out + "/good.svg").startsWith("<?xml")); }},
+        {"--curve -: the plot alone on standard output, the text on standard error",
+         measured,
+         {"--folder", "{mount}", "--curve", "-"},
+         0,
          [&](const QString&, const CliOutcome& run) {
              EXPECT_TRUE(run.out.startsWith("<?xml")) << run.out.left(200).toStdString();
              EXPECT_TRUE(run.out.trimmed().endsWith("</svg>"));
              EXPECT_TRUE(run.err.contains("Result : ")) << run.err.toStdString();
          }},
-        {"--curve - --curve-format csv", measured, {"--folder", "{mount}", "--curve=-", "--curve-format", "csv"}, 0,
+        {"--curve - --curve-format csv",
+         measured,
+         {"--folder", "{mount}", "--curve=-", "--curve-format", "csv"},
+         0,
          [&](const QString&, const CliOutcome& run) {
              EXPECT_TRUE(run.out.startsWith("test,file,offset (bytes),")) << run.out.left(200).toStdString();
              EXPECT_TRUE(run.out.contains("\r\n1,")) << run.out.toStdString();
          }},
-        {"--curve-format csv over a name ending in .svg", measured,
-         {"--folder", "{mount}", "--curve", "{out}/plot.svg", "--curve-format", "CSV"}, 0,
+        {"--curve-format csv over a name ending in .svg",
+         measured,
+         {"--folder", "{mount}", "--curve", "{out}/plot.svg", "--curve-format", "CSV"},
+         0,
          [&](const QString& out, const CliOutcome&) {
              EXPECT_TRUE(fileBytes(out + "/plot.svg").startsWith("test,file,offset (bytes),"));
          }},
-        {"--curve - with --json: bad arguments", measured, {"--json", "--folder", "{mount}", "--curve", "-"}, 2,
+        {"--curve - with --json: bad arguments",
+         measured,
+         {"--json", "--folder", "{mount}", "--curve", "-"},
+         2,
          [&](const QString&, const CliOutcome& run) { EXPECT_TRUE(run.out.isEmpty()); }},
-        {"--curve a folder: it says so, no document", measured,
-         {"--json", "--folder", "{mount}", "--curve", "{out}"}, 1,
+        {"--curve a folder: it says so, no document",
+         measured,
+         {"--json", "--folder", "{mount}", "--curve", "{out}"},
+         1,
          [&](const QString& out, const CliOutcome& run) {
              EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
              EXPECT_EQ(run.err, "It is a folder: it is not written: " + out.toUtf8() + "\n");
          }},
-        {"--json with a failing --curve (a missing folder): no document", measured,
-         {"--json", "--folder", "{mount}", "--curve", "{out}/missing/plot.svg"}, 1,
+        {"--json with a failing --curve (a missing folder): no document",
+         measured,
+         {"--json", "--folder", "{mount}", "--curve", "{out}/missing/plot.svg"},
+         1,
          [&](const QString& out, const CliOutcome& run) {
              EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
              EXPECT_EQ(run.err, "File not found: " + out.toUtf8() + "/missing/plot.svg\n");
              EXPECT_FALSE(QFileInfo::exists(out + "/missing"));
          }},
-        {"a folder that opens but whose listing fails (getdents EIO)", "files=badlisting",
-         {"--json", "--folder", "{mount}/badlisting"}, 1,
+        {"a folder that opens but whose listing fails (getdents EIO)",
+         "files=badlisting",
+         {"--json", "--folder", "{mount}/badlisting"},
+         1,
          [&](const QString&, const CliOutcome& run) {
              EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
              EXPECT_EQ(run.err.toStdString(), "Input/output error: " + faultFs.path("badlisting") + "\n");

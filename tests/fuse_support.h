@@ -219,7 +219,7 @@ protected:
 } // namespace kalderyn::test
 
 // Inside a FaultFsTest: mounts faultfs with options, or skips the test saying why.
-#define KALDERYN_MOUNT_FAULTFS_OR_SKIP(options)                                                                       \
+#define KALDERYN_MOUNT_FAULTFS_OR_SKIP(options)                                                                        \
     do {                                                                                                               \
         const std::string kalderynFaultFsWhy = faultFs.mount(options);                                                 \
         if (!kalderynFaultFsWhy.empty())                                                                               \

@@ -43,8 +43,9 @@ public:
     void recorder(const QString& name) const
     {
         writeFile(path("bin/" + name),
-                  "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"" + path("record.tmp").toUtf8() +
-                      "\"\n/bin/mv \"" + path("record.tmp").toUtf8() + "\" \"" + path("record.txt").toUtf8() + "\"\n",
+                  "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"" +
+                      path("record.tmp").toUtf8() + "\"\n/bin/mv \"" + path("record.tmp").toUtf8() + "\" \"" +
+                      path("record.txt").toUtf8() + "\"\n",
                   Executable);
     }
 
@@ -65,8 +66,9 @@ public:
 
     void entry(const QString& relative, const QByteArray& body) const
     {
-        file(relative, "[Desktop Entry]\nType=Application\nName=Browser\n" + body + "\n\n"
-                       "[Desktop Action new]\nName=New\nExec=wrong %u\n");
+        file(relative, "[Desktop Entry]\nType=Application\nName=Browser\n" + body +
+                           "\n\n"
+                           "[Desktop Action new]\nName=New\nExec=wrong %u\n");
     }
 
     // The environment of the probe: nothing of the real desktop leaks in.
@@ -351,7 +353,10 @@ TEST(BrowserLaunch, TheProgramGetsTheArgumentsAsWritten)
          {},
          "launch:42:record",
          "[--class]\n[Web\" --new-window \"file:///etc/shadow]\n[--icon]\n[icon\" \"--private]\n" + a},
-        {"arguments after %u", httpEntry("Exec=record --first %u --after \"last one\""), {}, "launch:42:record",
+        {"arguments after %u",
+         httpEntry("Exec=record --first %u --after \"last one\""),
+         {},
+         "launch:42:record",
          "[--first]\n" + a + "[--after]\n[last one]\n"},
         {"%u%u: the address once", httpEntry("Exec=record %u%u"), {}, "launch:42:record", a},
         {"%U and %%", httpEntry("Exec=record --zoom=100%% %U"), {}, "launch:42:record", "[--zoom=100%]\n" + a},
@@ -375,8 +380,11 @@ TEST(BrowserLaunch, TheProgramGetsTheArgumentsAsWritten)
          {"BROWSER=record $(touch pwned) ;x|y %s"},
          "launch:42:record",
          "[$(touch]\n[pwned)]\n[;x|y]\n" + a},
-        {"x-www-browser", [](const Desktop& d) { d.recorder("x-www-browser"); }, {},
-         "launch:42:{root}/bin/x-www-browser", a},
+        {"x-www-browser",
+         [](const Desktop& d) { d.recorder("x-www-browser"); },
+         {},
+         "launch:42:{root}/bin/x-www-browser",
+         a},
         {"the entry's program gone before the click",
          [](const Desktop& d) {
              d.recorder("record");

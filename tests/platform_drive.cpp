@@ -1,6 +1,6 @@
 // The drive named, and a medium served from memory found, from a sysfs tree laid out in a
-// temporary folder, as the kernel lays out /sys: /sys/dev/block/MAJ:MIN links into /sys/devices, a partition's folder inside
-// its disk's, the disk's device/ folder a link to the bus device.
+// temporary folder, as the kernel lays out /sys: /sys/dev/block/MAJ:MIN links into /sys/devices, a partition's folder
+// inside its disk's, the disk's device/ folder a link to the bus device.
 #include "core/errors.h"
 #include "platform/medium.h"
 #include "platform/tickclock.h"
@@ -124,10 +124,9 @@ TEST_F(SysfsTree, MemoryMediaFoundFromSysfs)
     fs::create_directories(virt / "ram0");
     fs::create_directories(virt / "zram0");
     fs::create_directories(virt / "ramdisk"); // not ram followed by its number
-    const std::pair<const char*, fs::path> links[] = {{"7:0", virt / "loop0"}, {"7:1", virt / "loop1"},
-                                                      {"259:5", virt / "loop1/loop1p1"}, {"7:7", virt / "loop7"},
-                                                      {"1:0", virt / "ram0"}, {"252:0", virt / "zram0"},
-                                                      {"250:0", virt / "ramdisk"}};
+    const std::pair<const char*, fs::path> links[] = {
+        {"7:0", virt / "loop0"}, {"7:1", virt / "loop1"},   {"259:5", virt / "loop1/loop1p1"}, {"7:7", virt / "loop7"},
+        {"1:0", virt / "ram0"},  {"252:0", virt / "zram0"}, {"250:0", virt / "ramdisk"}};
     for (const auto& [number, folder] : links)
         fs::create_directory_symlink(fs::relative(folder, root / "dev/block"), root / "dev/block" / number);
 

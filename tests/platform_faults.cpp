@@ -171,8 +171,8 @@ TEST_F(FaultyFiles, NtfsAttributesSayHiddenAndSystem)
     core::FileSearch search(lister);
     search.searchfiles(core::folderMask(faultFs.root()), seen);
     EXPECT_TRUE(seen.folders.empty()); // the hidden folder is not entered
-    EXPECT_EQ(seen.taken, (std::vector<std::pair<int, std::string>>{{1, faultFs.path("endless")},
-                                                                     {3, faultFs.path("eio")}}));
+    EXPECT_EQ(seen.taken,
+              (std::vector<std::pair<int, std::string>>{{1, faultFs.path("endless")}, {3, faultFs.path("eio")}}));
 }
 
 // A FAT image made with mkfs.vfat and mattrib, loop-mounted: "hidden" and "system"

@@ -519,19 +519,22 @@ TEST_F(RealFiles, OwnFileIsReplacedWholeWithTheSettingsFileRules)
         {"a dangling link", [&] { link("link.svg", path("none/x.svg")); }, "link.svg",
          "Le fichier est un lien qui ne mène à rien : il n'est pas écrit",
          [&] { EXPECT_FALSE(fs::exists(path("none"))); }},
-        {"a link to a folder", [&] {
+        {"a link to a folder",
+         [&] {
              folder("sub");
              link("link.svg", path("sub"));
-         }, "link.svg",
-         "C'est un dossier : il n'est pas écrit"},
-        {"a link to a FIFO", [&] {
+         },
+         "link.svg", "C'est un dossier : il n'est pas écrit"},
+        {"a link to a FIFO",
+         [&] {
              ::mkfifo(path("pipe2").c_str(), 0644);
              link("link.svg", path("pipe2"));
-         }, "link.svg",
-         "Ce n'est pas un fichier ordinaire : il n'est pas écrit"},
+         },
+         "link.svg", "Ce n'est pas un fichier ordinaire : il n'est pas écrit"},
         {"a link to standard output (as /dev/stdout is): not replaced", [&] { link("out.svg", "/proc/self/fd/1"); },
          "out.svg",
-         "Le fichier est un fichier ouvert de ce programme (/proc) : il n'est pas écrit ; - écrit sur la sortie standard"},
+         "Le fichier est un fichier ouvert de ce programme (/proc) : il n'est pas écrit ; - écrit sur la sortie "
+         "standard"},
         {"a folder", [&] { folder("dir"); }, "dir", "C'est un dossier : il n'est pas écrit"},
         {"a folder named with its slash", [&] { folder("dir"); }, "dir/", "C'est un dossier : il n'est pas écrit"},
         {"a FIFO", [&] { ::mkfifo(path("pipe").c_str(), 0644); }, "pipe",

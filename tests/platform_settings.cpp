@@ -4,9 +4,9 @@
 // owner, a read-only file, a foreign link) that leave the old file as it was with
 // nothing beside it. The SettingsFiles cases run as root and as an unprivileged user,
 // SettingsAsRoot as root only, SettingsAsUser as an unprivileged user only.
+#include "fuse_support.h"
 #include "platform/settings.h"
 #include "platform/settingsfile.h"
-#include "fuse_support.h"
 #include "platform_support.h"
 
 #include <gtest/gtest.h>
@@ -258,11 +258,13 @@ TEST_F(SettingsFiles, ReadAndWritten)
          0644,
          [](const Place& p) { EXPECT_FALSE(exists(p.root + "/gone")); }},
         {"link to a folder", [&](const Place& p) { linkTo(p, p.root); }, "ERROR", {}},
-        {"link to a link to nothing", [&](const Place& p) {
+        {"link to a link to nothing",
+         [&](const Place& p) {
              linkTo(p, "second");
              fs::create_symlink("nothing", p.folder + "/second");
          },
-         "ERROR", {}},
+         "ERROR",
+         {}},
         {"folder in the file's place", [](const Place& p) { fs::create_directories(p.path); }, "ERROR", {}},
         {"FIFO in the file's place",
          [](const Place& p) {
@@ -428,8 +430,7 @@ TEST_F(SettingsAsRoot, TheUsersFilesStayTheUsers)
              fs::create_symlink(p.root + "/mine.ini", p.path);
              owned(p.path, User, UserGroup);
          },
-         "FR", "[KALDERYN]\nLANG=UK\n", 0644,
-         [&](const Place& p) { EXPECT_EQ(ownerOf(p.root + "/mine.ini"), user); }},
+         "FR", "[KALDERYN]\nLANG=UK\n", 0644, [&](const Place& p) { EXPECT_EQ(ownerOf(p.root + "/mine.ini"), user); }},
         {"the user's link to root's file (a copy of /etc/passwd)",
          [&](const Place& p) {
              fs::create_directories(p.folder);
@@ -440,9 +441,7 @@ TEST_F(SettingsAsRoot, TheUsersFilesStayTheUsers)
          "ERROR",
          {},
          0644,
-         [](const Place& p) {
-             EXPECT_EQ(test::readWhole(p.root + "/passwd"), "root:x:0:0:root:/root:/bin/bash\n");
-         }},
+         [](const Place& p) { EXPECT_EQ(test::readWhole(p.root + "/passwd"), "root:x:0:0:root:/root:/bin/bash\n"); }},
         {"root's link to the user's file",
          [&](const Place& p) {
              fs::create_directories(p.folder);

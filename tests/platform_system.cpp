@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -174,14 +174,13 @@ TEST(ExecutablePath, NamesThisProgram)
 // optional fields skipped, a missing source kept empty, lines that do not parse left out.
 TEST(MountTable, ParsesTheKernelsLines)
 {
-    const std::string table =
-        "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
-        "41 22 0:52 / /media/me/MY\\040DISC ro master:3 shared:9 - iso9660 /dev/sr0 ro\n"
-        "42 22 0:53 /sub /mnt/back\\134slash\\011tab rw - fuse.sshfs me@host:/home\\040dir rw\n"
-        "43 22 0:54 / /mnt/nosource rw - tmpfs\n"
-        "not a mount line\n"
-        "44 22 x:1 / /mnt/bad rw - ext4 /dev/sdb1 rw\n"
-        "45 22 0:55 / /mnt/nodash rw shared:4 ext4 /dev/sdc1 rw\n";
+    const std::string table = "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                              "41 22 0:52 / /media/me/MY\\040DISC ro master:3 shared:9 - iso9660 /dev/sr0 ro\n"
+                              "42 22 0:53 /sub /mnt/back\\134slash\\011tab rw - fuse.sshfs me@host:/home\\040dir rw\n"
+                              "43 22 0:54 / /mnt/nosource rw - tmpfs\n"
+                              "not a mount line\n"
+                              "44 22 x:1 / /mnt/bad rw - ext4 /dev/sdb1 rw\n"
+                              "45 22 0:55 / /mnt/nodash rw shared:4 ext4 /dev/sdc1 rw\n";
     const std::vector<MountEntry> entries = parseMountInfo(table);
     struct Case {
         const char* id;
@@ -243,7 +242,8 @@ TEST(MountTable, TheRunningSystemsMountsAreKnown)
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const MountEntry& e) { return e.mountPoint == "/proc"; }));
     struct stat root {};
     ASSERT_EQ(::stat("/", &root), 0);
-    const auto procMount = std::find_if(table.rbegin(), table.rend(), [](const MountEntry& e) { return e.mountPoint == "/proc"; });
+    const auto procMount =
+        std::find_if(table.rbegin(), table.rend(), [](const MountEntry& e) { return e.mountPoint == "/proc"; });
     ASSERT_NE(procMount, table.rend());
     MountPoints points;
     EXPECT_TRUE(points.holdsMountPoint("/"));

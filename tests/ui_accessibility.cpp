@@ -56,8 +56,8 @@ struct Windows {
                                              settings);
         form1->Timer1->stop();
         form2 = std::make_unique<ui::TForm2>(commun, fs, volumes);
-        form3 = std::make_unique<ui::TForm3>(commun, form1.get(), form2.get(), ui::LinkSetup{browser, launcher},
-                                             settings);
+        form3 =
+            std::make_unique<ui::TForm3>(commun, form1.get(), form2.get(), ui::LinkSetup{browser, launcher}, settings);
         form1->setForms(form2.get(), form3.get());
     }
 };
@@ -233,7 +233,8 @@ TEST(Keyboard, TabReachesEveryCommandOfTheMainWindow)
     EXPECT_EQ(activate(windows.form1.get()), windows.form1->RadioButton2);
     const QStringList visited = tabRound(windows.form1.get());
     for (const char* command : {"SpeedButton4", "Image1", "SpeedButton5", "SpeedButton6", "SpeedButton9"})
-        EXPECT_TRUE(visited.contains(command)) << command << " not reached; Tab visits " << visited.join(' ').toStdString();
+        EXPECT_TRUE(visited.contains(command))
+            << command << " not reached; Tab visits " << visited.join(' ').toStdString();
     windows.form1->hide();
 }
 

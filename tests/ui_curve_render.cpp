@@ -71,8 +71,8 @@ int main(int argc, char* argv[])
         const int x = plot.left() + plot.width() * 9 / 10;
         for (int y = plot.top(); y < plot.bottom(); ++y)
             if (window.Plot->curveAt(QPoint(x, y)) == 9) {
-                QMouseEvent move(QEvent::MouseMove, QPointF(x, y), window.Plot->mapToGlobal(QPointF(x, y)), Qt::NoButton,
-                                 Qt::NoButton, Qt::NoModifier);
+                QMouseEvent move(QEvent::MouseMove, QPointF(x, y), window.Plot->mapToGlobal(QPointF(x, y)),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(window.Plot, &move);
                 break;
             }

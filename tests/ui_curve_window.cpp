@@ -12,10 +12,10 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
-#include <QPaintEvent>
-#include <QScreen>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -137,8 +137,9 @@ private slots:
         window.resize(700, 400);
         window.show();
         QCOMPARE(window.accessibleDescription(),
-                 QString::fromUtf8("minimum\u00a0: 960\u00a0Ko / s, moyenne\u00a0: 2607\u00a0Ko / s, maximum\u00a0: "
-                                   "3536\u00a0Ko / s\u00a0; partie la plus lente\u00a0: 377,5–378,0\u00a0Mo sur le support"));
+                 QString::fromUtf8(
+                     "minimum\u00a0: 960\u00a0Ko / s, moyenne\u00a0: 2607\u00a0Ko / s, maximum\u00a0: "
+                     "3536\u00a0Ko / s\u00a0; partie la plus lente\u00a0: 377,5–378,0\u00a0Mo sur le support"));
 
         QCOMPARE(window.saveTo("/out/c.CSV"), QString());
         QVERIFY(QByteArray::fromStdString(written.at("/out/c.CSV")).startsWith("test,file,offset (bytes),"));
@@ -164,7 +165,11 @@ private slots:
         ui::CurveWindow window(',', [](const std::string&, const std::string&) { return std::string(); });
         const QSize room = window.screen()->availableGeometry().size();
         QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
-                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(window.width()).arg(window.height()).arg(room.width()).arg(room.height())));
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(window.width())
+                                .arg(window.height())
+                                .arg(room.width())
+                                .arg(room.height())));
         QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
         QCOMPARE(QAccessible::queryAccessibleInterface(window.Plot)->role(), QAccessible::Graphic);
     }

@@ -69,16 +69,15 @@ struct Rig {
         settings = std::make_unique<platform::SettingsFile>(path);
         fs.addFile("/opt/kalderyn/media/piste01.dat", 300000, 1000);
         if (!onlyForm3) {
-            form1 = std::make_unique<ui::TForm1>(
-                commun,
-                ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.',
-                                 [](const std::string&) { return std::string("/"); }},
-                *settings);
+            form1 = std::make_unique<ui::TForm1>(commun,
+                                                 ui::MeasureSetup{fs, fs, clock, "/opt/kalderyn/kalderyn", '.',
+                                                                  [](const std::string&) { return std::string("/"); }},
+                                                 *settings);
             form1->Timer1->stop(); // no start-up presentation here
             form2 = std::make_unique<ui::TForm2>(commun, fs, volumes);
         }
-        form3 = std::make_unique<ui::TForm3>(commun, form1.get(), form2.get(), ui::LinkSetup{browser, launcher},
-                                             *settings);
+        form3 =
+            std::make_unique<ui::TForm3>(commun, form1.get(), form2.get(), ui::LinkSetup{browser, launcher}, *settings);
         if (form1)
             form1->setForms(form2.get(), form3.get());
     }
@@ -303,14 +302,18 @@ void LanguagesTest::translationCases()
     const QString path = QString::fromUtf8("/media/cd/Fichier de 5 Mo à 20 Mo/pas trouvé");
     const Case cases[] = {
         {"capitals found", form1(&ui::TForm1::SpeedButton1), "&COMMENCER", {{1, 2}}, "&Start"},
-        {"English capitals found", form3(&ui::TForm3::Button3), "&NEXT >", {{2, 1}},
-         QString::fromUtf8("&Suivant >")},
-        {"accented capitals are other letters", form2(&ui::TForm2::Label4), QString::fromUtf8("PAS TROUVÉ"),
-         {{1, 2}}, QString::fromUtf8("PAS TROUVÉ")},
-        {"not found turns", form2(&ui::TForm2::Label4), QString::fromUtf8("pas trouvé"), {{1, 2}},
-         "not found"},
-        {"not found comes back", form2(&ui::TForm2::Label8), QString::fromUtf8("pas trouvé"),
-         {{1, 2}, {2, 1}}, QString::fromUtf8("pas trouvé")},
+        {"English capitals found", form3(&ui::TForm3::Button3), "&NEXT >", {{2, 1}}, QString::fromUtf8("&Suivant >")},
+        {"accented capitals are other letters",
+         form2(&ui::TForm2::Label4),
+         QString::fromUtf8("PAS TROUVÉ"),
+         {{1, 2}},
+         QString::fromUtf8("PAS TROUVÉ")},
+        {"not found turns", form2(&ui::TForm2::Label4), QString::fromUtf8("pas trouvé"), {{1, 2}}, "not found"},
+        {"not found comes back",
+         form2(&ui::TForm2::Label8),
+         QString::fromUtf8("pas trouvé"),
+         {{1, 2}, {2, 1}},
+         QString::fromUtf8("pas trouvé")},
         {"a path stays", form2(&ui::TForm2::Label2), path, {{1, 2}, {2, 1}, {1, 2}}, path},
         {"no drive stays", form1(&ui::TForm1::Label12), "?:\\", {{1, 2}, {2, 1}}, "?:\\"},
         {"a drive stays", form1(&ui::TForm1::Label12), "/media/cd", {{1, 2}}, "/media/cd"},
@@ -570,7 +573,8 @@ void LanguagesTest::unwritableFile()
     });
     f.English1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 5000);
-    QCOMPARE(reports.front(), "ErrorReport: " + QString::fromUtf8("Ne peut écrire dans ") + QString::fromStdString(rig.path));
+    QCOMPARE(reports.front(),
+             "ErrorReport: " + QString::fromUtf8("Ne peut écrire dans ") + QString::fromStdString(rig.path));
     QCOMPARE(f.SpeedButton1->text(), QString("&Start"));
     QVERIFY(f.English1->isChecked());
     QCOMPARE(rig.saved(), std::optional(old));

@@ -32,7 +32,8 @@ namespace {
 
 bool save(const QPixmap& pixmap, const QString& path, QSize expected)
 {
-    if (pixmap.isNull() || (expected.isValid() && pixmap.deviceIndependentSize().toSize() != expected) || !pixmap.save(path)) {
+    if (pixmap.isNull() || (expected.isValid() && pixmap.deviceIndependentSize().toSize() != expected) ||
+        !pixmap.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -53,7 +54,9 @@ public:
 private:
     class File : public core::OpenFile {
     public:
-        File(std::unique_ptr<core::OpenFile> inner, fakes::FakeClock& clock) : m_inner(std::move(inner)), m_clock(clock) {}
+        File(std::unique_ptr<core::OpenFile> inner, fakes::FakeClock& clock) : m_inner(std::move(inner)), m_clock(clock)
+        {
+        }
         std::size_t read(std::span<std::byte> buffer) override
         {
             m_clock.advanceCpuNs(std::exchange(m_cpuNs, 0));
@@ -90,7 +93,8 @@ struct Window {
     fakes::MemorySettings settings;
     fakes::FakeVolumes volumes;
     IdleDriveTester tester;
-    ui::DriveTestWindow driveTests{volumes, tester, '.', [](const std::string&, const std::string&) { return std::string(); }};
+    ui::DriveTestWindow driveTests{volumes, tester, '.',
+                                   [](const std::string&, const std::string&) { return std::string(); }};
     std::unique_ptr<ui::TForm1> form;
 
     explicit Window(bool withMedia, bool caveats = false)

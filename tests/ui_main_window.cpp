@@ -27,8 +27,8 @@
 #include <QToolButton>
 
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -668,11 +668,11 @@ void MainWindowTest::caveats_data()
     // number of sentences is looked at then).
     row("cache and two more, French", "cache processor 10 ms", false, "Cache non vidé : mémoire ? (+2)", {});
     row("cache and two more, English", "cache processor 10 ms", true, "Cache kept: memory speed? (+2)", {});
-    row("holes and two more, French", "holes processor 10 ms cache", false, "Fichier à trous : pas le lecteur (+3)", {});
+    row("holes and two more, French", "holes processor 10 ms cache", false, "Fichier à trous : pas le lecteur (+3)",
+        {});
     row("holes and two more, English", "holes processor 10 ms cache", true, "File of holes: not the drive (+3)", {});
     row("device share and two more, French", "device processor cache", false, "Lu à 10 % sur le lecteur (+2)", {});
-    row("device share and two more, English", "device processor cache", true, "Only 10 % read from the drive (+2)",
-        {});
+    row("device share and two more, English", "device processor cache", true, "Only 10 % read from the drive (+2)", {});
     row("processor and one more, French", "processor 10 ms", false, "Limitée par le processeur (+1)", {});
 }
 
@@ -727,13 +727,14 @@ void MainWindowTest::caveats()
     }
     QCOMPARE(f.CaveatLine->textFormat(), Qt::PlainText);
     // In the free space under the factor, clear of every other control of the page.
-    for (QWidget* other : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Label5),
-                           static_cast<QWidget*>(f.SpeedButton3), static_cast<QWidget*>(f.ListBox1),
-                           static_cast<QWidget*>(f.Label9)})
+    for (QWidget* other :
+         {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Label5), static_cast<QWidget*>(f.SpeedButton3),
+          static_cast<QWidget*>(f.ListBox1), static_cast<QWidget*>(f.Label9)})
         QVERIFY2(!f.CaveatLine->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
     // The whole line fits, at this run's pixel ratio (QT_SCALE_FACTOR=2 runs it again).
     QVERIFY2(f.CaveatLine->fontMetrics().horizontalAdvance(line) <= f.CaveatLine->width(),
-             qPrintable(QStringLiteral("%1 pixels for %2").arg(f.CaveatLine->fontMetrics().horizontalAdvance(line))
+             qPrintable(QStringLiteral("%1 pixels for %2")
+                            .arg(f.CaveatLine->fontMetrics().horizontalAdvance(line))
                             .arg(f.CaveatLine->width())));
 
     // A next result without a caveat takes it away.

@@ -264,8 +264,8 @@ TEST(StoppedVolume, NeitherTheWindowNorTheCliWaitsOnIt)
         SCOPED_TRACE(c.name);
         bool listed = false;
         for (const auto& volume : source.volumes())
-            listed = listed || (volume.mountPoint == c.fs.root() &&
-                                volume.answer == kalderyn::platform::VolumeAnswer::Answered);
+            listed = listed ||
+                     (volume.mountPoint == c.fs.root() && volume.answer == kalderyn::platform::VolumeAnswer::Answered);
         ASSERT_TRUE(listed) << "the running volume is offered";
     }
     // A file beside each mount point, for kalderyn-cli's walk of the folder above it.
@@ -348,7 +348,8 @@ TEST(StoppedVolume, NeitherTheWindowNorTheCliWaitsOnIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string output;
-        EXPECT_EQ(runWithin({KALDERYN_CLI_PATH, "--search", above(c), "--tests", "0", "--lang", "en"}, 10000, output), 0)
+        EXPECT_EQ(runWithin({KALDERYN_CLI_PATH, "--search", above(c), "--tests", "0", "--lang", "en"}, 10000, output),
+                  0)
             << output;
         EXPECT_NE(output.find("a.bin"), std::string::npos) << output;
     }

@@ -11,16 +11,29 @@ namespace {
 // The options Qt's application objects and their X11 platform read, by whether a
 // value follows.
 constexpr std::array<std::string_view, 17> toolkitOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowtitle", "title", "qwindowicon", "icon", "display", "session", "style", "stylesheet",
-    "name", "visual", "qmljsdebugger",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowtitle",
+    "title",
+    "qwindowicon",
+    "icon",
+    "display",
+    "session",
+    "style",
+    "stylesheet",
+    "name",
+    "visual",
+    "qmljsdebugger",
 };
 constexpr std::array<std::string_view, 6> toolkitFlags = {
     "reverse", "widgetcount", "nograb", "dograb", "sync", "testability",
 };
 
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& names, std::string_view name)
+template <std::size_t N> bool among(const std::array<std::string_view, N>& names, std::string_view name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -32,8 +45,8 @@ std::string helpText(core::Language language)
 
 CommandLineAnswer refused(const core::Text& text, const std::string& arg, core::Language language)
 {
-    return {CommandLineAnswer::Refused,
-            "kalderyn: " + core::say(text, language, {arg}) + " " + std::string(core::say(core::texts::UsageSeeHelp, language))};
+    return {CommandLineAnswer::Refused, "kalderyn: " + core::say(text, language, {arg}) + " " +
+                                            std::string(core::say(core::texts::UsageSeeHelp, language))};
 }
 
 } // namespace

@@ -103,8 +103,8 @@ void CurveWindow::updateTexts()
     setWindowTitle(fromBytes(core::curveText(core::CurveText::Title, m_language)));
     SaveButton->setText(fromBytes(core::curveText(core::CurveText::Save, m_language)));
     setAccessibleName(windowTitle());
-    const std::string description =
-        core::curveDescription(m_tests.empty() ? std::vector<core::FileCurve>{} : m_tests.back(), m_language, m_separator);
+    const std::string description = core::curveDescription(
+        m_tests.empty() ? std::vector<core::FileCurve>{} : m_tests.back(), m_language, m_separator);
     setAccessibleDescription(fromBytes(description));
     const QString clipped = Plot->clippedText();
     if (!clipped.isEmpty())

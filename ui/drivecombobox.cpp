@@ -74,7 +74,8 @@ void DriveComboBox::showVolumes()
     const core::Language language = m_language ? static_cast<core::Language>(*m_language) : core::French;
     bool same = count() == static_cast<int>(m_volumes.size());
     for (int i = 0; same && i < count(); ++i)
-        same = itemData(i).toByteArray() == QByteArray::fromStdString(m_volumes[static_cast<std::size_t>(i)].mountPoint);
+        same =
+            itemData(i).toByteArray() == QByteArray::fromStdString(m_volumes[static_cast<std::size_t>(i)].mountPoint);
     if (same) {
         // The same volumes: their lines are brought up to date where they are, an open
         // list and the choice left as they are.

@@ -39,8 +39,7 @@ int leaveProgram(int status, TForm1& form1, TForm2& form2)
     // store keeps every result written before it.
     if (!form1.stopTest(left()) || !form2.stopSearch(std::min(150ms, left())) || !form1.waitForKeeping(left()) ||
         (form1.DriveTestWindow1 && !form1.DriveTestWindow1->stopTests(left())) ||
-        (form1.SurfaceWindow1 && !form1.SurfaceWindow1->stopScan(left())) ||
-        platform::offThreadsRunning() > 0) {
+        (form1.SurfaceWindow1 && !form1.SurfaceWindow1->stopScan(left())) || platform::offThreadsRunning() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

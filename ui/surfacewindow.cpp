@@ -521,8 +521,8 @@ void SurfaceWindow::keepResult()
 {
     if (!m_keeper || !m_result)
         return;
-    std::optional<core::StoredResult> stored = core::keptSurfaceScan(
-        *m_result, m_risk, m_medium.drive, m_medium.volume, m_medium.memory, core::Program::Window);
+    std::optional<core::StoredResult> stored = core::keptSurfaceScan(*m_result, m_risk, m_medium.drive, m_medium.volume,
+                                                                     m_medium.memory, core::Program::Window);
     if (!stored)
         return;
     std::vector<std::string> places;

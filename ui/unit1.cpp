@@ -1,20 +1,20 @@
 #include "unit1.h"
 
 #include "accessibility.h"
-#include "curvewindow.h"
-#include "drivetestwindow.h"
-#include "surfacewindow.h"
 #include "core/catalogue.h"
 #include "core/results.h"
+#include "curvewindow.h"
+#include "drivetestwindow.h"
 #include "errorreport.h"
 #include "languages.h"
 #include "pictures.h"
-#include "resultkeeper.h"
-#include "platform/settings.h"
 #include "platform/blockdevice.h"
 #include "platform/mounts.h"
 #include "platform/outputfile.h"
+#include "platform/settings.h"
+#include "resultkeeper.h"
 #include "shown.h"
+#include "surfacewindow.h"
 #include "unit2.h"
 #include "unit3.h"
 
@@ -29,8 +29,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>

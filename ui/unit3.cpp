@@ -121,7 +121,8 @@ void TForm3::buildPage0(QWidget* page)
     Image1->setGeometry(56, 24, 320, 139);
     Image1->setAlignment(Qt::AlignCenter);
     // The logo keeps its proportions, centred in the picture's frame.
-    Image1->setPixmap(picture(pictures::Logo, LogoSize.scaled(Image1->size(), Qt::KeepAspectRatio), devicePixelRatioF()));
+    Image1->setPixmap(
+        picture(pictures::Logo, LogoSize.scaled(Image1->size(), Qt::KeepAspectRatio), devicePixelRatioF()));
     Image1->setToolTip("connexion au site MORVANTIS");
     connect(Image1, &ClickableImage::clicked, this, &TForm3::Image1Click);
 

@@ -20,18 +20,18 @@ enum class DiscKind { cav, clv, zoned };
 
 struct DiscModel {
     DiscKind kind = DiscKind::cav;
-    double imageBytes = 1;              // the whole disc
-    double innerRate = 6e6;             // bytes per second at the inner radius (the flat rate under CLV)
-    double innerRadius = 25.0;          // mm: where a CD's data starts
-    double outerRadius = 58.0;          // mm: where a full CD's data ends
-    int zones = 4;                      // steps of the zoned drive
-    double zoneStep = 0.4;              // each step's rate over the first step's, added
-    double revolutionBytes = 0;         // bytes on one turn at the inner radius; 0: no rotational latency
-    double spinUpSeconds = 0.5;         // before the first read after an idle time
-    double idleSeconds = 1.0;           // idle time after which the disc has stopped
-    double seekMinSeconds = 0.002;      // a short jump
-    double seekMaxSeconds = 0.03;       // across the whole disc
-    double seekFreeBytes = 1024 * 1024; // jumps this short cost nothing
+    double imageBytes = 1;                // the whole disc
+    double innerRate = 6e6;               // bytes per second at the inner radius (the flat rate under CLV)
+    double innerRadius = 25.0;            // mm: where a CD's data starts
+    double outerRadius = 58.0;            // mm: where a full CD's data ends
+    int zones = 4;                        // steps of the zoned drive
+    double zoneStep = 0.4;                // each step's rate over the first step's, added
+    double revolutionBytes = 0;           // bytes on one turn at the inner radius; 0: no rotational latency
+    double spinUpSeconds = 0.5;           // before the first read after an idle time
+    double idleSeconds = 1.0;             // idle time after which the disc has stopped
+    double seekMinSeconds = 0.002;        // a short jump
+    double seekMaxSeconds = 0.03;         // across the whole disc
+    double seekFreeBytes = 1024 * 1024;   // jumps this short cost nothing
     double bufferBytes = 4 * 1024 * 1024; // read on ahead of the requests while none waits
 
     // Every time of the model multiplied by scale (a scale below 1 makes a faster drive).
@@ -47,7 +47,8 @@ struct DiscModel {
     double share(double position) const { return std::fmin(std::fmax(position / imageBytes, 0.0), 1.0); }
     double radiusAt(double position) const
     {
-        return std::sqrt(innerRadius * innerRadius + (outerRadius * outerRadius - innerRadius * innerRadius) * share(position));
+        return std::sqrt(innerRadius * innerRadius +
+                         (outerRadius * outerRadius - innerRadius * innerRadius) * share(position));
     }
     int zoneAt(double position) const { return std::min(zones - 1, static_cast<int>(share(position) * zones)); }
     double zoneRate(int zone) const { return innerRate * (1.0 + zoneStep * zone); }
@@ -57,9 +58,12 @@ struct DiscModel {
     double rateAt(double position) const
     {
         switch (kind) {
-        case DiscKind::clv: return innerRate;
-        case DiscKind::zoned: return zoneRate(zoneAt(position));
-        case DiscKind::cav: break;
+        case DiscKind::clv:
+            return innerRate;
+        case DiscKind::zoned:
+            return zoneRate(zoneAt(position));
+        case DiscKind::cav:
+            break;
         }
         return innerRate * radiusAt(position) / innerRadius;
     }
@@ -67,7 +71,8 @@ struct DiscModel {
     double transferSeconds(double from, double to) const
     {
         switch (kind) {
-        case DiscKind::clv: return (to - from) / innerRate;
+        case DiscKind::clv:
+            return (to - from) / innerRate;
         case DiscKind::zoned: {
             double seconds = 0;
             for (int zone = zoneAt(from); zone < zones && from < to; ++zone) {
@@ -77,7 +82,8 @@ struct DiscModel {
             }
             return seconds;
         }
-        case DiscKind::cav: break;
+        case DiscKind::cav:
+            break;
         }
         const double c = (outerRadius * outerRadius - innerRadius * innerRadius) / imageBytes;
         const double k = innerRate / innerRadius;

@@ -53,16 +53,16 @@
 #include <fuse.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +96,10 @@ struct Config {
 
 Config config;
 
-#define FAULTFS_OPT(t, p) {t, offsetof(Config, p), 0}
+#define FAULTFS_OPT(t, p)                                                                                              \
+    {                                                                                                                  \
+        t, offsetof(Config, p), 0                                                                                      \
+    }
 const struct fuse_opt options[] = {
     FAULTFS_OPT("files=%s", files),
     FAULTFS_OPT("hidden=%s", hidden),
@@ -125,7 +128,19 @@ const struct fuse_opt options[] = {
 };
 
 enum class Kind {
-    None, Plain, Endless, Shrinking, Eio, Vanishing, Unlistable, BadListing, Slow, Hang, Rw, TreeFolder, TreeFile
+    None,
+    Plain,
+    Endless,
+    Shrinking,
+    Eio,
+    Vanishing,
+    Unlistable,
+    BadListing,
+    Slow,
+    Hang,
+    Rw,
+    TreeFolder,
+    TreeFile
 };
 
 struct Entry {
@@ -134,10 +149,12 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"plain", Kind::Plain},         {"endless", Kind::Endless},     {"shrinking", Kind::Shrinking},
-    {"eio", Kind::Eio},             {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
-    {"slow", Kind::Slow},           {"rw", Kind::Rw},               {"tree", Kind::TreeFolder},
-    {"badlisting", Kind::BadListing}, {"hang", Kind::Hang},
+    {"plain", Kind::Plain},         {"endless", Kind::Endless},
+    {"shrinking", Kind::Shrinking}, {"eio", Kind::Eio},
+    {"vanishing", Kind::Vanishing}, {"unlistable", Kind::Unlistable},
+    {"slow", Kind::Slow},           {"rw", Kind::Rw},
+    {"tree", Kind::TreeFolder},     {"badlisting", Kind::BadListing},
+    {"hang", Kind::Hang},
 };
 
 void sleepMs(unsigned long ms)
@@ -210,8 +227,7 @@ std::string rwName(const char* path)
 
 // Calls use on the rw/ file at path, under the lock: -EROFS for a path outside rw/,
 // -ENOENT for a file that is not there.
-template <typename Use>
-int withRwFile(const char* path, Use use)
+template <typename Use> int withRwFile(const char* path, Use use)
 {
     const std::string name = rwName(path);
     if (name.empty())
