@@ -427,6 +427,19 @@ private slots:
         }
         QCOMPARE(hints.size(), m_window->FiguresTable->rowCount());
         QCOMPARE(headline[0]->toolTip(), m_window->FiguresTable->item(2, 0)->toolTip());
+        // At the window's smallest, the headline and the date line are whole.
+        m_window->resize(m_window->minimumSizeHint());
+        QApplication::processEvents();
+        QList<QLabel*> lines = headline;
+        lines << m_window->WhenLabel;
+        for (QLabel* label : lines)
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        if (const QString shots = qEnvironmentVariable("KALDERYN_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(m_window->grab().save(shots + (language == 1 ? "/drivetest-min-fr.png" : "/drivetest-min-en.png")));
+        }
+        m_window->resize(900, 560);
+        QApplication::processEvents();
 
         // What a person sees.
         const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
