@@ -114,13 +114,8 @@ std::string driveText(const DriveReport& report, core::Language language, char s
 {
     const core::DriveReportWords words = core::driveReportWords(report, language, separator);
     std::string text;
-    for (const std::string* line : {&words.drive, &words.read, &words.memory, &words.extent})
-        if (!line->empty())
-            text += terminalText(*line) + "\n";
-    for (const core::ReportRow& row : words.rows)
-        text += "  " + terminalText(core::reportRowLine(row, language)) + "\n";
-    for (const std::string& ending : words.endings)
-        text += "  " + terminalText(ending) + "\n";
+    for (const std::string& line : core::driveReportLines(words, language))
+        text += terminalText(line) + "\n";
     return text;
 }
 

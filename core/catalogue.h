@@ -211,6 +211,45 @@ inline constexpr Text ScanStopped{"Interrompu : résultat partiel, le support n'
                                   "Stopped: a partial result, the medium was not read to its end."};
 inline constexpr Text AccessStopped{"Interrompu pendant le temps d'accès : résultat partiel.",
                                     "Stopped during the access time: a partial result."};
+// When the tests began, in UTC as the history shows it, the scan's kind, and how long they took.
+inline constexpr Text ReportWhen{"Le %1 UTC", "On %1 UTC"};
+inline constexpr Text ReportQuickScan{"balayage rapide", "quick scan"};
+inline constexpr Text ReportFullScan{"balayage complet", "full scan"};
+inline constexpr Text ReportAccessOnly{"temps d'accès seul", "access time only"};
+inline constexpr Text ReportTook{"durée %1", "took %1"};
+inline constexpr Text ReportTookSeconds{"%1 s", "%1 s"};
+inline constexpr Text ReportTookMinutes{"%1 min %2 s", "%1 min %2 s"};
+// The pattern in a word, for the headline and a saved plot's title.
+inline constexpr Text PatternCavShort{"CAV", "CAV"};
+inline constexpr Text PatternClvShort{"CLV", "CLV"};
+inline constexpr Text PatternZonedShort{"par zones", "zoned"};
+inline constexpr Text PatternUnknownShort{"non reconnu", "not recognised"};
+// What each figure means: a row's tool tip in the window.
+inline constexpr Text SpinUpHint{"Attente de la première lecture quand le support ne tournait pas encore.",
+                                 "The wait for the first read while the medium was not yet turning."};
+inline constexpr Text ScanStartHint{"Vitesse de lecture au début du support, là où commence le volume.",
+                                    "The reading speed at the start of the medium, where the volume begins."};
+inline constexpr Text ScanEndHint{"Vitesse de lecture à la fin du support.", "The reading speed at the end of the medium."};
+inline constexpr Text ScanAverageHint{"Vitesse moyenne : les octets lus sur le temps mis à les lire, sur tout le "
+                                      "balayage. X : multiple de 150 Ko/s, la vitesse d'un CD simple.",
+                                      "The average speed: the bytes read over the time they took, over the whole "
+                                      "scan. X: times 150 Ko/s, a single-speed CD."};
+inline constexpr Text ScanLowestHint{"La zone la plus lente du balayage.", "The slowest zone of the scan."};
+inline constexpr Text ScanHighestHint{"La zone la plus rapide du balayage.", "The fastest zone of the scan."};
+inline constexpr Text ScanPatternHint{
+    "Comment la vitesse suit la position : CAV croît vers l'extérieur, CLV reste égale, par zones elle va par "
+    "paliers. L'ajustement dit à quel point la courbe suit ce profil.",
+    "How the speed follows the position: CAV grows outwards, CLV stays flat, zoned goes in steps. The fit says how "
+    "closely the curve follows that pattern."};
+inline constexpr Text ScanSpeedHint{"La vitesse de lecture du balayage.", "The reading speed of the scan."};
+inline constexpr Text AccessTimeHint{"Temps moyen pour atteindre un endroit pris au hasard sur le support et y lire.",
+                                     "The average time to reach a random place on the medium and read there."};
+inline constexpr Text AccessLowestHint{"Le plus court des accès au hasard.", "The shortest of the random accesses."};
+inline constexpr Text AccessHighestHint{"Le plus long des accès au hasard.", "The longest of the random accesses."};
+inline constexpr Text ThirdStrokeHint{"Temps moyen d'un saut d'un tiers du support.",
+                                      "The average time of a jump over a third of the medium."};
+inline constexpr Text FullStrokeHint{"Temps moyen d'un saut du début à la fin du support.",
+                                     "The average time of a jump from the start to the end of the medium."};
 // A failure that left no result: the system's message, then what it was about.
 inline constexpr Text FailureAndPath{"%1 : %2", "%1: %2"};
 // What runs and how far it is.
@@ -244,6 +283,7 @@ inline constexpr Text StartTests{"Démarrer", "Start"};
 inline constexpr Text StopTests{"Arrêter", "Stop"};
 inline constexpr Text StoppingTests{"Arrêt…", "Stopping…"};
 inline constexpr Text SaveCurve{"Enregistrer…", "Save…"};
+inline constexpr Text CopyReport{"Co&pier", "Co&py"};
 inline constexpr Text VolumeToTest{"Volume à tester", "Volume to test"};
 inline constexpr Text TestResults{"Résultats", "Results"};
 inline constexpr Text NoDriveYet{"Lecteur : choisissez un volume et démarrez.", "Drive: choose a volume and start."};

@@ -3,10 +3,12 @@
 #include "catalogue.h"
 #include "curve.h"
 #include "errors.h"
+#include "stored.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <random>
 #include <utility>
@@ -561,6 +563,9 @@ void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest
                    DriveTestListener& listener, std::stop_token stop, DriveTestReport& report,
                    const ScanOptions& scanOptions, const AccessOptions& accessOptions)
 {
+    if (report.startedUtc.empty())
+        report.startedUtc = utcText(static_cast<std::int64_t>(std::time(nullptr)));
+    const std::uint64_t began = clock.nowNs();
     if (request.scan) {
         ScanOptions options = scanOptions;
         options.mode = request.mode;
@@ -579,6 +584,7 @@ void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest
             report.access = runAccess(reader, clock, accessOptions, stop, &listener);
         }
     }
+    report.tookNs = clock.nowNs() - began;
     // Nothing measured before the error: no result, the error as it is.
     const ReadFailure* failure = readErrorOf(report);
     const bool measured =

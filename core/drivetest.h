@@ -152,6 +152,8 @@ struct DriveTestReport {
     DriveIdentity drive;
     std::optional<ScanResult> scan;
     std::optional<AccessResult> access;
+    std::string startedUtc;  // when the tests began, "2026-12-15T13:35:32Z"; empty when unknown
+    std::uint64_t tookNs = 0; // how long the tests took, by the tests' clock; 0 before they end
 };
 
 // The read error that ended a test of the report, the scan's first; null when none did.

@@ -21,6 +21,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -346,10 +352,18 @@ private slots:
         QTest::addColumn<QString>("spinUp");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("average");
+        QTest::addColumn<QString>("when");
         QTest::newRow("French") << 1 << QString::fromUtf8("Début") << QString::fromUtf8("Démarrage")
-                                << QStringLiteral("Profil") << QString::fromUtf8("Accès moyen");
+                                << QStringLiteral("Profil") << QString::fromUtf8("Accès moyen")
+                                << QStringLiteral("Moyenne")
+                                << QString::fromUtf8("^Le \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC, "
+                                                     "balayage rapide, durée (\\d+ min )?\\d+(,\\d)?[ \u00a0]s$");
         QTest::newRow("English") << 2 << QStringLiteral("Start") << QStringLiteral("Spin-up")
-                                 << QStringLiteral("Pattern") << QStringLiteral("Access, average");
+                                 << QStringLiteral("Pattern") << QStringLiteral("Access, average")
+                                 << QStringLiteral("Average")
+                                 << QStringLiteral("^On \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC, quick "
+                                                   "scan, took (\\d+ min )?\\d+(\\.\\d|,\\d)? s$");
     }
     void runShowsFiguresCurveAndDescription()
     {
@@ -385,6 +399,48 @@ private slots:
         QVERIFY(m_window->Plot->curves().size() == 1);
         QVERIFY(m_window->SaveButton->isEnabled());
         QVERIFY(m_window->MemoryLabel->isHidden()); // a drive: nothing said of memory
+
+        // Read at a glance: above the table, large, the average, the pattern in a word and
+        // the access time; the date, the scan's kind and the time taken; the spin-up not first.
+        QFETCH(QString, average);
+        QFETCH(QString, when);
+        const QList<QLabel*>& headline = m_window->HeadlineLabels;
+        QCOMPARE(headline.size(), 3);
+        QCOMPARE(headline[0]->text(), average + "\n" + figure(average));
+        QCOMPARE(headline[1]->text(), pattern + "\nCAV");
+        QCOMPARE(headline[2]->text(), access + "\n" + figure(access));
+        for (QLabel* label : headline) {
+            QVERIFY(label->isVisible());
+            QVERIFY(label->mapTo(m_window.get(), QPoint()).y() < m_window->FiguresTable->y());
+            QVERIFY(label->font().pointSizeF() > m_window->FiguresTable->font().pointSizeF());
+            QVERIFY(!label->toolTip().isEmpty());
+        }
+        QVERIFY2(QRegularExpression(when).match(m_window->WhenLabel->text()).hasMatch(),
+                 qPrintable(m_window->WhenLabel->text()));
+        QVERIFY(m_window->FiguresTable->item(0, 0)->text() != spinUp);
+        // Each figure says what it means, each its own.
+        QSet<QString> hints;
+        for (int row = 0; row < m_window->FiguresTable->rowCount(); ++row) {
+            const QString hint = m_window->FiguresTable->item(row, 0)->toolTip();
+            QVERIFY2(hint.size() > 20, qPrintable(m_window->FiguresTable->item(row, 0)->text()));
+            QCOMPARE(m_window->FiguresTable->item(row, 1)->toolTip(), hint);
+            hints.insert(hint);
+        }
+        QCOMPARE(hints.size(), m_window->FiguresTable->rowCount());
+        QCOMPARE(headline[0]->toolTip(), m_window->FiguresTable->item(2, 0)->toolTip());
+        // At the window's smallest, the headline and the date line are whole.
+        m_window->resize(m_window->minimumSizeHint());
+        QApplication::processEvents();
+        QList<QLabel*> lines = headline;
+        lines << m_window->WhenLabel;
+        for (QLabel* label : lines)
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        if (const QString shots = qEnvironmentVariable("KALDERYN_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(m_window->grab().save(shots + (language == 1 ? "/drivetest-min-fr.png" : "/drivetest-min-en.png")));
+        }
+        m_window->resize(900, 560);
+        QApplication::processEvents();
 
         // What a person sees.
         const QString shots = qEnvironmentVariable("KALDERYN_SHOTS");
@@ -638,6 +694,16 @@ private slots:
         if (failAtRead && lang == core::English) // never French inside English
             QVERIFY(status.contains("Input/output error") && !status.contains(QString::fromUtf8("entrée")));
 
+        // "Copier" puts on the clipboard the very text kalderyn-cli prints.
+        QVERIFY(m_window->CopyButton->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        m_window->CopyButton->click();
+        const QString cli = QString::fromStdString(cli::driveText(*m_window->report(), lang, ','));
+        QCOMPARE(same(QGuiApplication::clipboard()->text()), same(cli));
+        QVERIFY(!QGuiApplication::clipboard()->text().contains(QChar(7)));
+        QVERIFY(!m_window->WhenLabel->isHidden());
+        QVERIFY(lines.contains(same(m_window->WhenLabel->text())));
+
         QCOMPARE(same(lines.value(0)), same(m_window->DriveLabel->text()));
         QCOMPARE(same(lines.value(1)), same(m_window->ReadLabel->text()));
         QCOMPARE(!m_window->MemoryLabel->isHidden(), memory);
@@ -657,6 +723,24 @@ private slots:
         QCOMPARE(std::count(m_written["/tmp/scan.csv"].begin(), m_written["/tmp/scan.csv"].end(), '\n'), 101);
         QVERIFY(m_written["/tmp/scan.svg"].find("<svg") != std::string::npos);
         QVERIFY(m_written["/tmp/scan.png"].starts_with("\x89PNG"));
+        // A saved plot says what it is apart from the window: the drive, the date, the kind,
+        // the main figures, as its title and drawn above the curves.
+        const QString svg = QString::fromStdString(m_written["/tmp/scan.svg"]);
+        const QString title = m_window->HeadlineLabels[0]->text().section('\n', 1); // the average
+        QVERIFY(svg.contains("<title>PLEXTOR"));
+        for (const QString& part : {QStringLiteral("DVDR PX-891SA"), QStringLiteral(" UTC, balayage rapide, dur"),
+                                    QStringLiteral("Moyenne"), QStringLiteral("CAV")})
+            QVERIFY2(svg.count(part.toHtmlEscaped()) >= 2, qPrintable(part)); // the title and the drawn heading
+        QVERIFY(svg.contains(title.section(QChar(0x00a0), 0, 0)));
+        QImage png;
+        QVERIFY(png.loadFromData(QByteArray::fromStdString(m_written["/tmp/scan.png"]), "PNG"));
+        // Not the bare curves: the heading is drawn above them.
+        QImage bare(png.size(), QImage::Format_ARGB32_Premultiplied);
+        bare.fill(Qt::white);
+        QPainter painter(&bare);
+        m_window->Plot->paintCurves(painter, bare.size());
+        painter.end();
+        QVERIFY(png.convertToFormat(bare.format()) != bare);
     }
 };
 

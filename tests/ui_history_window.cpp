@@ -3,6 +3,7 @@
 // languages, kept results appearing while it is open, and its renderings with three
 // curves into the shots folder.
 #include "fakes/fakesettings.h"
+#include "core/caveats.h"
 #include "ui/curveplot.h"
 #include "ui/historywindow.h"
 #include "ui/resultkeeper.h"
@@ -183,6 +184,14 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     access.factor.clear();
     access.files.clear();
     access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.1, 18.0};
+    // Its medium served from memory, and its cache kept: the memory is said first in its tip.
+    core::Caveat cache;
+    cache.kind = core::Caveat::CacheKept;
+    core::Caveat memory;
+    memory.kind = core::Caveat::MemoryMedium;
+    memory.backing = core::MemoryBacking::loopCached;
+    memory.path = "/srv/disc.img";
+    access.caveats = {cache, memory};
     store.results.push_back(access);
     // A surface scan: its verdict beside its figure, and in its tip.
     core::StoredResult surface = result(6, "/media/old", 5000, 4000);
@@ -223,6 +232,10 @@ void HistoryWindowTest::severalSelectedOnOnePlot()
     QVERIFY(timed.data(Qt::ToolTipRole)
                 .toString()
                 .contains(language == core::English ? "Access, highest: 31,75 ms" : "Accès maximum : 31,75 ms"));
+    const QStringList tip = timed.data(Qt::ToolTipRole).toString().split('\n');
+    QCOMPARE(tip.value(0), QString::fromStdString(core::caveatSentence(memory, language, ',')));
+    QVERIFY(tip.value(0).contains("/srv/disc.img"));
+    QCOMPARE(tip.value(1), QString::fromStdString(core::caveatSentence(cache, language, ',')));
     std::set<QRgb> colours;
     for (const auto& curve : curves) {
         colours.insert(curve.colour.rgb());

@@ -780,7 +780,30 @@ void setCurveAxisTitles(CurvePlot& plot, const core::CurvePlotData& plotted, int
                        fromBytes(core::curveText(core::CurveText::FactorAxis, language)));
 }
 
-QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description)
+void paintTitledPlot(const CurvePlot& plot, QPainter& painter, const QSize& size, const QString& heading)
+{
+    if (heading.isEmpty()) {
+        plot.paintCurves(painter, size);
+        return;
+    }
+    QFont font = plot.font();
+    font.setBold(true);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int margin = 8;
+    const QRect room(margin, margin, std::max(1, size.width() - 2 * margin), size.height());
+    const QRect used = painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
+    painter.restore();
+    const int band = std::min(used.bottom() + margin, size.height() / 2);
+    painter.save();
+    painter.translate(0, band);
+    plot.paintCurves(painter, QSize(size.width(), size.height() - band));
+    painter.restore();
+}
+
+QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description, const QString& heading)
 {
     QByteArray content;
     QBuffer buffer(&content);
@@ -792,7 +815,7 @@ QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& d
     svg.setTitle(title);
     svg.setDescription(description);
     QPainter painter(&svg);
-    plot.paintCurves(painter, size);
+    paintTitledPlot(plot, painter, size, heading);
     painter.end();
     return content;
 }

@@ -184,7 +184,11 @@ void setCurveAxisTitles(CurvePlot& plot, const core::CurvePlotData& plotted, int
 
 // The plot drawn as an SVG document at its size (at least 640 x 360), with the title
 // and the description given.
-QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description);
+// The plot's curves in size, under heading (wrapped, as many lines as it needs) when there is one.
+void paintTitledPlot(const CurvePlot& plot, QPainter& painter, const QSize& size, const QString& heading);
+// The plot as an SVG document with title and description; heading, when given, is drawn above the curves.
+QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description,
+                   const QString& heading = QString());
 
 // Asks for the file to save a plot to (PNG, SVG or CSV, the filters in language) under
 // the caption given, and gives its

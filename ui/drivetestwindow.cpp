@@ -11,9 +11,12 @@
 #include "core/curve.h"
 #include "core/drivereport.h"
 #include "core/errors.h"
+#include "core/stored.h"
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <ctime>
 
 namespace kalderyn::ui {
 
@@ -79,6 +83,27 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     MemoryLabel->setTextFormat(Qt::PlainText);
     MemoryLabel->setWordWrap(true);
     MemoryLabel->hide();
+    WhenLabel = new QLabel(this);
+    WhenLabel->setObjectName("WhenLabel");
+    WhenLabel->setTextFormat(Qt::PlainText);
+    WhenLabel->setWordWrap(true);
+    auto* headline = new QHBoxLayout;
+    for (const char* name : {"AverageHeadline", "PatternHeadline", "AccessHeadline"}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 1.4);
+        font.setBold(true);
+        label->setFont(font);
+        // Focusable, so that the keyboard reaches each figure's tool tip and a screen reader its words.
+        label->setFocusPolicy(Qt::TabFocus);
+        label->hide();
+        HeadlineLabels << label;
+        headline->addWidget(label, 1);
+    }
     Plot = new CurvePlot(this);
     Plot->setObjectName("Plot");
     Plot->setMinimumSize(360, 220);
@@ -103,6 +128,9 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     SaveButton = new QPushButton(this);
     SaveButton->setObjectName("SaveButton");
     SaveButton->setEnabled(false);
+    CopyButton = new QPushButton(this);
+    CopyButton->setObjectName("CopyButton");
+    CopyButton->setEnabled(false);
 
     auto* choices = new QHBoxLayout;
     choices->addWidget(VolumeBox, 1);
@@ -116,17 +144,21 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(StatusLabel, 1);
     bottom->addWidget(KeepLine);
+    bottom->addWidget(CopyButton);
     bottom->addWidget(SaveButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addWidget(DriveLabel);
     layout->addWidget(ReadLabel);
     layout->addWidget(MemoryLabel);
+    layout->addWidget(WhenLabel);
+    layout->addLayout(headline);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
 
     connect(StartButton, &QPushButton::clicked, this, &DriveTestWindow::StartButtonClick);
     connect(SaveButton, &QPushButton::clicked, this, &DriveTestWindow::SaveButtonClick);
+    connect(CopyButton, &QPushButton::clicked, this, &DriveTestWindow::CopyButtonClick);
 
     // The run's reports, queued onto this thread in the order they were made.
     connect(&m_reports, &DriveReports::driveOpened, this, &DriveTestWindow::opened, Qt::QueuedConnection);
@@ -134,8 +166,10 @@ DriveTestWindow::DriveTestWindow(platform::VolumeSource& volumes, core::DriveTes
     connect(
         &m_reports, &DriveReports::spunUp, this,
         [this](std::optional<std::uint64_t> ns) {
-            if (!m_shown.scan)
+            if (!m_shown.scan) {
                 m_shown.scan = core::ScanResult{};
+                m_shown.scan->mode = m_mode;
+            }
             m_shown.scan->spinUpNs = ns;
             m_redraw->start();
         },
@@ -238,6 +272,7 @@ void DriveTestWindow::updateTexts()
     // the button says so until the worker ends.
     StartButton->setText(say(m_stopping ? texts::StoppingTests : running() ? texts::StopTests : texts::StartTests));
     SaveButton->setText(say(texts::SaveCurve));
+    CopyButton->setText(say(texts::CopyReport));
     VolumeBox->setAccessibleName(say(texts::VolumeToTest));
     FiguresTable->setAccessibleName(say(texts::TestResults));
 
@@ -253,6 +288,18 @@ void DriveTestWindow::updateTexts()
         // The figures stay as measured; the line says they are the memory's.
         MemoryLabel->setText(plain(words.memory));
         MemoryLabel->setVisible(!words.memory.empty());
+    }
+    WhenLabel->setText(plain(words.when));
+    WhenLabel->setVisible(!words.when.empty());
+    for (qsizetype i = 0; i < HeadlineLabels.size(); ++i) {
+        QLabel* label = HeadlineLabels[i];
+        const bool shown = static_cast<std::size_t>(i) < words.headline.size();
+        const core::ReportRow* row = shown ? &words.headline[static_cast<std::size_t>(i)] : nullptr;
+        label->setText(shown ? typeset(fromBytes(row->label)) + "\n" + typeset(fromBytes(row->value)) : QString());
+        label->setToolTip(shown ? typeset(fromBytes(row->hint)) : QString());
+        label->setAccessibleName(shown ? typeset(fromBytes(core::reportRowLine(*row, m_language))) : QString());
+        label->setAccessibleDescription(label->toolTip());
+        label->setVisible(shown);
     }
 
     QString status;
@@ -272,14 +319,19 @@ void DriveTestWindow::updateTexts()
     QStringList said;
     for (std::size_t i = 0; i < words.rows.size(); ++i) {
         const core::ReportRow& row = words.rows[i];
-        FiguresTable->setItem(static_cast<int>(i), 0, new QTableWidgetItem(typeset(fromBytes(row.label))));
-        FiguresTable->setItem(static_cast<int>(i), 1, new QTableWidgetItem(typeset(fromBytes(row.value))));
+        const QString hint = typeset(fromBytes(row.hint));
+        for (const auto& [column, text] : {std::pair{0, &row.label}, std::pair{1, &row.value}}) {
+            auto* item = new QTableWidgetItem(typeset(fromBytes(*text)));
+            item->setToolTip(hint);
+            FiguresTable->setItem(static_cast<int>(i), column, item);
+        }
         said << typeset(fromBytes(core::reportRowLine(row, m_language)));
     }
     FiguresTable->resizeRowsToContents();
     // What a screen reader says of the window: the drive, then every figure.
     const QString memory = MemoryLabel->text().isEmpty() ? QString() : MemoryLabel->text() + " ";
-    const QString description = DriveLabel->text() + ". " + ReadLabel->text() + " " + memory + said.join(". ") +
+    const QString when = WhenLabel->text().isEmpty() ? QString() : WhenLabel->text() + ". ";
+    const QString description = DriveLabel->text() + ". " + ReadLabel->text() + " " + memory + when + said.join(". ") +
                                 (StatusLabel->text().isEmpty() ? QString() : ". " + StatusLabel->text());
     setAccessibleDescription(description);
     Plot->setAccessibleDescription(description);
@@ -358,6 +410,9 @@ void DriveTestWindow::start(const std::string& path)
     showNotKept(core::StoreProblem::None); // said of the last result only
     m_shown = core::DriveTestReport{};
     m_shown.path = path;
+    // The date shown while the tests run; the report's own replaces it at the end.
+    m_shown.startedUtc = core::utcText(static_cast<std::int64_t>(std::time(nullptr)));
+    m_mode = request.mode;
     m_report.reset();
     m_ended.reset();
     m_error.clear();
@@ -365,6 +420,7 @@ void DriveTestWindow::start(const std::string& path)
     m_accessPhase = false;
     m_percent = 0;
     SaveButton->setEnabled(false);
+    CopyButton->setEnabled(false);
     setChoicesEnabled(false);
     Plot->setCurves({});
     updateTexts();
@@ -382,15 +438,20 @@ void DriveTestWindow::opened(const core::DriveTestReport& report)
     if (!m_shown.device.empty())
         return;
     const std::string path = m_shown.path;
+    const std::string started = m_shown.startedUtc;
     m_shown = report;
     m_shown.path = path;
+    if (m_shown.startedUtc.empty())
+        m_shown.startedUtc = started;
     updateTexts();
 }
 
 void DriveTestWindow::scanned(const core::ScanPoint& point)
 {
-    if (!m_shown.scan)
+    if (!m_shown.scan) {
         m_shown.scan = core::ScanResult{};
+        m_shown.scan->mode = m_mode;
+    }
     m_shown.scan->points.push_back(point);
     if (!m_redraw->isActive())
         m_redraw->start();
@@ -409,6 +470,7 @@ void DriveTestWindow::finished(bool)
         keepResult();
     }
     SaveButton->setEnabled(m_report && m_report->scan && !m_report->scan->points.empty());
+    CopyButton->setEnabled(m_report.has_value());
     updateTexts();
     updatePlot();
     emit testsEnded();
@@ -462,6 +524,10 @@ QString DriveTestWindow::saveTo(const QString& path)
     const QString lower = path.toLower();
     QByteArray content;
     const QSize size = Plot->size().expandedTo(QSize(640, 360));
+    // The title says what the plot is once it is apart from the window: the drive, the
+    // date, the scan's kind and the main figures.
+    const QString title =
+        plain(core::driveReportTitle(core::driveReportWords(*m_report, m_language, m_separator), m_language));
     if (lower.endsWith(".csv")) {
         const std::string csv = core::scanCsv(*m_report->scan);
         content = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
@@ -469,17 +535,39 @@ QString DriveTestWindow::saveTo(const QString& path)
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
-        Plot->paintCurves(painter, size);
+        paintTitledPlot(*Plot, painter, size, title);
         painter.end();
         QBuffer buffer(&content);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
     } else {
-        content = plotSvg(*Plot, windowTitle(), accessibleDescription());
+        content = plotSvg(*Plot, title, accessibleDescription(), title);
     }
     const QByteArray name = path.toLocal8Bit();
     return fromBytes(m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
                                  std::string(content.constData(), static_cast<std::size_t>(content.size()))));
+}
+
+QString DriveTestWindow::reportText() const
+{
+    if (!m_report)
+        return {};
+    QString text;
+    for (const std::string& line :
+         core::driveReportLines(core::driveReportWords(*m_report, m_language, m_separator), m_language)) {
+        QString shown = shownText(fromBytes(line));
+        for (QChar& c : shown)
+            if (c.category() == QChar::Other_Control)
+                c = QChar(0xFFFD);
+        text += shown + '\n';
+    }
+    return text;
+}
+
+void DriveTestWindow::CopyButtonClick()
+{
+    if (m_report)
+        QGuiApplication::clipboard()->setText(reportText());
 }
 
 void DriveTestWindow::SaveButtonClick()

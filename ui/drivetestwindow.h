@@ -12,6 +12,7 @@
 #include "core/stored.h"
 #include "platform/volumes.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <chrono>
@@ -55,6 +56,9 @@ public:
     // Writes the curve as PNG, SVG or CSV by the name's ending (SVG otherwise); empty, or
     // the text of the failure.
     QString saveTo(const QString& path);
+    // The last report as plain text, the lines kalderyn-cli prints, each control character
+    // replaced by the windows' mark; empty before the first test ends.
+    QString reportText() const;
 
     DriveComboBox* VolumeBox = nullptr;
     QRadioButton* QuickButton = nullptr;
@@ -64,11 +68,15 @@ public:
     QLabel* DriveLabel = nullptr;
     QLabel* ReadLabel = nullptr;
     QLabel* MemoryLabel = nullptr; // shown when the kernel serves the medium from memory
+    QLabel* WhenLabel = nullptr;   // the date, the scan's kind and how long the tests took
+    // The figures read first, large: the average speed, the pattern, the access time.
+    QList<QLabel*> HeadlineLabels;
     CurvePlot* Plot = nullptr;
     QTableWidget* FiguresTable = nullptr;
     QLabel* StatusLabel = nullptr;
     QLabel* KeepLine = nullptr; // "Résultat non conservé" when the store refused the result
     QPushButton* SaveButton = nullptr;
+    QPushButton* CopyButton = nullptr; // the report as plain text onto the clipboard
 
     // The drive list is read each time the window opens, as the search window's is.
     void setVisible(bool visible) override;
@@ -76,6 +84,7 @@ public:
 public slots:
     void StartButtonClick();
     void SaveButtonClick();
+    void CopyButtonClick();
 
 signals:
     // A run ended (finished, stopped or failed), on the window's thread.
@@ -123,6 +132,7 @@ private:
     core::DriveTestReport m_shown;
     std::optional<core::DriveTestReport> m_report; // handed over by the run at its end
     std::optional<core::DriveTestReport> m_ended;  // handed over, not yet taken by finished()
+    core::ScanMode m_mode = core::ScanMode::quick; // the running scan's
     bool m_accessPhase = false;
     int m_percent = 0;
     QString m_error;

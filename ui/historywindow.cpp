@@ -4,6 +4,7 @@
 #include "curveplot.h"
 #include "shown.h"
 
+#include "core/caveats.h"
 #include "core/commun.h"
 #include "core/curve.h"
 #include "core/results.h"
@@ -156,9 +157,17 @@ public:
         }
         const core::StoredResult& result = *resultAt(index);
         if (role == Qt::ToolTipRole) {
-            // The result whole, as --show gives it: a drive scan's or an access test's
-            // figures too.
+            // What makes the figure not the drive's first, the most serious caveat ahead (a
+            // medium served from memory above all), then the result whole, as --show gives
+            // it: a drive scan's or an access test's figures too.
             QStringList lines;
+            if (!result.caveats.empty()) {
+                const core::Caveat& first = core::mostSerious(result.caveats);
+                lines << storedText(core::caveatSentence(first, m_language, m_separator));
+                for (const core::Caveat& caveat : result.caveats)
+                    if (&caveat != &first)
+                        lines << storedText(core::caveatSentence(caveat, m_language, m_separator));
+            }
             for (const bool figures : {false, true})
                 for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
                     lines << storedText(core::reportRowLine(row, m_language));
