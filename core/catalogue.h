@@ -100,10 +100,12 @@ inline constexpr Text CurveSave{"Enregistrer…", "Save…"};
 // The curve's description, for screen readers: %1 to %3 the lowest, mean and highest
 // speeds, %4 and %5 where the slowest part begins and ends in Mo.
 inline constexpr Text CurveDescriptionOnMedium{
-    "minimum\u00a0: %1, moyenne\u00a0: %2, maximum\u00a0: %3\u00a0; partie la plus lente\u00a0: %4–%5\u00a0Mo sur le support",
+    "minimum\u00a0: %1, moyenne\u00a0: %2, maximum\u00a0: %3\u00a0; partie la plus lente\u00a0: %4–%5\u00a0Mo sur le "
+    "support",
     "lowest: %1, mean: %2, highest: %3; slowest part: %4–%5\u00a0Mo on the medium"};
 inline constexpr Text CurveDescriptionOfBytesRead{
-    "minimum\u00a0: %1, moyenne\u00a0: %2, maximum\u00a0: %3\u00a0; partie la plus lente\u00a0: %4–%5\u00a0Mo des octets lus",
+    "minimum\u00a0: %1, moyenne\u00a0: %2, maximum\u00a0: %3\u00a0; partie la plus lente\u00a0: %4–%5\u00a0Mo des "
+    "octets lus",
     "lowest: %1, mean: %2, highest: %3; slowest part: %4–%5\u00a0Mo of the bytes read"};
 // Points above the plot's scale; %1 how many, %2 the scale's speed.
 inline constexpr CountedText CurveClipped{
@@ -229,7 +231,8 @@ inline constexpr Text SpinUpHint{"Attente de la première lecture quand le suppo
                                  "The wait for the first read while the medium was not yet turning."};
 inline constexpr Text ScanStartHint{"Vitesse de lecture au début du support, là où commence le volume.",
                                     "The reading speed at the start of the medium, where the volume begins."};
-inline constexpr Text ScanEndHint{"Vitesse de lecture à la fin du support.", "The reading speed at the end of the medium."};
+inline constexpr Text ScanEndHint{"Vitesse de lecture à la fin du support.",
+                                  "The reading speed at the end of the medium."};
 inline constexpr Text ScanAverageHint{"Vitesse moyenne : les octets lus sur le temps mis à les lire, sur tout le "
                                       "balayage. X : multiple de 150 Ko/s, la vitesse d'un CD simple.",
                                       "The average speed: the bytes read over the time they took, over the whole "
@@ -469,31 +472,30 @@ inline constexpr Text UsageOneDrive{"--scan et --access testent un seul lecteur 
 inline constexpr Text UsageOneOutput{"--curve - ne va pas avec --json : les deux écrivent sur la sortie standard",
                                      "--curve - cannot go with --json: both write on standard output"};
 // kalderyn --help: the window's program.
-inline constexpr Text WindowProgramHelp{
-    "Usage : kalderyn [options de Qt]\n"
-    "    ou : kalderyn --help | --version\n"
-    "\n"
-    "Mesure la vitesse réelle de lecture d'un lecteur dans une fenêtre, en\n"
-    "français ou en anglais (menu Langue). Les fichiers de test sont le dossier\n"
-    "media à côté du programme, ou quatre fichiers cherchés sur l'unité choisie.\n"
-    "\n"
-    "  -h, --help       ce texte\n"
-    "  -V, --version    la version du programme\n"
-    "\n"
-    "Les options standard de Qt (-platform, -display, -style, -reverse...) sont\n"
-    "acceptées. kalderyn-cli fait la même mesure dans un terminal.\n",
-    "Usage: kalderyn [Qt options]\n"
-    "   or: kalderyn --help | --version\n"
-    "\n"
-    "Measures how fast a drive really reads, in a window, in French or English\n"
-    "(menu Langue). The test files are the folder media beside the program, or\n"
-    "four files found on the chosen drive.\n"
-    "\n"
-    "  -h, --help       this text\n"
-    "  -V, --version    the program's version\n"
-    "\n"
-    "Qt's standard options (-platform, -display, -style, -reverse...) are\n"
-    "accepted. kalderyn-cli runs the same measurement in a terminal.\n"};
+inline constexpr Text WindowProgramHelp{"Usage : kalderyn [options de Qt]\n"
+                                        "    ou : kalderyn --help | --version\n"
+                                        "\n"
+                                        "Mesure la vitesse réelle de lecture d'un lecteur dans une fenêtre, en\n"
+                                        "français ou en anglais (menu Langue). Les fichiers de test sont le dossier\n"
+                                        "media à côté du programme, ou quatre fichiers cherchés sur l'unité choisie.\n"
+                                        "\n"
+                                        "  -h, --help       ce texte\n"
+                                        "  -V, --version    la version du programme\n"
+                                        "\n"
+                                        "Les options standard de Qt (-platform, -display, -style, -reverse...) sont\n"
+                                        "acceptées. kalderyn-cli fait la même mesure dans un terminal.\n",
+                                        "Usage: kalderyn [Qt options]\n"
+                                        "   or: kalderyn --help | --version\n"
+                                        "\n"
+                                        "Measures how fast a drive really reads, in a window, in French or English\n"
+                                        "(menu Langue). The test files are the folder media beside the program, or\n"
+                                        "four files found on the chosen drive.\n"
+                                        "\n"
+                                        "  -h, --help       this text\n"
+                                        "  -V, --version    the program's version\n"
+                                        "\n"
+                                        "Qt's standard options (-platform, -display, -style, -reverse...) are\n"
+                                        "accepted. kalderyn-cli runs the same measurement in a terminal.\n"};
 // After a usage error of kalderyn, the window's program.
 inline constexpr Text UsageSeeHelp{"(kalderyn --help donne les options)", "(kalderyn --help lists the options)"};
 // A usage error: %1 was read where --scan wants its mode.

@@ -103,8 +103,8 @@ void scanRows(const ScanResult& scan, MediumKind medium, Language language, char
             texts::SpinUpHint, language);
     if (scan.points.empty() || scan.figures.average <= 0) {
         if (!live)
-            rows.push_back(row(texts::ScanSpeed, std::string(say(texts::NothingTimed, language)), texts::ScanSpeedHint,
-                               language));
+            rows.push_back(
+                row(texts::ScanSpeed, std::string(say(texts::NothingTimed, language)), texts::ScanSpeedHint, language));
         rows.push_back(spinUp);
         return;
     }
@@ -123,10 +123,10 @@ void scanRows(const ScanResult& scan, MediumKind medium, Language language, char
                             : say(texts::PatternAndFit, language,
                                   {patternText(scan.pattern, language), decimalText(scan.fit * 100.0, 0, separator)}),
                        texts::ScanPatternHint, language));
-    words.headline.push_back(row(texts::ScanPattern,
-                                 std::string(live ? say(texts::PatternPending, language)
-                                                  : patternWord(scan.pattern, language)),
-                                 texts::ScanPatternHint, language));
+    words.headline.push_back(
+        row(texts::ScanPattern,
+            std::string(live ? say(texts::PatternPending, language) : patternWord(scan.pattern, language)),
+            texts::ScanPatternHint, language));
     rows.push_back(spinUp);
 }
 
@@ -142,11 +142,11 @@ void accessRows(const DriveTestReport& report, Language language, char separator
     std::vector<ReportRow>& rows = words.rows;
     const AccessResult& access = *report.access;
     if (accessNotBegun(report)) {
-        rows.push_back(row(texts::AccessTime,
-                           std::string(say(report.scan->readError ? texts::AccessNotBegunReadError
-                                                                  : texts::AccessNotBegunStopped,
-                                           language)),
-                           texts::AccessTimeHint, language));
+        rows.push_back(
+            row(texts::AccessTime,
+                std::string(say(report.scan->readError ? texts::AccessNotBegunReadError : texts::AccessNotBegunStopped,
+                                language)),
+                texts::AccessTimeHint, language));
         return;
     }
     const AccessFigures& random = access.randomFigures;

@@ -23,10 +23,13 @@ double cdFactor(double bytesPerMs)
 std::optional<double> mediumFactor(double bytesPerMs, MediumKind medium)
 {
     switch (medium) {
-    case MediumKind::dvd: return bytesPerMs * 1000.0 / DvdRate;
-    case MediumKind::bd: return bytesPerMs * 1000.0 / BdRate;
+    case MediumKind::dvd:
+        return bytesPerMs * 1000.0 / DvdRate;
+    case MediumKind::bd:
+        return bytesPerMs * 1000.0 / BdRate;
     case MediumKind::cd:
-    case MediumKind::unknown: break;
+    case MediumKind::unknown:
+        break;
     }
     return std::nullopt;
 }
@@ -102,10 +105,14 @@ private:
 std::string mediumName(MediumKind medium)
 {
     switch (medium) {
-    case MediumKind::cd: return "CD";
-    case MediumKind::dvd: return "DVD";
-    case MediumKind::bd: return "BD";
-    case MediumKind::unknown: break;
+    case MediumKind::cd:
+        return "CD";
+    case MediumKind::dvd:
+        return "DVD";
+    case MediumKind::bd:
+        return "BD";
+    case MediumKind::unknown:
+        break;
     }
     return {};
 }
@@ -299,15 +306,17 @@ ScanResult runScan(BlockReader& reader, TickClock& clock, const ScanOptions& opt
 
     const std::uint64_t chunk = std::max(block, alignDown(options.chunkBytes, block));
     // Zones of at most zoneBytes, small enough for quickZones of them, and two reads at least.
-    const std::uint64_t zone = std::clamp(alignDown(coverage.total() / std::max<std::size_t>(options.quickZones, 1), chunk),
-                                          std::min(2 * chunk, alignDown(coverage.total(), block)),
-                                          std::max(alignDown(options.zoneBytes, block), 2 * chunk));
+    const std::uint64_t zone =
+        std::clamp(alignDown(coverage.total() / std::max<std::size_t>(options.quickZones, 1), chunk),
+                   std::min(2 * chunk, alignDown(coverage.total(), block)),
+                   std::max(alignDown(options.zoneBytes, block), 2 * chunk));
     std::vector<MediumRange> zones;
     if (options.mode == ScanMode::quick && coverage.total() / zone > options.quickZones) {
         // Spread evenly from the first block to the last.
         const std::uint64_t count = options.quickZones;
         for (std::uint64_t k = 0; k < count; ++k) {
-            const std::uint64_t start = alignDown((coverage.total() - zone) * k / std::max<std::uint64_t>(count - 1, 1), block);
+            const std::uint64_t start =
+                alignDown((coverage.total() - zone) * k / std::max<std::uint64_t>(count - 1, 1), block);
             const auto [run, offset] = coverage.locate(start);
             zones.push_back({offset, std::min(offset + zone, run->end()) - offset});
         }
@@ -522,7 +531,8 @@ AccessResult runAccess(BlockReader& reader, TickClock& clock, const AccessOption
         // Back and forth between two places a stroke apart, both moving back a little every
         // second read: a place is never one read before, nor in what the drive read on after one.
         const std::uint64_t step = std::max<std::uint64_t>(alignDown(64 * 1024, block), block);
-        const std::uint64_t room = std::min<std::uint64_t>(alignDown(total / 8, block), step * (options.strokeReads / 2 + 1));
+        const std::uint64_t room =
+            std::min<std::uint64_t>(alignDown(total / 8, block), step * (options.strokeReads / 2 + 1));
         auto strokes = [&](std::uint64_t low, std::uint64_t stroke, std::vector<AccessSample>& into) {
             std::uint64_t drift = room;
             untimedRead(low + drift + stroke);
@@ -559,9 +569,9 @@ const ReadFailure* readErrorOf(const DriveTestReport& report)
     return nullptr;
 }
 
-void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest& request,
-                   DriveTestListener& listener, std::stop_token stop, DriveTestReport& report,
-                   const ScanOptions& scanOptions, const AccessOptions& accessOptions)
+void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest& request, DriveTestListener& listener,
+                   std::stop_token stop, DriveTestReport& report, const ScanOptions& scanOptions,
+                   const AccessOptions& accessOptions)
 {
     if (report.startedUtc.empty())
         report.startedUtc = utcText(static_cast<std::int64_t>(std::time(nullptr)));
@@ -590,7 +600,8 @@ void runDriveTests(BlockReader& reader, TickClock& clock, const DriveTestRequest
     const bool measured =
         (report.scan && !report.scan->points.empty()) ||
         (report.access && report.access->randomFigures.reads + report.access->thirdStrokeFigures.reads +
-                                  report.access->fullStrokeFigures.reads > 0);
+                                  report.access->fullStrokeFigures.reads >
+                              0);
     if (failure && !measured)
         throw IoError(failure->text, failure->path);
 }
@@ -657,8 +668,8 @@ PatternFit recognisePattern(const std::vector<ScanPoint>& points, std::uint64_t 
             middle += static_cast<double>(points[i].position) + static_cast<double>(points[i].bytes) / 2.0;
         }
         if (bytes > 0 && ns > 0)
-            samples.push_back({middle / static_cast<double>(to - from) / static_cast<double>(mediumBytes),
-                               std::log(bytes / ns)});
+            samples.push_back(
+                {middle / static_cast<double>(to - from) / static_cast<double>(mediumBytes), std::log(bytes / ns)});
     }
     const std::size_t n = samples.size();
     if (n < 6)

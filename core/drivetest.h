@@ -15,7 +15,7 @@ enum class MediumKind { unknown, cd, dvd, bd };
 
 // The drive as the system names it. Fields the system does not give stay empty.
 struct DriveIdentity {
-    std::string device;   // the device node read, "/dev/sr0"
+    std::string device; // the device node read, "/dev/sr0"
     std::string vendor;
     std::string model;
     std::string revision; // firmware
@@ -34,16 +34,16 @@ enum class ScanMode { quick, full };
 
 // How the rate changes across the medium.
 enum class RatePattern {
-    unknown,  // too few points, or none fits
-    cav,      // constant angular velocity: the rate grows with the radius
-    clv,      // constant linear velocity: flat
-    zoned,    // steps
+    unknown, // too few points, or none fits
+    cav,     // constant angular velocity: the rate grows with the radius
+    clv,     // constant linear velocity: flat
+    zoned,   // steps
 };
 
 // The read of the medium that failed and ended a test: the system's message, what was
 // being read (the device, or on the file path the file that holds the place), and where.
 struct ReadFailure {
-    std::string text;           // the system's message, as the platform gives it
+    std::string text; // the system's message, as the platform gives it
     std::string path;
     std::uint64_t position = 0; // bytes from the medium's start where the failed read began
 };
@@ -143,16 +143,16 @@ struct MemoryMedium {
 
 // One run of the drive's tests: what was asked, the drive found and what was measured.
 struct DriveTestReport {
-    std::string path;          // as given: a mounted volume or a device node
-    std::string device;        // the node read, or whose volume's files were read
-    std::string volume;        // its mount point; empty when none
-    std::string deviceRefused; // the system's message when the files were read instead
-    std::uint64_t mediumBytes = 0; // the whole medium, known once it is open; 0 before
+    std::string path;                   // as given: a mounted volume or a device node
+    std::string device;                 // the node read, or whose volume's files were read
+    std::string volume;                 // its mount point; empty when none
+    std::string deviceRefused;          // the system's message when the files were read instead
+    std::uint64_t mediumBytes = 0;      // the whole medium, known once it is open; 0 before
     std::optional<MemoryMedium> memory; // set when the kernel serves the medium from memory
     DriveIdentity drive;
     std::optional<ScanResult> scan;
     std::optional<AccessResult> access;
-    std::string startedUtc;  // when the tests began, "2026-12-15T13:35:32Z"; empty when unknown
+    std::string startedUtc;   // when the tests began, "2026-12-15T13:35:32Z"; empty when unknown
     std::uint64_t tookNs = 0; // how long the tests took, by the tests' clock; 0 before they end
 };
 

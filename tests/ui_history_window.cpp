@@ -2,8 +2,8 @@
 // drawn on one plot with one colour each, Supprimer and Exporter… on the selection, both
 // languages, kept results appearing while it is open, and its renderings with three
 // curves into the shots folder.
-#include "fakes/fakesettings.h"
 #include "core/caveats.h"
+#include "fakes/fakesettings.h"
 #include "ui/curveplot.h"
 #include "ui/historywindow.h"
 #include "ui/resultkeeper.h"
@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 
@@ -129,6 +130,7 @@ class HistoryWindowTest : public QObject {
 
 private slots:
     void groupedByPlace();
+    void aNameLikeMarkupShowsAsWritten();
     void severalSelectedOnOnePlot_data();
     void severalSelectedOnOnePlot();
     void deleteAndExportTheSelection();
@@ -137,6 +139,21 @@ private slots:
     void keptResultsAppearWhileOpen_data();
     void keptResultsAppearWhileOpen();
 };
+
+// A tool tip that holds a name Qt would take for markup shows the name as it is written.
+void HistoryWindowTest::aNameLikeMarkupShowsAsWritten()
+{
+    MemoryStore store;
+    store.results = {result(1, "/media/<b>DISC</b>", 7000, 3000)};
+    ui::HistoryWindow window('.', store.access());
+    QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 5000);
+    const QModelIndex only = window.List->model()->index(0, 0, window.List->model()->index(0, 0));
+    QTextDocument shown;
+    shown.setHtml(only.data(Qt::ToolTipRole).toString());
+    QVERIFY2(shown.toPlainText().contains("/media/<b>DISC</b>"), qPrintable(shown.toPlainText()));
+}
 
 void HistoryWindowTest::groupedByPlace()
 {

@@ -16,11 +16,11 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -305,7 +305,7 @@ void DriveTestWindow::updateTexts()
     QString status;
     if (running())
         status = typeset(fromBytes(core::say(m_accessPhase ? texts::AccessProgress : texts::ScanProgress, m_language,
-                                     {std::to_string(m_percent)})));
+                                             {std::to_string(m_percent)})));
     else if (!m_error.isEmpty())
         status = m_error;
     else if (m_report && !words.endings.empty())

@@ -171,7 +171,7 @@ public:
             for (const bool figures : {false, true})
                 for (const core::ResultRow& row : core::storedResultRows(result, figures, m_language, m_separator))
                     lines << storedText(core::reportRowLine(row, m_language));
-            return lines.join('\n');
+            return plainToolTip(lines.join('\n'));
         }
         if (role == Qt::TextAlignmentRole)
             return index.column() >= 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();

@@ -106,7 +106,7 @@ void showNotKeptLine(QLabel& line, core::StoreProblem problem, core::Language la
     const QString shown = said(core::texts::NotKeptShort, language);
     const QString why = QString::fromStdString(core::notKeptText(problem, language));
     line.setText(shown);
-    line.setToolTip(why);
+    line.setToolTip(plainToolTip(why));
     line.setAccessibleName(shown);
     line.setAccessibleDescription(why);
     line.show();

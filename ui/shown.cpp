@@ -5,12 +5,20 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextDocument>
 
 namespace kalderyn::ui {
 
 QString shownText(const QString& text)
 {
     return QString::fromStdString(core::markControls(text.toStdString()));
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return "<p style='white-space:pre'>" + text.toHtmlEscaped().replace('\n', "<br>") + "</p>";
 }
 
 QString shownPath(const std::string& path)

@@ -26,6 +26,10 @@ inline QString said(const core::Text& row, core::Language language)
 // text with core::markControls applied.
 QString shownText(const QString& text);
 
+// A tool tip that shows text as it is: Qt takes a tool tip that looks like markup for
+// rich text, so such a one is given escaped, its lines kept.
+QString plainToolTip(const QString& text);
+
 // A path's bytes decoded in the file-name encoding, then as shownText.
 QString shownPath(const std::string& path);
 

@@ -313,9 +313,8 @@ bool SurfaceMap::event(QEvent* event)
             event->ignore();
             return true;
         }
-        // As rich text with every character escaped: a file's name shows as it is.
-        QToolTip::showText(help->globalPos(),
-                           "<p style='white-space:pre'>" + text.toHtmlEscaped().replace('\n', "<br>") + "</p>", this);
+        // A file's name shows as it is.
+        QToolTip::showText(help->globalPos(), plainToolTip(text), this);
         return true;
     }
     return QWidget::event(event);

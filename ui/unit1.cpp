@@ -678,7 +678,7 @@ void TForm1::showCaveats()
     for (const core::Caveat& caveat : m_caveats)
         sentences << shownText(fromBytes(core::caveatSentence(caveat, language, m_setup.decimalSeparator)));
     CaveatLine->setText(line);
-    CaveatLine->setToolTip(sentences.join('\n'));
+    CaveatLine->setToolTip(plainToolTip(sentences.join('\n')));
     CaveatLine->setAccessibleName(line);
     CaveatLine->setAccessibleDescription(sentences.join('\n'));
     CaveatLine->show();
