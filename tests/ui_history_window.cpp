@@ -140,19 +140,32 @@ private slots:
     void keptResultsAppearWhileOpen();
 };
 
-// A tool tip that holds a name Qt would take for markup shows the name as it is written.
+// A tool tip that holds a name Qt would take for markup shows the name as it is written:
+// here a file of holes, whose sentence leads the tool tip.
 void HistoryWindowTest::aNameLikeMarkupShowsAsWritten()
 {
     MemoryStore store;
-    store.results = {result(1, "/media/<b>DISC</b>", 7000, 3000)};
+    core::StoredResult kept = result(1, "/media/DISC", 7000, 3000);
+    core::Caveat holes;
+    holes.kind = core::Caveat::Holes;
+    holes.path = "/media/DISC/<b>a</b>.bin";
+    holes.allocated = 4096;
+    holes.read = 1'000'000;
+    kept.caveats = {holes};
+    store.results = {kept};
     ui::HistoryWindow window('.', store.access());
     QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 5000);
     const QModelIndex only = window.List->model()->index(0, 0, window.List->model()->index(0, 0));
+    const QString tip = only.data(Qt::ToolTipRole).toString();
+    // As a tool tip shows it: markup when Qt takes it for markup, else as it is.
     QTextDocument shown;
-    shown.setHtml(only.data(Qt::ToolTipRole).toString());
-    QVERIFY2(shown.toPlainText().contains("/media/<b>DISC</b>"), qPrintable(shown.toPlainText()));
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QVERIFY2(shown.toPlainText().contains("/media/DISC/<b>a</b>.bin"), qPrintable(shown.toPlainText()));
 }
 
 void HistoryWindowTest::groupedByPlace()
