@@ -104,18 +104,7 @@ void surfaceObject(JsonWriter& json, const core::StoredSurface& surface, bool fu
     surface.spinUpMs ? json.value(*surface.spinUpMs, 3) : json.null();
     if (full) {
         json.key("buckets");
-        json.beginArray();
-        for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
-            json.beginObject();
-            json.key("bucket");
-            json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
-            json.key("count");
-            json.value(surface.buckets[i].reads);
-            json.key("bytes");
-            json.value(surface.buckets[i].bytes);
-            json.endObject();
-        }
-        json.endArray();
+        bucketsJson(json, surface.buckets);
         json.key("map");
         json.beginArray();
         for (const core::MapBlock& block : surface.map) {

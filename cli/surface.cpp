@@ -238,18 +238,7 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     else
         json.null();
     json.key("buckets");
-    json.beginArray();
-    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
-        json.beginObject();
-        json.key("bucket");
-        json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
-        json.key("count");
-        json.value(result.buckets[i].reads);
-        json.key("bytes");
-        json.value(result.buckets[i].bytes);
-        json.endObject();
-    }
-    json.endArray();
+    bucketsJson(json, result.buckets);
     json.key("unreadable");
     areaValues(json, risk.unreadable.size() == result.unreadable.size() ? risk.unreadable : bare(result.unreadable));
     json.key("slow");
@@ -294,6 +283,22 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     json.endObject();
     json.endObject();
     return json.text();
+}
+
+void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets)
+{
+    json.beginArray();
+    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
+        json.beginObject();
+        json.key("bucket");
+        json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
+        json.key("count");
+        json.value(buckets[i].reads);
+        json.key("bytes");
+        json.value(buckets[i].bytes);
+        json.endObject();
+    }
+    json.endArray();
 }
 
 int surfaceExitStatus(const core::SurfaceResult& result)

@@ -27,6 +27,10 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
 // The result as the JSON document (source "surface"); its sentences in language.
 std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
                         const std::string& device, core::Language language);
+class JsonWriter;
+// The buckets as the JSON documents give them, live or kept: [{bucket, count, bytes}].
+void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets);
+
 // 0 finished, ExitDamaged finished with unreadable blocks, 5 cut.
 int surfaceExitStatus(const core::SurfaceResult& result);
 

@@ -119,6 +119,14 @@ void CurvePlot::setLanguage(core::Language language, char decimalSeparator)
     invalidate();
 }
 
+void CurvePlot::setMediumAxes(core::Language language, char decimalSeparator)
+{
+    setLanguage(language, decimalSeparator);
+    setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, language)),
+                  fromBytes(core::curveText(core::CurveText::SpeedAxis, language)),
+                  fromBytes(core::curveText(core::CurveText::FactorAxis, language)));
+}
+
 void CurvePlot::setAxisTitles(const QString& position, const QString& speed, const QString& factor)
 {
     m_positionTitle = position;

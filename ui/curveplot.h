@@ -65,6 +65,9 @@ public:
     void setLanguage(core::Language language, char decimalSeparator);
     // Below, left and right; an empty factor title leaves out the right axis.
     void setAxisTitles(const QString& position, const QString& speed, const QString& factor);
+    // setLanguage, with the axes of a plot of speeds across the medium: the position on
+    // it below, Ko/s on the left, X on the right.
+    void setMediumAxes(core::Language language, char decimalSeparator);
     const QString& positionTitle() const { return m_positionTitle; }
     // The text drawn in the middle when no curve has a timed segment.
     void setEmptyText(const QString& text);

@@ -244,11 +244,7 @@ void DriveTestWindow::setLanguage(core::Language language)
     // The drive list's lines follow (a volume not answering is said so in the language).
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(VolumeBox, &change);
-    Plot->setLanguage(m_language, m_separator);
-    // The same axes as the curve and history windows.
-    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    Plot->setMediumAxes(m_language, m_separator);
     Plot->setEmptyText(say(core::texts::NoCurveYet));
     updateTexts();
     updatePlot();

@@ -322,10 +322,7 @@ void HistoryWindow::setLanguage(core::Language language)
 {
     m_language = language == core::English ? core::English : core::French;
     m_model->setLanguage(m_language, m_separator);
-    Plot->setLanguage(m_language, m_separator);
-    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    Plot->setMediumAxes(m_language, m_separator);
     updateTexts();
 }
 

@@ -217,10 +217,7 @@ void SurfaceWindow::setLanguage(core::Language language)
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(VolumeBox, &change);
     Map->setLanguage(m_language, m_separator);
-    Plot->setLanguage(m_language, m_separator);
-    Plot->setAxisTitles(fromBytes(core::curveText(core::CurveText::DeviceAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::SpeedAxis, m_language)),
-                        fromBytes(core::curveText(core::CurveText::FactorAxis, m_language)));
+    Plot->setMediumAxes(m_language, m_separator);
     Plot->setEmptyText(say(core::texts::NoCurveYet));
     updateTexts();
     updateFiles();
