@@ -1,4 +1,6 @@
 #include "curveplot.h"
+
+#include "savedfile.h"
 #include "shown.h"
 
 #include "core/commun.h"
@@ -6,14 +8,11 @@
 #include "core/results.h"
 
 #include <QAccessibleWidget>
-#include <QBuffer>
 #include <QEvent>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <array>
@@ -813,19 +812,8 @@ void paintTitledPlot(const CurvePlot& plot, QPainter& painter, const QSize& size
 
 QByteArray plotSvg(const CurvePlot& plot, const QString& title, const QString& description, const QString& heading)
 {
-    QByteArray content;
-    QBuffer buffer(&content);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    const QSize size = plot.size().expandedTo(QSize(640, 360));
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(title);
-    svg.setDescription(description);
-    QPainter painter(&svg);
-    paintTitledPlot(plot, painter, size, heading);
-    painter.end();
-    return content;
+    return svgBytes(plot.size().expandedTo(QSize(640, 360)), title, description,
+                    [&](QPainter& painter, const QSize& size) { paintTitledPlot(plot, painter, size, heading); });
 }
 
 void savePlotAs(QWidget* parent, const QString& caption, core::Language language,
@@ -836,12 +824,8 @@ void savePlotAs(QWidget* parent, const QString& caption, core::Language language
     if (path.isEmpty())
         return;
     const QString failure = saveTo(path);
-    if (failure.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, parent->windowTitle(), failure + " : " + path, QMessageBox::Ok, parent);
-    box.setObjectName("SaveMessage");
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (!failure.isEmpty())
+        showSaveFailure(parent, failure, path, language);
 }
 
 } // namespace kalderyn::ui

@@ -212,10 +212,7 @@ QString CurveWindow::saveTo(const QString& path)
     } else {
         content = plotSvg(*Plot, windowTitle(), accessibleDescription());
     }
-    const QByteArray name = path.toLocal8Bit();
-    const std::string failure = m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
-                                            std::string(content.constData(), static_cast<std::size_t>(content.size())));
-    return fromBytes(failure);
+    return writeNamedFile(m_writeFile, path, content);
 }
 
 void CurveWindow::SaveButtonClick()

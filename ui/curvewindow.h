@@ -6,6 +6,7 @@
 
 #include "core/interfaces.h"
 #include "curveplot.h"
+#include "savedfile.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class CurveWindow : public QWidget {
     Q_OBJECT
 public:
     // writeFile writes a file the user named: empty, or the French text of the failure.
-    using WriteFile = std::function<std::string(const std::string& path, const std::string& content)>;
+    using WriteFile = ui::WriteFile;
     CurveWindow(char decimalSeparator, WriteFile writeFile, QWidget* parent = nullptr);
 
     void setLanguage(core::Language language);

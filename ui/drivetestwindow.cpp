@@ -13,7 +13,6 @@
 #include "core/errors.h"
 #include "core/stored.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -528,20 +527,12 @@ QString DriveTestWindow::saveTo(const QString& path)
         const std::string csv = core::scanCsv(*m_report->scan);
         content = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
     } else if (lower.endsWith(".png")) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        paintTitledPlot(*Plot, painter, size, title);
-        painter.end();
-        QBuffer buffer(&content);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        content =
+            pngBytes(size, [&](QPainter& painter, const QSize& at) { paintTitledPlot(*Plot, painter, at, title); });
     } else {
         content = plotSvg(*Plot, title, accessibleDescription(), title);
     }
-    const QByteArray name = path.toLocal8Bit();
-    return fromBytes(m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
-                                 std::string(content.constData(), static_cast<std::size_t>(content.size()))));
+    return writeNamedFile(m_writeFile, path, content);
 }
 
 QString DriveTestWindow::reportText() const

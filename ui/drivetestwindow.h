@@ -5,6 +5,7 @@
 // a finished result is kept through the ResultKeeper handed to the window.
 #pragma once
 
+#include "savedfile.h"
 #include "worker.h"
 
 #include "core/catalogue.h"
@@ -37,7 +38,7 @@ class DriveTestWindow : public QWidget {
     Q_OBJECT
 public:
     // writeFile writes a file the user named: empty, or the French text of the failure.
-    using WriteFile = std::function<std::string(const std::string& path, const std::string& content)>;
+    using WriteFile = ui::WriteFile;
     DriveTestWindow(platform::VolumeSource& volumes, core::DriveTester& tester, char decimalSeparator,
                     WriteFile writeFile, QWidget* parent = nullptr);
     ~DriveTestWindow() override;

@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -629,7 +630,7 @@ void HistoryWindow::exportTo(const QString& path)
             for (const std::int64_t id : ids)
                 if (auto result = store.get(id))
                     results.push_back(std::move(*result));
-            const QByteArray name = path.toLocal8Bit();
+            const QByteArray name = QFile::encodeName(path);
             const std::string failure = store.writeFile(name.toStdString(), core::storedResultsCsv(results));
             told = failure.empty()
                        ? fromBytes(core::say(core::forCount(core::texts::ResultsExported, results.size(), language),

@@ -14,7 +14,6 @@
 #include "core/surfacereport.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,12 +22,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -573,35 +570,19 @@ QString SurfaceWindow::saveTo(const QString& path)
     const QString lower = path.toLower();
     QByteArray content;
     const QSize size = Map->size().expandedTo(QSize(640, 400));
+    const Paint paint = [this](QPainter& painter, const QSize& at) {
+        painter.setFont(Map->font());
+        Map->paintMap(painter, at);
+    };
     if (lower.endsWith(".png")) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setFont(Map->font());
-        Map->paintMap(painter, size);
-        painter.end();
-        QBuffer buffer(&content);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        content = pngBytes(size, paint);
     } else if (lower.endsWith(".svg")) {
-        QBuffer buffer(&content);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(windowTitle());
-        svg.setDescription(Map->accessibleDescription());
-        QPainter painter(&svg);
-        painter.setFont(Map->font());
-        Map->paintMap(painter, size);
-        painter.end();
+        content = svgBytes(size, windowTitle(), Map->accessibleDescription(), paint);
     } else {
         const std::string map = core::surfaceMapfile(*m_result);
         content = QByteArray(map.data(), static_cast<qsizetype>(map.size()));
     }
-    const QByteArray name = QFile::encodeName(path);
-    return fromBytes(m_writeFile(std::string(name.constData(), static_cast<std::size_t>(name.size())),
-                                 std::string(content.constData(), static_cast<std::size_t>(content.size()))));
+    return writeNamedFile(m_writeFile, path, content);
 }
 
 void SurfaceWindow::SaveButtonClick()
@@ -622,12 +603,8 @@ void SurfaceWindow::SaveButtonClick()
             path += ".map";
     }
     const QString failure = saveTo(path);
-    if (failure.isEmpty())
-        return;
-    QMessageBox box(QMessageBox::Warning, windowTitle(), failure + " : " + path, QMessageBox::Ok, this);
-    box.setObjectName("SaveMessage");
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (!failure.isEmpty())
+        showSaveFailure(this, failure, path, m_language);
 }
 
 } // namespace kalderyn::ui

@@ -5,6 +5,7 @@
 // files run through the house's Worker; their reports arrive as queued signals.
 #pragma once
 
+#include "savedfile.h"
 #include "worker.h"
 
 #include "core/catalogue.h"
@@ -92,7 +93,7 @@ class SurfaceWindow : public QWidget {
     Q_OBJECT
 public:
     // writeFile writes a file the user named: empty, or the French text of the failure.
-    using WriteFile = std::function<std::string(const std::string& path, const std::string& content)>;
+    using WriteFile = ui::WriteFile;
     SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSource& source, char decimalSeparator,
                   WriteFile writeFile, QWidget* parent = nullptr);
     ~SurfaceWindow() override;
