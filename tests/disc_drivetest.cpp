@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <thread>
 #include <tuple>
 
@@ -62,25 +61,6 @@ const char* kindName(DiscKind kind)
     return "cav";
 }
 
-// The EROFS image, made once for every drive.
-std::string makeImage(const std::string& base)
-{
-    ::mkdir((base + "/src").c_str(), 0755);
-    std::mt19937_64 random(7);
-    for (int f = 0; f < files; ++f) {
-        std::string bytes(fileBytes, '\0');
-        for (std::size_t i = 0; i < bytes.size(); i += 8) {
-            const std::uint64_t word = random();
-            std::memcpy(bytes.data() + i, &word, 8);
-        }
-        std::ofstream out(base + "/src/file" + std::to_string(f) + ".bin", std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::string image = base + "/disc.erofs";
-    return runQuietly({"mkfs.erofs", image, base + "/src"}) == 0 ? image : std::string();
-}
-
-// One drive of a kind: discfs over the image, a loop device of 2048-byte sectors, the volume.
 class Drive {
 public:
     // volume: mount the EROFS volume too, as a disc in a drive is.
@@ -133,25 +113,9 @@ protected:
     static void SetUpTestSuite() { s_why = prepare(); }
     static std::string prepare()
     {
-        if (std::string why = test::emulatedDriveMissing(); !why.empty())
-            return why;
-        test::runAheadOfOtherWork();
-        std::string base = "/tmp/kalderyn-drives-XXXXXX";
-        if (!::mkdtemp(base.data()))
-            return "mkdtemp failed";
-        s_base = base;
-        ::chmod(s_base.c_str(), 0755); // an unprivileged user reaches the volume's files
-        s_image = makeImage(s_base);
-        if (s_image.empty())
-            return "mkfs.erofs failed";
-        return {};
+        return test::makeDiscFolder("kalderyn-drives", files, fileBytes, 7, s_base, s_image);
     }
-    static void TearDownTestSuite()
-    {
-        if (!s_base.empty())
-            runQuietly({"rm", "-rf", s_base});
-        s_base.clear();
-    }
+    static void TearDownTestSuite() { test::removeDiscFolder(s_base); }
     void SetUp() override
     {
         if (!s_why.empty())

@@ -1,6 +1,7 @@
 // Small helpers of the tests on the emulated optical drive: a command's first line,
 // whether the kernel offers a filesystem, the drive itself (discfs, a loop device and the
-// disc's volume), and running ahead of the machine's other work.
+// disc's volume), the folder and disc image a suite shares, and running ahead of the
+// machine's other work.
 #pragma once
 
 #include "fuse_support.h"
@@ -8,6 +9,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +152,51 @@ inline void runAheadOfOtherWork()
     sched_param priority{};
     priority.sched_priority = 1;
     ::sched_setscheduler(0, SCHED_RR, &priority);
+}
+
+// An EROFS image in base of count files of bytes random bytes each (from seed), named
+// file0.bin, file1.bin...: its path, or empty when mkfs.erofs failed.
+inline std::string makeDiscImage(const std::string& base, int count, std::size_t bytes, std::uint64_t seed)
+{
+    ::mkdir((base + "/src").c_str(), 0755);
+    std::mt19937_64 random(seed);
+    for (int f = 0; f < count; ++f) {
+        std::string content(bytes, '\0');
+        for (std::size_t i = 0; i + 8 <= content.size(); i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(content.data() + i, &word, 8);
+        }
+        std::ofstream out(base + "/src/file" + std::to_string(f) + ".bin", std::ios::binary);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    const std::string image = base + "/disc.erofs";
+    return runQuietly({"mkfs.erofs", image, base + "/src"}) == 0 ? image : std::string();
+}
+
+// What a suite of emulated-drive tests shares, made once: a folder of its own under /tmp
+// named after prefix, that an unprivileged user may enter, and its disc's image in it.
+// Empty, or why the suite cannot run. The suite's threads run ahead of other work.
+inline std::string makeDiscFolder(const std::string& prefix, int count, std::size_t bytes, std::uint64_t seed,
+                                  std::string& base, std::string& image)
+{
+    if (std::string why = emulatedDriveMissing(); !why.empty())
+        return why;
+    runAheadOfOtherWork();
+    std::string folder = "/tmp/" + prefix + "-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return "mkdtemp failed";
+    base = folder;
+    ::chmod(base.c_str(), 0755);
+    image = makeDiscImage(base, count, bytes, seed);
+    return image.empty() ? "mkfs.erofs failed" : std::string();
+}
+
+// Removes a suite's folder, once.
+inline void removeDiscFolder(std::string& base)
+{
+    if (!base.empty())
+        runQuietly({"rm", "-rf", base});
+    base.clear();
 }
 
 // Watches, while it lives, how late an ordinary thread wakes up from a 1 ms sleep: the

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 
 #ifndef KALDERYN_DISCFS
@@ -45,23 +44,6 @@ constexpr std::uint64_t KiB = 1024;
 constexpr double timeScale = 0.25;
 constexpr int files = 4;
 constexpr std::size_t fileBytes = 2 * 1024 * 1024;
-
-std::string makeImage(const std::string& base)
-{
-    ::mkdir((base + "/src").c_str(), 0755);
-    std::mt19937_64 random(11);
-    for (int f = 0; f < files; ++f) {
-        std::string bytes(fileBytes, '\0');
-        for (std::size_t i = 0; i < bytes.size(); i += 8) {
-            const std::uint64_t word = random();
-            std::memcpy(bytes.data() + i, &word, 8);
-        }
-        std::ofstream out(base + "/src/file" + std::to_string(f) + ".bin", std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::string image = base + "/disc.erofs";
-    return runQuietly({"mkfs.erofs", image, base + "/src"}) == 0 ? image : std::string();
-}
 
 // Where each file's bytes lie on the disc, as filefrag says: "N: a.. b: p.. q: length: ...".
 // Inline and unaligned tails are left out, as the scan leaves them.
@@ -115,22 +97,15 @@ protected:
     static void SetUpTestSuite() { s_why = prepare(); }
     static std::string prepare()
     {
-        if (std::string why = test::emulatedDriveMissing(); !why.empty())
-            return why;
         if (runQuietly({"filefrag", "-V"}) < 0)
             return "filefrag is not installed (e2fsprogs)";
-        test::runAheadOfOtherWork();
-        std::string base = "/tmp/kalderyn-worn-XXXXXX";
-        if (!::mkdtemp(base.data()))
-            return "mkdtemp failed";
-        s_base = base;
+        if (std::string why = test::makeDiscFolder("kalderyn-worn", files, fileBytes, 11, s_base, s_image);
+            !why.empty())
+            return why;
         // Every kalderyn-cli run here keeps its results and reads its settings in folders of
         // this test's own, never the user's.
         ::setenv("XDG_DATA_HOME", (s_base + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (s_base + "/config").c_str(), 1);
-        s_image = makeImage(s_base);
-        if (s_image.empty())
-            return "mkfs.erofs failed";
         // The files' places, from the image itself on a plain loop device.
         const std::string plain = s_base + "/plain";
         ::mkdir(plain.c_str(), 0755);
@@ -144,12 +119,7 @@ protected:
             return "filefrag gave no places for the files";
         return {};
     }
-    static void TearDownTestSuite()
-    {
-        if (!s_base.empty())
-            runQuietly({"rm", "-rf", s_base});
-        s_base.clear();
-    }
+    static void TearDownTestSuite() { test::removeDiscFolder(s_base); }
     void SetUp() override
     {
         if (!s_why.empty())
