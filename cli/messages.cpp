@@ -17,7 +17,7 @@ constexpr std::string_view notAReal = " n'est pas une valeur à virgule flottant
 
 std::string errorText(const std::string& frenchText, core::Language language)
 {
-    return core::systemText(frenchText, language == core::English ? core::English : core::French);
+    return core::systemText(frenchText, core::spoken(language));
 }
 
 std::string errorMessage(const std::exception& error, core::Language language)

@@ -22,6 +22,13 @@ struct Text {
     std::string_view english;
 };
 
+// The language a text is said in: English for English, French for any other number (no
+// choice made yet, or a number from a settings file this program does not know).
+constexpr Language spoken(int language)
+{
+    return language == English ? English : French;
+}
+
 // The row's text in language: English for English, French otherwise (the program's own
 // language, also before any choice).
 constexpr std::string_view say(const Text& text, Language language)

@@ -163,6 +163,25 @@ std::string StoredResult::place() const
     return label;
 }
 
+std::string StoredResult::mediumKey() const
+{
+    if (!uuid.empty())
+        return "uuid\n" + uuid;
+    if (!label.empty() || !mountPoint.empty())
+        return "volume\n" + label + '\n' + mountPoint;
+    return "drive\n" + drive;
+}
+
+std::string StoredResult::mediumName() const
+{
+    if (!label.empty() || !mountPoint.empty()) {
+        StoredResult volume = *this;
+        volume.drive.clear();
+        return volume.place();
+    }
+    return drive;
+}
+
 std::vector<FileCurve> StoredResult::curves() const
 {
     std::vector<FileCurve> curves;

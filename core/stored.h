@@ -123,9 +123,16 @@ struct StoredResult {
     std::optional<StoredScan> scan;       // a drive scan's figures beside its average
     std::optional<StoredSurface> surface; // a surface scan's verdict, map, areas and files at risk
 
-    // Where the result comes from, for a list grouped by place: the drive's name,
-    // else the volume's label and mount point, else the mount point.
+    // Where the result comes from, in a line of a list: the drive's name, else the
+    // volume's label and mount point, else the mount point.
     std::string place() const;
+    // The medium the result was taken on, for grouping: a disc's scans and its file tests
+    // fall together. The volume's UUID where it is known, else its label and mount point,
+    // else the drive (a device read with no volume mounted).
+    std::string mediumKey() const;
+    // The medium as a person knows it: the volume's label and mount point where known,
+    // else the drive.
+    std::string mediumName() const;
     // The curves as a run gives them, for the plots.
     std::vector<FileCurve> curves() const;
 };

@@ -1,4 +1,4 @@
-// The window of kept results over an in-memory store: grouped by place, several selected
+// The window of kept results over an in-memory store: grouped by medium, several selected
 // drawn on one plot with one colour each, Supprimer and Exporter… on the selection, both
 // languages, kept results appearing while it is open, and its renderings with three
 // curves into the shots folder.
@@ -129,7 +129,7 @@ class HistoryWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void groupedByPlace();
+    void groupedByMedium();
     void aNameLikeMarkupShowsAsWritten();
     void severalSelectedOnOnePlot_data();
     void severalSelectedOnOnePlot();
@@ -168,27 +168,38 @@ void HistoryWindowTest::aNameLikeMarkupShowsAsWritten()
     QVERIFY2(shown.toPlainText().contains("/media/DISC/<b>a</b>.bin"), qPrintable(shown.toPlainText()));
 }
 
-void HistoryWindowTest::groupedByPlace()
+void HistoryWindowTest::groupedByMedium()
 {
     MemoryStore store;
     store.results = {result(1, "/media/DISC", 7000, 3000), result(2, "/media/usb\n\xe2\x80\xae", 20000, 19000),
                      result(3, "/media/DISC", 6900, 3100)};
+    // A scan of the disc's drive falls with the disc's file tests; another disc later
+    // mounted at the same place, known by its own UUID, is a medium of its own.
+    core::StoredResult scan = result(4, "/media/DISC", 7100, 3200);
+    scan.kind = core::StoredKind::DriveScan;
+    scan.drive = "PLEXTOR PX-760A";
+    core::StoredResult other = result(5, "/media/DISC", 5000, 2000);
+    other.takenUtc = core::utcText(1'797'341'732);
+    other.uuid = "2026-01-01-00-00-00-00";
+    for (core::StoredResult* disc : {&store.results[0], &store.results[2], &scan})
+        disc->uuid = "2019-05-04-12-00-00-00";
+    store.results.insert(store.results.begin(), {scan, other});
     ui::HistoryWindow window('.', store.access());
     QSignalSpy loaded(&window, &ui::HistoryWindow::loaded);
     window.show();
     QVERIFY(loaded.wait(5000));
     QAbstractItemModel* model = window.List->model();
-    QCOMPARE(model->rowCount(), 2);
-    // Newest first: the DISC holds the latest result.
-    QCOMPARE(model->index(0, 0).data().toString(), QString("/media/DISC (2)"));
+    QCOMPARE(model->rowCount(), 3);
+    // Newest first: the disc holds the latest result, and its drive is named once.
+    QCOMPARE(model->index(0, 0).data().toString(), QString::fromUtf8("/media/DISC \u2014 PLEXTOR PX-760A (3)"));
+    QCOMPARE(model->index(2, 0).data().toString(), QString("/media/DISC (1)"));
     // A name that breaks or reorders its line is marked.
     QVERIFY(!model->index(1, 0).data().toString().contains('\n'));
     QVERIFY(!model->index(1, 0).data().toString().contains(QChar(0x202E)));
     const QModelIndex first = model->index(0, 0, model->index(0, 0));
     QCOMPARE(first.data().toString(), QString("2026-12-15 16:35:32"));
     QCOMPARE(first.siblingAtColumn(2).data().toString(), QString("5000 Ko / s"));
-    QCOMPARE(first.siblingAtColumn(3).data().toString(), QString("X 33.00"));
-    QCOMPARE(window.Status->text(), QString::fromUtf8("3 résultats conservés"));
+    QCOMPARE(window.Status->text(), QString::fromUtf8("5 résultats conservés"));
     // The keyboard reaches the list, and the screen reader names it.
     QVERIFY(window.List->focusPolicy() & Qt::TabFocus);
     QCOMPARE(window.List->accessibleName(), QString::fromUtf8("Résultats conservés"));

@@ -238,7 +238,7 @@ QString DriveTestWindow::typeset(QString text) const
 
 void DriveTestWindow::setLanguage(core::Language language)
 {
-    m_language = language == core::English ? core::English : core::French;
+    m_language = core::spoken(language);
     m_listLanguage = m_language;
     // The drive list's lines follow (a volume not answering is said so in the language).
     QEvent change(QEvent::LanguageChange);

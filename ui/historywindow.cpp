@@ -66,8 +66,9 @@ QString shownFactor(const std::string& factor, char separator)
 
 } // namespace
 
-// The results grouped by place: a row per drive or volume (most recent first), under it
-// its results newest first. Built once per load; rows are made as the view asks.
+// The results grouped by medium: a row per volume (most recent first) with the drive
+// that read it, under it its results newest first: a disc's scans with its file tests. Built once per load; rows are
+// made as the view asks.
 class HistoryModel : public QAbstractItemModel {
 public:
     explicit HistoryModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -77,13 +78,17 @@ public:
         beginResetModel();
         m_results = std::move(results);
         m_groups.clear();
-        std::map<std::string, std::size_t> byPlace;
+        std::map<std::string, std::size_t> byMedium;
         for (std::size_t i = 0; i < m_results.size(); ++i) {
-            const std::string place = m_results[i].place();
-            const auto [it, added] = byPlace.emplace(place, m_groups.size());
+            const core::StoredResult& result = m_results[i];
+            const auto [it, added] = byMedium.emplace(result.mediumKey(), m_groups.size());
             if (added)
-                m_groups.push_back({shownPath(place), {}});
-            m_groups[it->second].rows.push_back(i);
+                m_groups.push_back({shownPath(result.mediumName()), {}, {}});
+            Group& group = m_groups[it->second];
+            group.rows.push_back(i);
+            // The drive that read the medium, from its newest result that names one.
+            if (group.drive.isEmpty() && !result.drive.empty() && result.drive != result.mediumName())
+                group.drive = shownPath(result.drive);
         }
         endResetModel();
     }
@@ -152,9 +157,11 @@ public:
             if (role == Qt::TextAlignmentRole || index.column() != 0)
                 return {};
             const Group& group = m_groups[static_cast<std::size_t>(index.row())];
-            const QString place =
-                group.place.isEmpty() ? said(core::texts::HistoryUnknownVolume, m_language) : group.place;
-            return QStringLiteral("%1 (%2)").arg(place).arg(group.rows.size());
+            QString medium =
+                group.medium.isEmpty() ? said(core::texts::HistoryUnknownVolume, m_language) : group.medium;
+            if (!group.drive.isEmpty())
+                medium += QString::fromUtf8(" \u2014 ") + group.drive;
+            return QStringLiteral("%1 (%2)").arg(medium).arg(group.rows.size());
         }
         const core::StoredResult& result = *resultAt(index);
         if (role == Qt::ToolTipRole) {
@@ -223,8 +230,9 @@ public:
 private:
     static constexpr quintptr GroupId = ~quintptr(0);
     struct Group {
-        QString place;
+        QString medium;
         std::vector<std::size_t> rows;
+        QString drive; // the drive that read it, where a result names one
     };
     std::vector<core::StoredResult> m_results;
     std::vector<Group> m_groups;
@@ -321,7 +329,7 @@ HistoryWindow::~HistoryWindow()
 
 void HistoryWindow::setLanguage(core::Language language)
 {
-    m_language = language == core::English ? core::English : core::French;
+    m_language = core::spoken(language);
     m_model->setLanguage(m_language, m_separator);
     Plot->setMediumAxes(m_language, m_separator);
     updateTexts();

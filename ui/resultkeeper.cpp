@@ -102,7 +102,7 @@ void showNotKeptLine(QLabel& line, core::StoreProblem problem, core::Language la
         line.setAccessibleDescription({});
         return;
     }
-    language = language == core::English ? core::English : core::French;
+    language = core::spoken(language);
     const QString shown = said(core::texts::NotKeptShort, language);
     const QString why = QString::fromStdString(core::notKeptText(problem, language));
     line.setText(shown);
@@ -114,7 +114,7 @@ void showNotKeptLine(QLabel& line, core::StoreProblem problem, core::Language la
 
 void showMovedAside(QWidget* parent, const core::KeepOutcome& outcome, core::Language language)
 {
-    language = language == core::English ? core::English : core::French;
+    language = core::spoken(language);
     const std::string text = core::movedAsideText(outcome.movedAside, outcome.damaged, language, outcome.salvage);
     QMessageBox box(QMessageBox::Information, "Information",
                     shownText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))), QMessageBox::Ok,

@@ -62,7 +62,7 @@ QString SurfaceMap::say(const core::Text& text) const
 
 void SurfaceMap::setLanguage(core::Language language, char decimalSeparator)
 {
-    m_language = language == core::English ? core::English : core::French;
+    m_language = core::spoken(language);
     m_separator = decimalSeparator;
     updateTexts();
 }

@@ -209,7 +209,7 @@ QString SurfaceWindow::plain(const std::string& text) const
 
 void SurfaceWindow::setLanguage(core::Language language)
 {
-    m_language = language == core::English ? core::English : core::French;
+    m_language = core::spoken(language);
     m_listLanguage = m_language;
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(VolumeBox, &change);

@@ -348,7 +348,7 @@ void TForm1::applyCurveLanguage(core::Language language)
 
 core::Language TForm1::languageInForce() const
 {
-    return m_commun.CurrentLanguage == core::English ? core::English : core::French;
+    return core::spoken(m_commun.CurrentLanguage);
 }
 
 void TForm1::setDriveTestWindow(DriveTestWindow* window)
