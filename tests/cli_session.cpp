@@ -994,8 +994,8 @@ TEST(CliDriveKeep, FinishedScansKept)
             if (!doc.contains(test))
                 continue;
             const auto at = std::find_if(kept.begin(), kept.end(), [&](const core::StoredResult& result) {
-                return result.kind == (test == std::string("scan") ? core::StoredKind::DriveScan
-                                                                   : core::StoredKind::AccessTest);
+                return result.kind ==
+                       (test == std::string("scan") ? core::StoredKind::DriveScan : core::StoredKind::AccessTest);
             });
             if (at == kept.end()) {
                 EXPECT_TRUE(keptAt(test).isNull()) << test;
