@@ -190,8 +190,8 @@ def read_once(tool, args, folder, path, size, device):
     if tool == "kalderyn":
         result = run([args.cli, "--json", "--folder", folder])
         test = kalderyn_doc(result)["tests"][0]
-        speed = test["speed"] if test["timed"] else None
-        exact = test.get("speed_exact")
+        speed = test["ko_s"] if test["timed"] else None
+        exact = test.get("ko_s_exact")
         reading = Reading(speed, result.wall, result.cpu, exact, test["timed"])
     elif tool.startswith("dd"):
         bs = "8192" if tool == "dd 8K" else "1M"
@@ -268,7 +268,7 @@ def bench_read(args, work, device, out):
             "|---|---|---|---|---|---|---|"] + ratio_rows + [""]
     out += ["### Kalderyn's speed over each tool's on this disk", "",
             "`figure` is the speed the program shows (millisecond tick); `exact` is the same reading timed in "
-            "nanoseconds (`speed_exact`, n/a where the program does not give it). 1.000 means the same speed. "
+            "nanoseconds (`ko_s_exact`, n/a where the program does not give it). 1.000 means the same speed. "
             "These rank nothing where the disk's speed is not known (a virtual disk the host caches varies "
             "several times over from one reading to the next): the honesty figures are the throttled device's, "
             "below.", "",
@@ -288,8 +288,8 @@ def bench_spread(args, cases, out):
             continue
         drop_cache(path)
         doc = kalderyn_doc(run([args.cli, "--json", "--tests", "5", "--folder", folder]))
-        figures = [t["speed"] for t in doc["tests"] if t["timed"]]
-        exact = [t["speed_exact"] for t in doc["tests"] if t.get("speed_exact") is not None]
+        figures = [t["ko_s"] for t in doc["tests"] if t["timed"]]
+        exact = [t["ko_s_exact"] for t in doc["tests"] if t.get("ko_s_exact") is not None]
 
         def spread(values):
             return f"{(max(values) - min(values)) / statistics.median(values) * 100:.1f} %" if values else "n/a"

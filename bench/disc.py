@@ -75,10 +75,10 @@ def main():
                         total += size
             model = model_speed(test, image, a.inner_rate)
             fio_speed = total / fio_total_ms
-            k_m.append(test["speed_exact"] / model)
+            k_m.append(test["ko_s_exact"] / model)
             f_m.append(fio_speed / model)
-            k_f.append(test["speed_exact"] / fio_speed)
-            speeds.append(test["speed"])
+            k_f.append(test["ko_s_exact"] / fio_speed)
+            speeds.append(test["ko_s"])
             models.append(model)
         print("| %s | %s | %s | %s | %d | %.0f |" % (label, med(k_m), med(f_m), med(k_f), statistics.median(speeds),
                                                   statistics.median(models)))
@@ -108,7 +108,7 @@ def cli_tests(cli, folder, tests):
     out = subprocess.run([cli, "--json", "--folder", folder, "--tests", str(tests)], check=True,
                          capture_output=True, text=True).stdout
     runs = json.loads(out)["tests"]
-    return [t["speed"] for t in runs], runs
+    return [t["ko_s"] for t in runs], runs
 
 
 def window_tests(window, parent, tests):

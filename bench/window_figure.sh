@@ -42,7 +42,7 @@ window="$build/bench/window_figure_bench"
 # runs beside the reading (a reader started in a pipe would share the processors with it).
 cliFigures() {
     "$cli" --json --folder "$data/media" --tests "$tests" >"$data/cli.json" 2>/dev/null || true
-    python3 -c 'import json,sys; [print(t["speed"] if t["speed"] is not None else "-") for t in json.load(sys.stdin)["tests"]]' <"$data/cli.json"
+    python3 -c 'import json,sys; [print(t["ko_s"] if t["ko_s"] is not None else "-") for t in json.load(sys.stdin)["tests"]]' <"$data/cli.json"
 }
 windowFigures() {
     "$window" "$data" "$tests" >"$data/window.txt" 2>/dev/null || true

@@ -72,7 +72,7 @@ int writeDriveList(const std::vector<platform::ListedDrive>& drives, core::Langu
         writer.key("tests");
         writer.beginArray();
         writer.endArray();
-        writer.key("average");
+        writer.key("average_x");
         writer.null();
         writer.key("drives");
         writer.beginArray();

@@ -119,7 +119,7 @@ std::string driveText(const DriveReport& report, core::Language language, char s
     return text;
 }
 
-std::string driveJson(const DriveReport& report, core::Language language)
+std::string driveJson(const DriveReport& report, core::Language language, const DriveKept& kept)
 {
     JsonWriter json;
     beginDocument(json, "drive");
@@ -127,12 +127,13 @@ std::string driveJson(const DriveReport& report, core::Language language)
     json.key("tests");
     json.beginArray();
     json.endArray();
-    json.key("average");
+    json.key("average_x");
     json.null();
 
     json.key("drive");
     json.beginObject();
     json.path("device", report.device);
+    json.path("name", core::driveNameOf(report.drive, report.device));
     for (const auto& [key, value] :
          {std::pair{"vendor", &report.drive.vendor}, std::pair{"model", &report.drive.model},
           std::pair{"revision", &report.drive.revision}, std::pair{"bus", &report.drive.bus}}) {
@@ -206,7 +207,7 @@ std::string driveJson(const DriveReport& report, core::Language language)
         json.key("pattern");
         json.value(timed ? patternWord(scan.pattern) : "unknown");
         json.key("fit");
-        json.value(timed ? scan.fit : 0.0, 3);
+        timed ? json.value(scan.fit, 3) : json.null();
         json.key("cut");
         json.value(scan.cut);
         readErrorJson(json, scan.readError, language);
@@ -223,6 +224,7 @@ std::string driveJson(const DriveReport& report, core::Language language)
             json.endObject();
         }
         json.endArray();
+        keptValue(json, kept.scan);
         json.endObject();
     }
     if (report.access) {
@@ -237,6 +239,7 @@ std::string driveJson(const DriveReport& report, core::Language language)
         json.key("cut");
         json.value(access.cut);
         readErrorJson(json, access.readError, language);
+        keptValue(json, kept.access);
         json.endObject();
     }
     json.endObject();
@@ -330,8 +333,23 @@ int runDriveTests(const Options& options, core::DriveTester& tester, core::Langu
             return ExitIoError;
         }
     }
+    // Kept before the document is written, which gives where: a script finds the result
+    // again with --show. A scan and an access test run together are kept as two results.
+    DriveKept kept;
+    std::string keepTold;
+    if (options.save && keep) {
+        for (const bool scan : {true, false}) {
+            std::optional<core::StoredResult> stored = scan ? core::storedScanOf(report) : core::storedAccessOf(report);
+            if (!stored)
+                continue;
+            core::stampKept(*stored, core::Program::CommandLine);
+            const core::KeepOutcome outcome = keep(*stored);
+            (scan ? kept.scan : kept.access) = keptResult(outcome, *stored);
+            keepTold += keepOutcomeText(outcome, static_cast<core::Language>(language));
+        }
+    }
     std::ostream& textOut = options.curvePath == "-" ? err : out;
-    textOut << (options.json ? driveJson(report, language) : driveText(report, language, separator));
+    textOut << (options.json ? driveJson(report, language, kept) : driveText(report, language, separator));
     // The document is for a script; the person running it is told of the error too.
     if (const core::ReadFailure* failure = core::readErrorOf(report); failure && options.json)
         err << readErrorText(*failure, language, separator) << '\n';
@@ -343,17 +361,8 @@ int runDriveTests(const Options& options, core::DriveTester& tester, core::Langu
         err << core::say(core::texts::AccessPassedOver, static_cast<core::Language>(language),
                          {std::to_string(report.access->passedOver), terminalText(report.access->goneFile)})
             << '\n';
-    if (options.save && keep) {
-        // A scan and an access test run together are kept as two results.
-        for (std::optional<core::StoredResult> stored : {core::storedScanOf(report), core::storedAccessOf(report)}) {
-            if (!stored)
-                continue;
-            core::stampKept(*stored, core::Program::CommandLine);
-            const core::KeepOutcome outcome = keep(*stored);
-            textOut.flush();
-            err << keepOutcomeText(outcome, static_cast<core::Language>(language));
-        }
-    }
+    textOut.flush();
+    err << keepTold;
     return driveExitStatus(report);
 }
 

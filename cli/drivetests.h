@@ -23,8 +23,13 @@ using DriveReport = core::DriveTestReport;
 // The report as text, in language, with the locale's decimal separator: the words of
 // core::driveReportWords, a line each, the rows and endings indented.
 std::string driveText(const DriveReport& report, core::Language language, char decimalSeparator);
-// The report as the JSON document (schema 3, source "drive"); its messages in language.
-std::string driveJson(const DriveReport& report, core::Language language);
+// Where the scan and the access test of a report were kept, when they were.
+struct DriveKept {
+    std::optional<KeptResult> scan;
+    std::optional<KeptResult> access;
+};
+// The report as the JSON document (source "drive"); its messages in language.
+std::string driveJson(const DriveReport& report, core::Language language, const DriveKept& kept = {});
 // The exit status: measured, not timed when no figure could be measured, or a partial
 // result when a read error ended a test.
 int driveExitStatus(const DriveReport& report);

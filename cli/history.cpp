@@ -153,11 +153,25 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, core:
     json.value(result.version);
     json.key("kind");
     json.value(core::kindName(result.kind));
-    json.path("mount_point", result.mountPoint);
-    json.path("label", result.label);
-    json.key("uuid");
-    json.value(result.uuid);
-    json.path("drive", result.drive);
+    // An unknown place is null, as every unknown of the document.
+    for (const auto& [key, text] : {std::pair<const char*, const std::string*>{"mount_point", &result.mountPoint},
+                                    {"label", &result.label},
+                                    {"uuid", &result.uuid}}) {
+        if (text->empty()) {
+            json.key(key);
+            json.null();
+        } else {
+            json.path(key, *text);
+        }
+    }
+    json.key("drive");
+    if (result.drive.empty()) {
+        json.null();
+    } else {
+        json.beginObject();
+        json.path("name", result.drive);
+        json.endObject();
+    }
     json.key("test_number");
     json.value(result.testNumber);
     json.key("bytes");
@@ -166,27 +180,27 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, core:
     json.value(result.ms);
     json.key("ns");
     json.value(result.ns);
-    json.key("speed");
+    json.key("ko_s");
     // An access test has no speed: its figure is a time.
     result.access ? json.null() : json.value(result.speed);
-    json.key("factor");
+    json.key("x");
     // The text kept is the one shown, with a point: written as it stands when it is a
     // number as JSON writes one, null otherwise.
-    if (core::storedNumber(result.factor))
+    if (!result.access && core::storedNumber(result.factor))
         json.rawValue(result.factor);
     else
         json.null();
-    json.key("speed_exact");
-    result.speedExact ? json.value(*result.speedExact, 3) : json.null();
-    json.key("access_ms");
+    json.key("ko_s_exact");
+    result.speedExact && !result.access ? json.value(*result.speedExact, 3) : json.null();
+    json.key("access");
     if (result.access) {
         const core::StoredAccess& a = *result.access;
         json.beginObject();
-        for (const auto& [key, ms] : {std::pair<const char*, double>{"average", a.averageMs},
-                                      {"lowest", a.lowestMs},
-                                      {"highest", a.highestMs},
-                                      {"third_stroke", a.thirdStrokeMs},
-                                      {"full_stroke", a.fullStrokeMs}}) {
+        for (const auto& [key, ms] : {std::pair<const char*, double>{"average_ms", a.averageMs},
+                                      {"lowest_ms", a.lowestMs},
+                                      {"highest_ms", a.highestMs},
+                                      {"third_stroke_ms", a.thirdStrokeMs},
+                                      {"full_stroke_ms", a.fullStrokeMs}}) {
             json.key(key);
             json.value(ms, 3);
         }

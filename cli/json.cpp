@@ -164,12 +164,36 @@ void beginDocument(JsonWriter& json, std::string_view source, std::string_view s
     json.beginObject();
     json.key("schema");
     json.value(JsonSchemaNumber);
+    json.key("schema_minor");
+    json.value(JsonSchemaMinor);
     json.key("program");
     json.value("kalderyn-cli");
     json.key("version");
     json.value(KALDERYN_VERSION);
     json.key(sourceKey);
     json.value(source);
+}
+
+void keptValue(JsonWriter& json, const std::optional<KeptResult>& kept)
+{
+    json.key("kept");
+    if (!kept) {
+        json.null();
+        return;
+    }
+    json.beginObject();
+    json.key("id");
+    json.value(kept->id);
+    json.key("taken_utc");
+    json.value(kept->takenUtc);
+    json.endObject();
+}
+
+std::optional<KeptResult> keptResult(const core::KeepOutcome& outcome, const core::StoredResult& result)
+{
+    if (outcome.problem != core::StoreProblem::None || outcome.id <= 0)
+        return std::nullopt;
+    return KeptResult{outcome.id, result.takenUtc};
 }
 
 void curveValue(JsonWriter& json, std::span<const core::CurveSample> samples)

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "core/interfaces.h"
+#include "core/stored.h"
 #include "core/visibletext.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,11 +17,14 @@
 
 namespace kalderyn::cli {
 
-// The number in the "schema" key of the JSON document. It is raised when a key
-// changes meaning or goes away; a key may be added without raising it, so a script
-// reading schema N reads every later document of schema N. docs/kalderyn-cli.schema.json
-// describes the document.
-inline constexpr int JsonSchemaNumber = 3;
+// The numbers in the "schema" and "schema_minor" keys of both JSON documents (the
+// measurement's and the kept results'). schema is raised when a key changes meaning or
+// goes away, and schema_minor then starts again at 0; schema_minor alone is raised when
+// a key or a state word is added. A script written for schema N, minor M reads every
+// document of schema N whose minor is M or more. docs/kalderyn-cli.schema.json and
+// docs/kalderyn-cli-results.schema.json describe the documents.
+inline constexpr int JsonSchemaNumber = 4;
+inline constexpr int JsonSchemaMinor = 0;
 
 using core::isValidUtf8;
 using core::utf8SequenceLength;
@@ -77,6 +82,18 @@ private:
 // Opens the outermost object of a document and writes its first keys: "schema",
 // "program", "version", then sourceKey with source (what the document describes).
 void beginDocument(JsonWriter& json, std::string_view source, std::string_view sourceKey = "source");
+
+// A result as the store kept it: its number (--show ID) and the moment it was kept.
+struct KeptResult {
+    std::int64_t id = 0;
+    std::string takenUtc;
+};
+
+// "kept": {"id", "taken_utc"}, or null when the result was not kept (--no-save, a store
+// that failed, a test that measured nothing).
+void keptValue(JsonWriter& json, const std::optional<KeptResult>& kept);
+// What keeping a result gave: its number and date when it was kept, else nothing.
+std::optional<KeptResult> keptResult(const core::KeepOutcome& outcome, const core::StoredResult& result);
 
 // A file's read curve as one line: [[offset, device or null, ns], ...].
 void curveValue(JsonWriter& json, std::span<const core::CurveSample> samples);

@@ -877,17 +877,21 @@ Options :
 Chaque option est donnée au plus une fois : une option répétée est une erreur
 d'arguments. -- termine les options.
 
-Document JSON, schéma 3 : chaque clé est en snake_case, chaque valeur
-chiffrée un nombre JSON écrit avec un '.' quelle que soit la locale, et chaque
+Document JSON, schéma 4 : chaque clé est en snake_case, chaque valeur chiffrée
+un nombre JSON écrit avec un '.' quelle que soit la locale, un seul nom par
+grandeur ("ko_s" octets par ms, "x" cela sur 150, l'unité d'un temps à la fin
+de son nom), une valeur inconnue null (jamais un texte vide ni 0), et chaque
 état un mot anglais stable, à côté duquel "message" et "heading" donnent des
 phrases dans la langue en vigueur. Le numéro de schéma n'est augmenté que
-quand une clé change de sens ou disparaît : un script écrit pour le schéma 3
-lit tout document ultérieur du schéma 3, qui peut avoir plus de clés. Le
-schéma JSON du document est kalderyn-cli.schema.json, installé avec la
-documentation du programme. Un chemin qui n'est pas de l'UTF-8 valide a chaque
-octet invalide remplacé par U+FFFD dans "path" et ses octets exacts, en
-hexadécimal, dans un "path_bytes" en plus.
-  "schema"        3
+quand une clé change de sens ou disparaît ; une clé ou un mot ajouté augmente
+"schema_minor" : un script écrit pour le schéma 4, version mineure M, lit tout
+document du schéma 4 dont la mineure vaut M ou plus. Les schémas JSON de ce
+document et de celui des résultats conservés sont kalderyn-cli.schema.json et
+kalderyn-cli-results.schema.json, installés avec la documentation du
+programme. Un chemin qui n'est pas de l'UTF-8 valide a chaque octet invalide
+remplacé par U+FFFD dans "path" et ses octets exacts, en hexadécimal, dans un
+"path_bytes" en plus.
+  "schema"        4 ; "schema_minor" 0 ou plus
   "program", "version"
   "source"        "folder" ou "search" ; "path" le dossier ou le lieu cherché
   "search"        avec --search seulement : "found_mask" (bits 1, 2, 4, 8 des
@@ -898,10 +902,10 @@ hexadécimal, dans un "path_bytes" en plus.
   "tests"         chaque test, dans l'ordre :
     "number", "timed" (false : pas de vitesse, la mesure s'est arrêtée là)
     "bytes"       octets lus ; "ms" leur temps au chronomètre milliseconde
-    "speed"       octets / ms, la mesure en Ko / s (null si non chronométré) ;
-                  "speed_text" la même en texte ; "factor" la vitesse / 150 et
-                  "average" la moyenne des facteurs jusque-là (nombres aux
-                  deux décimales du texte ; average null au premier test)
+    "ko_s"        octets / ms, la mesure en Ko / s (null si non chronométré) ;
+                  "speed_text" la même en texte ; "x" la vitesse / 150 et
+                  "average_x" la moyenne des x jusque-là (nombres aux deux
+                  décimales du texte ; average_x null au premier test)
     "outcome"     measured, too_fast (lu trop vite pour être chronométré),
                   no_bytes (rien n'a pu être lu) ou no_files ; "message" la
                   phrase de la sortie d'erreur quand rien n'est mesuré, sinon
@@ -910,8 +914,8 @@ hexadécimal, dans un "path_bytes" en plus.
                   (uncertainty, processor_bound, holes, device_share ou
                   cache_kept) et son "message"
     "ns"          le même temps en nanosecondes, des deux mêmes instants
-    "speed_exact" octets par ms d'après "ns" (null si rien n'a été lu)
-    "uncertainty_percent"  de combien le chronomètre peut fausser "speed" :
+    "ko_s_exact"  octets par ms d'après "ns" (null si rien n'a été lu)
+    "uncertainty_percent"  de combien le chronomètre peut fausser "ko_s" :
                   fichiers x 1 ms sur "ms" (sur "ns" si "ms" vaut 0), en %
     "cpu_ms"      temps processeur (utilisateur + système) pendant la mesure
     "device_bytes"  octets fournis par le périphérique bloc du volume des
@@ -929,11 +933,15 @@ hexadécimal, dans un "path_bytes" en plus.
                   les emplacements : FUSE, tmpfs, réseau), et ns depuis le
                   départ du chronomètre du fichier ; le premier à [0, ..., 0],
                   le dernier le fichier entier après sa fermeture
-  "average"       la dernière moyenne, ou null
+    "kept"        où le test a été conservé : "id" (pour --show ID) et
+                  "taken_utc" ; null s'il ne l'a pas été (--no-save, fichier
+                  des résultats non écrit, test sans mesure)
+  "average_x"     la dernière moyenne, ou null
   Avec --scan ou --access, "source" vaut "drive", "tests" est vide, et :
-  "drive"         le lecteur : "device", "vendor", "model", "revision", "bus"
-                  (null si inconnus), "removable", "optical" et "medium" (cd,
-                  dvd, bd, ou null)
+  "drive"         le lecteur : "device", "name" (marque et modèle, sinon le
+                  périphérique, comme le nomme un résultat conservé),
+                  "vendor", "model", "revision", "bus" (null si inconnus),
+                  "removable", "optical" et "medium" (cd, dvd, bd, ou null)
   "read_path"     device, ou files quand le périphérique n'a pu être lu et que
                   les fichiers du volume l'ont été à leur place ;
                   "device_refused" dit pourquoi (sinon null)
@@ -947,12 +955,13 @@ hexadécimal, dans un "path_bytes" en plus.
                   "start", "end", "average", "lowest" et "highest" (chacun
                   "ko_s", "x" et "medium_x" pour un DVD ou un BD, ou null si
                   rien n'a été chronométré), "pattern" (cav, clv, zoned ou
-                  unknown), "fit" (0 à 1), "cut" (arrêté avant la fin),
-                  "read_error" et "points" (chacun "position_bytes",
-                  "bytes", "ns")
+                  unknown), "fit" (0 à 1, null si rien n'a été chronométré),
+                  "cut" (arrêté avant la fin), "read_error", "kept" (comme
+                  d'un test) et "points" (chacun "position_bytes", "bytes",
+                  "ns")
   "access"        "block_bytes", "random", "third_stroke" et "full_stroke"
                   (chacun "reads", "average_ms", "lowest_ms", "highest_ms"),
-                  "cut" et "read_error"
+                  "cut", "read_error" et "kept"
   Avec --list, "source" vaut list, "tests" est vide, et :
   "drives"        chaque lecteur ou volume : "device" (le nœud lu), "name",
                   "drive_device" (le nœud du lecteur), "optical", "medium"
@@ -971,7 +980,8 @@ hexadécimal, dans un "path_bytes" en plus.
                   "count" et "bytes"), "unreadable" et "slow" (chacune
                   "position_bytes", "bytes", "files" et "structure_bytes"),
                   "recovered", "files_at_risk" (chacun "path", "bytes",
-                  "unreadable_bytes" et "slow_bytes") et "read_error"
+                  "unreadable_bytes" et "slow_bytes"), "read_error" et
+                  "kept"
 
 Sortie texte : après un résultat, une ligne donne l'incertitude si elle
 dépasse 5 %, une autre dit si le temps processeur a pris l'essentiel du temps
@@ -1033,7 +1043,10 @@ suites de blocs), les zones et les fichiers en danger d'une analyse de
 surface. Quand il ne peut l'être,
 la mesure est affichée et une ligne de la sortie d'erreur le dit ; le code
 de sortie ne change pas. Pour tout oublier : --forget-all, ou effacer ce
-fichier.
+fichier. --history, --show et --compare avec --json, et --export FICHIER.json,
+les donnent dans un document du même schéma et des mêmes noms (ko_s, x,
+ko_s_exact ; un lecteur en {"name"}, un lieu inconnu null), décrit par
+kalderyn-cli-results.schema.json.
 )";
     return usageText(core::English) + R"(
 Measures how fast a drive reads: test files are read to their end, or to the
@@ -1053,16 +1066,20 @@ Options:
 Each option is given at most once: an option given twice is a usage error.
 -- ends the options.
 
-JSON document, schema 3: every key is snake_case, every figure a JSON number
-written with a '.' whatever the locale, and every state a stable English word,
+JSON document, schema 4: every key is snake_case, every figure a JSON number
+written with a '.' whatever the locale, one name per quantity ("ko_s" bytes
+per ms, "x" that over 150, a time's unit at the end of its name), an unknown
+value null (never an empty text or 0), and every state a stable English word,
 beside which "message" and "heading" give sentences in the language in force.
-The schema number is raised only when a key changes meaning or goes away: a
-script written for schema 3 reads every later document of schema 3, which may
-hold more keys. The JSON Schema of the document is kalderyn-cli.schema.json,
-installed beside this program's documentation. A path that is not valid UTF-8
-has each invalid byte shown as U+FFFD in "path" and its exact bytes, in
-hexadecimal, in an extra "path_bytes".
-  "schema"        3
+The schema number is raised only when a key changes meaning or goes away; an
+added key or word raises "schema_minor": a script written for schema 4, minor
+M, reads every document of schema 4 whose minor is M or more. The JSON Schemas
+of this document and of the kept results' are kalderyn-cli.schema.json and
+kalderyn-cli-results.schema.json, installed beside this program's
+documentation. A path that is not valid UTF-8 has each invalid byte shown as
+U+FFFD in "path" and its exact bytes, in hexadecimal, in an extra
+"path_bytes".
+  "schema"        4; "schema_minor" 0 or more
   "program", "version"
   "source"        "folder" or "search"; "path" the folder or the place searched
   "search"        with --search only: "found_mask" (bits 1, 2, 4, 8 for the
@@ -1072,10 +1089,10 @@ hexadecimal, in an extra "path_bytes".
   "tests"         each test, in order:
     "number", "timed" (false: no speed, the run stopped there)
     "bytes"       bytes read; "ms" their time on the millisecond tick
-    "speed"       bytes / ms, the figure in Ko / s (null when not timed);
-                  "speed_text" the same as text; "factor" the speed / 150 and
-                  "average" the average of the factors so far (numbers with
-                  the two decimals the text shows; average null on the first
+    "ko_s"        bytes / ms, the figure in Ko / s (null when not timed);
+                  "speed_text" the same as text; "x" the speed / 150 and
+                  "average_x" the average of the x so far (numbers with the
+                  two decimals the text shows; average_x null on the first
                   test)
     "outcome"     measured, too_fast (read too fast to be timed), no_bytes
                   (nothing could be read) or no_files; "message" the sentence
@@ -1084,8 +1101,8 @@ hexadecimal, in an extra "path_bytes".
                   (uncertainty, processor_bound, holes, device_share or
                   cache_kept) and its "message"
     "ns"          the same time in nanoseconds, from the same two instants
-    "speed_exact" bytes per ms from "ns" (null when nothing was read)
-    "uncertainty_percent"  how far the tick can put "speed" off: files x 1 ms
+    "ko_s_exact"  bytes per ms from "ns" (null when nothing was read)
+    "uncertainty_percent"  how far the tick can put "ko_s" off: files x 1 ms
                   over "ms" (over "ns" when "ms" is 0), in %
     "cpu_ms"      processor time (user + system) spent while timing
     "device_bytes"  bytes the block device of the files' volume delivered
@@ -1102,11 +1119,15 @@ hexadecimal, in an extra "path_bytes".
                   the volume gives no places: FUSE, tmpfs, network), and ns
                   since the file's clock started; the first at [0, ..., 0],
                   the last the whole file after its close
-  "average"       the last average, or null
+    "kept"        where the test was kept: "id" (for --show ID) and
+                  "taken_utc"; null when not kept (--no-save, a store that
+                  could not be written, a test that measured nothing)
+  "average_x"     the last average, or null
   With --scan or --access, "source" is "drive", "tests" is empty, and:
-  "drive"         the drive: "device", "vendor", "model", "revision", "bus"
-                  (null when unknown), "removable", "optical" and "medium" (cd,
-                  dvd, bd, or null)
+  "drive"         the drive: "device", "name" (vendor and model, else the
+                  device, as a kept result names it), "vendor", "model",
+                  "revision", "bus" (null when unknown), "removable",
+                  "optical" and "medium" (cd, dvd, bd, or null)
   "read_path"     device, or files when the device could not be read and the
                   volume's files were read where they lie; "device_refused"
                   says why (else null)
@@ -1120,12 +1141,12 @@ hexadecimal, in an extra "path_bytes".
                   turning), "start", "end", "average", "lowest" and "highest"
                   (each "ko_s", "x" and "medium_x" for a DVD or a BD, or null
                   when nothing was timed), "pattern" (cav, clv, zoned or
-                  unknown), "fit" (0 to 1), "cut" (stopped before the end),
-                  "read_error" and "points" (each "position_bytes", "bytes",
-                  "ns")
+                  unknown), "fit" (0 to 1, null when nothing was timed),
+                  "cut" (stopped before the end), "read_error", "kept" (as a
+                  test's) and "points" (each "position_bytes", "bytes", "ns")
   "access"        "block_bytes", "random", "third_stroke" and "full_stroke"
                   (each "reads", "average_ms", "lowest_ms", "highest_ms"),
-                  "cut" and "read_error"
+                  "cut", "read_error" and "kept"
   With --list, "source" is list, "tests" is empty, and:
   "drives"        each drive or volume: "device" (the node read), "name",
                   "drive_device" (the drive's node), "optical", "medium" (cd,
@@ -1144,7 +1165,8 @@ hexadecimal, in an extra "path_bytes".
                   "count" and "bytes"), "unreadable" and "slow" (each
                   "position_bytes", "bytes", "files" and "structure_bytes"),
                   "recovered", "files_at_risk" (each "path", "bytes",
-                  "unreadable_bytes" and "slow_bytes") and "read_error"
+                  "unreadable_bytes" and "slow_bytes"), "read_error" and
+                  "kept"
 
 Text output: after a result, one line gives the uncertainty when it is above
 5 %, one says when processor time was most of the reading time, and one says
@@ -1200,6 +1222,10 @@ volume, files, Ko / s, X, caveats and curve; a surface scan's verdict,
 map (as runs of blocks), areas and files at risk. When it cannot be kept, the
 figure is shown and one line on standard error says so; the exit status
 does not change. To forget everything: --forget-all, or delete that file.
+--history, --show and --compare with --json, and --export FILE.json, give
+them in a document of the same schema and names (ko_s, x, ko_s_exact; a
+drive as {"name"}, an unknown place null), described by
+kalderyn-cli-results.schema.json.
 )";
 }
 

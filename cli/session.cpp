@@ -252,6 +252,8 @@ void Session::keep(std::size_t index)
     core::StoredResult result =
         core::keptFileTest(m_tests[index], kind, static_cast<int>(index + 1), core::Program::CommandLine);
     const KeepOutcome outcome = m_services.keep(result, core::testPlaces(testSource()));
+    m_kept.resize(m_tests.size());
+    m_kept[index] = keptResult(outcome, result);
     if (m_keepTold)
         return;
     // Told once, on standard error: the figure above stands, kept or not.
@@ -411,12 +413,12 @@ std::string Session::jsonDocument() const
         json.value(test.result.bytes);
         json.key("ms");
         json.value(test.result.ms);
-        json.key("speed");
+        json.key("ko_s");
         timed ? json.value(test.result.speed) : json.null();
         const core::Precision precision = core::precisionOf(test.result, test.files.size(), test.deviceBytes);
         json.key("ns");
         json.value(test.result.ns);
-        json.key("speed_exact");
+        json.key("ko_s_exact");
         precision.speedExact ? json.value(*precision.speedExact, 3) : json.null();
         json.key("uncertainty_percent");
         precision.uncertaintyPercent ? json.value(*precision.uncertaintyPercent, 3) : json.null();
@@ -426,10 +428,10 @@ std::string Session::jsonDocument() const
         test.deviceBytes ? json.value(*test.deviceBytes) : json.null();
         json.key("speed_text");
         timed ? json.value(core::speedText(test.result.speed)) : json.null();
-        json.key("factor");
+        json.key("x");
         timed ? figure(json, factorText(index, '.')) : json.null();
         const std::string average = averageText(index, '.');
-        json.key("average");
+        json.key("average_x");
         figure(json, average);
         if (!average.empty())
             lastAverage = average;
@@ -478,10 +480,11 @@ std::string Session::jsonDocument() const
             json.endObject();
         }
         json.endArray();
+        keptValue(json, index < m_kept.size() ? m_kept[index] : std::nullopt);
         json.endObject();
     }
     json.endArray();
-    json.key("average");
+    json.key("average_x");
     figure(json, lastAverage);
     json.endObject();
     return json.text();

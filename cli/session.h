@@ -111,8 +111,9 @@ private:
     core::Measurement m_measurement;
     core::FileSearch m_search;
     core::TestFilesSlots m_picks;
-    std::vector<core::RunReport> m_tests; // test n° i + 1 at i
-    bool m_keepTold = false;              // the store's trouble is told once
+    std::vector<core::RunReport> m_tests;          // test n° i + 1 at i
+    std::vector<std::optional<KeptResult>> m_kept; // as m_tests: where each was kept
+    bool m_keepTold = false;                       // the store's trouble is told once
     bool m_statusLineShown = false;
     int m_lastPercent = -1;
     std::uint32_t m_lastFolderDraw = 0; // ms tick

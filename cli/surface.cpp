@@ -193,7 +193,7 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
 }
 
 std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
-                        const std::string& device, core::Language language)
+                        const std::string& device, core::Language language, const std::optional<KeptResult>& kept)
 {
     JsonWriter json;
     beginDocument(json, "surface");
@@ -201,7 +201,7 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     json.key("tests");
     json.beginArray();
     json.endArray();
-    json.key("average");
+    json.key("average_x");
     json.null();
     json.key("surface");
     json.beginObject();
@@ -280,6 +280,7 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     } else {
         json.null();
     }
+    keptValue(json, kept);
     json.endObject();
     json.endObject();
     return json.text();
@@ -394,23 +395,26 @@ int runSurface(const Options& options, core::Language language, char separator, 
             curveFailed = true;
         }
     }
-    std::ostream& textOut = options.curvePath == "-" ? err : out;
-    if (options.json)
-        textOut << surfaceJson(result, risk, options.surfacePath, medium.device, language);
-    else
-        textOut << surfaceText(result, risk, medium.device, language, separator);
-    if (filesNotLooked) {
-        textOut.flush();
-        err << terminalText(std::string(core::say(core::texts::SurfaceFilesNotLooked, language))) << '\n';
-    }
+    // Kept before the document is written, which gives where.
+    std::optional<KeptResult> kept;
+    std::string keepTold;
     if (options.save && keep && !filesNotLooked) {
         if (std::optional<core::StoredResult> stored = core::keptSurfaceScan(
                 result, risk, medium.drive, medium.volume, medium.memory, core::Program::CommandLine)) {
             const core::KeepOutcome outcome = keep(*stored);
-            textOut.flush();
-            err << keepOutcomeText(outcome, language);
+            kept = keptResult(outcome, *stored);
+            keepTold = keepOutcomeText(outcome, language);
         }
     }
+    std::ostream& textOut = options.curvePath == "-" ? err : out;
+    if (options.json)
+        textOut << surfaceJson(result, risk, options.surfacePath, medium.device, language, kept);
+    else
+        textOut << surfaceText(result, risk, medium.device, language, separator);
+    textOut.flush();
+    if (filesNotLooked)
+        err << terminalText(std::string(core::say(core::texts::SurfaceFilesNotLooked, language))) << '\n';
+    err << keepTold;
     // The map or the curve asked for could not be written: the result is shown, but the
     // run failed.
     if (!progress.failure().empty() || curveFailed)

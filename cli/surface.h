@@ -25,8 +25,10 @@ inline constexpr int ExitDamaged = 6;
 std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& device,
                         core::Language language, char decimalSeparator);
 // The result as the JSON document (source "surface"); its sentences in language.
+// kept: where the scan was kept, when it was.
 std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
-                        const std::string& device, core::Language language);
+                        const std::string& device, core::Language language,
+                        const std::optional<KeptResult>& kept = std::nullopt);
 class JsonWriter;
 // The buckets as the JSON documents give them, live or kept: [{bucket, count, bytes}].
 void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets);

@@ -233,6 +233,14 @@ std::vector<Caveat> driveCaveatsOf(const DriveTestReport& report)
 
 } // namespace
 
+std::string driveNameOf(const DriveIdentity& drive, const std::string& device)
+{
+    std::string name = drive.vendor;
+    if (!drive.model.empty())
+        name += (name.empty() ? "" : " ") + drive.model;
+    return name.empty() ? device : name;
+}
+
 std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
 {
     if (!report.scan || report.scan->cut || report.scan->points.empty() || report.scan->figures.average <= 0)
@@ -241,11 +249,7 @@ std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
     StoredResult stored;
     stored.kind = StoredKind::DriveScan;
     stored.mountPoint = report.volume;
-    stored.drive = report.drive.vendor;
-    if (!report.drive.model.empty())
-        stored.drive += (stored.drive.empty() ? "" : " ") + report.drive.model;
-    if (stored.drive.empty())
-        stored.drive = report.device;
+    stored.drive = driveNameOf(report.drive, report.device);
     for (const ScanPoint& point : scan.points) {
         stored.bytes += point.bytes;
         stored.ns += point.ns;
@@ -273,18 +277,6 @@ std::optional<StoredResult> storedScanOf(const DriveTestReport& report)
     return stored;
 }
 
-namespace {
-
-std::string driveNameOf(const DriveTestReport& report)
-{
-    std::string drive = report.drive.vendor;
-    if (!report.drive.model.empty())
-        drive += (drive.empty() ? "" : " ") + report.drive.model;
-    return drive.empty() ? report.device : drive;
-}
-
-} // namespace
-
 std::optional<StoredResult> storedAccessOf(const DriveTestReport& report)
 {
     if (!report.access || report.access->cut || report.access->randomFigures.reads == 0)
@@ -293,7 +285,7 @@ std::optional<StoredResult> storedAccessOf(const DriveTestReport& report)
     StoredResult stored;
     stored.kind = StoredKind::AccessTest;
     stored.mountPoint = report.volume;
-    stored.drive = driveNameOf(report);
+    stored.drive = driveNameOf(report.drive, report.device);
     for (const auto* samples : {&access.random, &access.thirdStroke, &access.fullStroke})
         for (const AccessSample& sample : *samples) {
             stored.bytes += access.blockBytes;
@@ -337,11 +329,7 @@ std::optional<StoredResult> storedSurfaceOf(const SurfaceResult& result, const F
         return std::nullopt;
     StoredResult stored;
     stored.kind = StoredKind::SurfaceScan;
-    stored.drive = drive.vendor;
-    if (!drive.model.empty())
-        stored.drive += (stored.drive.empty() ? "" : " ") + drive.model;
-    if (stored.drive.empty())
-        stored.drive = drive.device;
+    stored.drive = driveNameOf(drive, drive.device);
     // The rate the scan says: this run's bytes read over its time.
     stored.bytes = result.runBytes;
     stored.ns = result.runNs;
@@ -699,12 +687,13 @@ std::string csvNumber(std::optional<double> value, int decimals)
 
 std::string storedResultsCsvHeader()
 {
-    return "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive,test_number,bytes,ms,"
-           "ns,speed,factor,speed_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
-           "access_third_stroke_ms,access_full_stroke_ms,scan_mode,scan_start,scan_end,scan_lowest,scan_highest,"
-           "scan_pattern,scan_fit,spin_up_ms,surface_verdict,surface_read_path,surface_block_bytes,surface_medium_"
-           "bytes,"
-           "surface_readable_bytes,surface_unreadable_bytes,surface_slow_bytes,surface_files_at_risk\r\n";
+    // The columns are named as the results document names its keys.
+    return "id,taken_utc,program,program_version,kind,mount_point,label,uuid,drive_name,test_number,bytes,ms,"
+           "ns,ko_s,x,ko_s_exact,files,access_average_ms,access_lowest_ms,access_highest_ms,"
+           "access_third_stroke_ms,access_full_stroke_ms,scan_mode,scan_start_ko_s,scan_end_ko_s,scan_lowest_ko_s,"
+           "scan_highest_ko_s,scan_pattern,scan_fit,spin_up_ms,surface_verdict,surface_read_path,surface_block_bytes,"
+           "surface_medium_bytes,surface_readable_bytes,surface_unreadable_bytes,surface_slow_bytes,"
+           "surface_files_at_risk\r\n";
 }
 
 std::string storedResultCsvLine(const StoredResult& result)

@@ -141,6 +141,10 @@ struct StoredResult {
 // factor with '.'), its caveats and curves. takenUtc is the moment it ended.
 StoredResult storedResultOf(const RunReport& report, StoredKind kind, int testNumber, std::string takenUtc);
 
+// The drive's name a kept result and the JSON documents give: its vendor and model, else
+// device (the node read) when the system names neither.
+std::string driveNameOf(const DriveIdentity& drive, const std::string& device);
+
 // A drive scan made into a result to keep: its average as the figure (Ko / s and X), its
 // points as the curve of one "file", the device read; the drive's name from its vendor
 // and model. Nothing when the report holds no scan, or one cut short or never timed.

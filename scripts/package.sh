@@ -90,8 +90,8 @@ check_files() { # root package file...
 check_program "$work/cli" kalderyn-cli
 check_files "$work/cli" kalderyn-cli share/man/man1/kalderyn-cli.1.gz share/bash-completion/completions/kalderyn-cli \
     share/zsh/vendor-completions/_kalderyn-cli share/fish/vendor_completions.d/kalderyn-cli.fish \
-    share/doc/kalderyn-cli/kalderyn-cli.schema.json
-[ "$(cd "$work/cli/usr" && find . -type f | wc -l)" -eq 8 ] || fail "kalderyn-cli holds other files: $(cd "$work/cli/usr" && find . -type f)"
+    share/doc/kalderyn-cli/kalderyn-cli.schema.json share/doc/kalderyn-cli/kalderyn-cli-results.schema.json
+[ "$(cd "$work/cli/usr" && find . -type f | wc -l)" -eq 9 ] || fail "kalderyn-cli holds other files: $(cd "$work/cli/usr" && find . -type f)"
 cli_depends=$(dpkg-deb --field "$cli_deb" Depends)
 echo "$cli_depends" | grep -q 'libstdc++6' || fail "library dependencies of kalderyn-cli not computed"
 ! echo "$cli_depends" | grep -qi 'qt' || fail "kalderyn-cli depends on Qt: $cli_depends"

@@ -2,7 +2,7 @@
 """The JSON Schema of kalderyn-cli's document holds what the document promises: a
 document the built program makes passes, and each way of breaking a promise fails:
 a figure written as a string, a key that is not snake_case, a state word that is not
-one of its words, a key the schema does not list, a schema number other than 3.
+one of its words, a key the schema does not list, a schema number other than 4.
 
 usage: cli_json_schema.py KALDERYN_CLI SCHEMA CHECK_SCRIPT
 """
@@ -52,15 +52,15 @@ if status != 0:
 
 test = document["tests"][0]
 cases = [
-    ("schema 2", lambda d: d.update(schema=2)),
-    ("a figure as a string", lambda d: d["tests"][0].update(factor=str(test.get("factor")))),
+    ("schema 3", lambda d: d.update(schema=3)),
+    ("a figure as a string", lambda d: d["tests"][0].update(x=str(test.get("x")))),
     ("bytes as a string", lambda d: d["tests"][0].update(bytes=str(test["bytes"]))),
     ("a camelCase key", lambda d: d["search"].update(FoundMask=d["search"].pop("found_mask"))),
     ("a state word not in the list", lambda d: d["tests"][0].update(outcome="timed")),
     ("a search outcome not in the list", lambda d: d["search"].update(outcome="partial")),
     ("a key the schema does not list", lambda d: d["tests"][0]["files"][0].update(extra=1)),
     ("a missing key", lambda d: d["tests"][0].pop("outcome")),
-    ("measured with no speed", lambda d: d["tests"][0].update(outcome="measured", timed=False, speed=None)),
+    ("measured with no speed", lambda d: d["tests"][0].update(outcome="measured", timed=False, ko_s=None)),
 ]
 for name, change in cases:
     status, said = problems(broken(change))

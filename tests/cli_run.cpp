@@ -214,15 +214,15 @@ TEST_F(CliRun, JsonFolderRunListsEveryFileWithItsBytes)
         if (!test["timed"].toBool()) {
             EXPECT_EQ(i, tests.size() - 1) << "an untimed test ends the run";
             EXPECT_EQ(run.status, 3);
-            EXPECT_TRUE(test["speed"].isNull());
+            EXPECT_TRUE(test["ko_s"].isNull());
             continue;
         }
-        EXPECT_EQ(test["speed_text"].toString(), QString::number(test["speed"].toInteger()) + " Ko / s");
-        EXPECT_TRUE(test["factor"].isDouble());
-        EXPECT_EQ(test["average"].isNull(), i == 0);
+        EXPECT_EQ(test["speed_text"].toString(), QString::number(test["ko_s"].toInteger()) + " Ko / s");
+        EXPECT_TRUE(test["x"].isDouble());
+        EXPECT_EQ(test["average_x"].isNull(), i == 0);
     }
     if (run.status == 0) {
-        EXPECT_EQ(doc["average"], tests[1]["average"]);
+        EXPECT_EQ(doc["average_x"], tests[1]["average_x"]);
     }
 
     // The name that is not UTF-8 is shown with U+FFFD and given exactly in hexadecimal.
@@ -391,7 +391,7 @@ TEST(CliRunDevice, ShowsWhereTheBytesCameFrom)
         const Outcome run = runCli({"--json", "--folder", q(folder)});
         ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err.toStdString();
         const QJsonObject doc = parseDocument(run.out);
-        EXPECT_EQ(doc["schema"].toInt(), 3);
+        EXPECT_EQ(doc["schema"].toInt(), 4);
         const QJsonObject test = doc["tests"][0].toObject();
         const QJsonObject file = test["files"][0].toObject();
         switch (c.kind) {

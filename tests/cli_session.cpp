@@ -165,7 +165,7 @@ TEST_F(ThreeTests, JsonUsesADecimalPointWhateverTheLocale)
     const QJsonObject doc = parseDocument(outcome.out);
     EXPECT_EQ(doc["source"].toString(), "folder");
     // Figures are JSON numbers with the digits the text shows.
-    EXPECT_NE(outcome.out.find("\n  \"average\": 12.22\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\n  \"average_x\": 12.22\n"), std::string::npos) << outcome.out;
     const QJsonArray tests = doc["tests"].toArray();
     ASSERT_EQ(tests.size(), 3);
     const struct {
@@ -182,16 +182,16 @@ TEST_F(ThreeTests, JsonUsesADecimalPointWhateverTheLocale)
         EXPECT_TRUE(test["timed"].toBool());
         EXPECT_EQ(test["bytes"].toInteger(), 3000000);
         EXPECT_EQ(test["ms"].toInt(), want.ms);
-        EXPECT_EQ(test["speed"].toInt(), want.speed);
+        EXPECT_EQ(test["ko_s"].toInt(), want.speed);
         EXPECT_EQ(test["speed_text"].toString(), QString::number(want.speed) + " Ko / s");
-        EXPECT_NE(outcome.out.find("\"factor\": " + std::string(want.factor) + ",\n"), std::string::npos);
-        EXPECT_EQ(test["factor"].toDouble(), std::stod(want.factor));
+        EXPECT_NE(outcome.out.find("\"x\": " + std::string(want.factor) + ",\n"), std::string::npos);
+        EXPECT_EQ(test["x"].toDouble(), std::stod(want.factor));
         EXPECT_EQ(test["outcome"].toString(), "measured");
         EXPECT_TRUE(test["message"].isNull());
         if (want.average) {
-            EXPECT_EQ(test["average"].toDouble(), std::stod(want.average));
+            EXPECT_EQ(test["average_x"].toDouble(), std::stod(want.average));
         } else {
-            EXPECT_TRUE(test["average"].isNull());
+            EXPECT_TRUE(test["average_x"].isNull());
         }
         const QJsonArray fileList = test["files"].toArray();
         ASSERT_EQ(fileList.size(), 1);
@@ -244,8 +244,8 @@ TEST(CliSessionNotTimed, StopsAtTheFirstTestWithoutASpeed)
             ASSERT_EQ(tests.size(), c.testsDone);
             const QJsonObject last = tests.last().toObject();
             EXPECT_FALSE(last["timed"].toBool());
-            EXPECT_TRUE(last["speed"].isNull());
-            EXPECT_TRUE(last["factor"].isNull());
+            EXPECT_TRUE(last["ko_s"].isNull());
+            EXPECT_TRUE(last["x"].isNull());
             // The state in a word for scripts, the sentence of standard error beside it.
             EXPECT_EQ(last["outcome"].toString(), c.outcome);
             EXPECT_EQ(last["message"].toString().toStdString() + "\n", outcome.err);
@@ -270,7 +270,7 @@ TEST(CliSessionJson, FilesGiveTheBytesReadAndTheirListedSizeWhereDifferent)
 
     const QJsonObject test = parseDocument(outcome.out)["tests"][0].toObject();
     EXPECT_EQ(test["bytes"].toInteger(), (100 + 64 + 50) * 1024);
-    EXPECT_EQ(test["speed"].toInt(), 219); // 219 136 B in 1000 ms, not the listed 2 MiB
+    EXPECT_EQ(test["ko_s"].toInt(), 219); // 219 136 B in 1000 ms, not the listed 2 MiB
     const struct {
         const char* path;
         qint64 bytes;
@@ -535,11 +535,11 @@ TEST(CliSessionPrecision, JsonGivesTheExactSpeedAndWhatBoundsIt)
         const Outcome outcome = runPrecise(options, c.files, 600'000);
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
         const QJsonObject doc = parseDocument(outcome.out);
-        EXPECT_EQ(doc["schema"].toInt(), 3);
+        EXPECT_EQ(doc["schema"].toInt(), 4);
         const QJsonObject test = doc["tests"][0].toObject();
         EXPECT_EQ(test["ms"].toInteger(), static_cast<qint64>(c.ms));
         EXPECT_EQ(test["ns"].toInteger(), static_cast<qint64>(c.ns));
-        EXPECT_DOUBLE_EQ(test["speed_exact"].toDouble(), c.speedExact);
+        EXPECT_DOUBLE_EQ(test["ko_s_exact"].toDouble(), c.speedExact);
         EXPECT_DOUBLE_EQ(test["uncertainty_percent"].toDouble(), c.uncertainty);
         EXPECT_DOUBLE_EQ(test["cpu_ms"].toDouble(), c.cpuMs);
         EXPECT_EQ(test["device_bytes"].toInteger(), 600'000);
@@ -950,7 +950,8 @@ public:
 
 // A finished drive scan is kept as a drive scan under the drive's name, a finished access
 // test as an access test with its times in ms; run together, two results. A test cut
-// short, or --no-save, keeps nothing.
+// short, or --no-save, keeps nothing. The document gives each one's number and date where
+// it was kept, null where it was not, and names the drive as the kept results do.
 TEST(CliDriveKeep, FinishedScansKept)
 {
     struct Case {
@@ -974,14 +975,36 @@ TEST(CliDriveKeep, FinishedScansKept)
         options.scan = c.scan;
         options.access = true;
         options.save = c.save;
+        options.json = true;
         std::vector<core::StoredResult> kept;
         std::ostringstream out, err;
         cli::runDriveTests(options, tester, core::English, '.', out, err, cli::StatusLine::None, {},
                            [&](core::StoredResult& result) {
+                               result.takenUtc = "2026-12-18T06:0" + std::to_string(kept.size()) + ":00Z";
                                kept.push_back(result);
-                               return core::KeepOutcome{};
+                               core::KeepOutcome outcome;
+                               outcome.id = static_cast<std::int64_t>(40 + kept.size());
+                               return outcome;
                            });
         ASSERT_EQ(kept.size(), c.kept);
+        const QJsonObject doc = parseDocument(out.str());
+        EXPECT_EQ(doc["drive"]["name"].toString(), "PLEXTOR PX-716A");
+        const auto keptAt = [&](const char* test) { return doc[QString(test)].toObject()["kept"]; };
+        for (const char* test : {"scan", "access"}) {
+            if (!doc.contains(test))
+                continue;
+            const auto at = std::find_if(kept.begin(), kept.end(), [&](const core::StoredResult& result) {
+                return result.kind ==
+                       (test == std::string("scan") ? core::StoredKind::DriveScan : core::StoredKind::AccessTest);
+            });
+            if (at == kept.end()) {
+                EXPECT_TRUE(keptAt(test).isNull()) << test;
+                continue;
+            }
+            const QJsonObject where = keptAt(test).toObject();
+            EXPECT_EQ(where["id"].toInteger(), 41 + (at - kept.begin())) << test;
+            EXPECT_EQ(where["taken_utc"].toString().toStdString(), at->takenUtc) << test;
+        }
         if (kept.empty())
             continue;
         const core::StoredResult& access = kept.back();

@@ -3,10 +3,12 @@
 #include "cli_support.h"
 #include "platform/resultstore.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,13 +83,16 @@ QTemporaryDir* CliStore::s_files = nullptr;
 
 } // namespace
 
-// The figures kept are those the JSON document gives, test by test; --no-save keeps
-// nothing and makes no file.
+// The figures kept are those the JSON document gives, test by test, and the document
+// says where each was kept: --show finds it there under the same names. --no-save keeps
+// nothing, makes no file, and the document says so.
 TEST_F(CliStore, KeepsEachFinishedTestWithTheFiguresShown)
 {
     const Outcome noSave = run({"--json", "--no-save", "--folder", folder()});
     ASSERT_EQ(noSave.status, 0) << noSave.err.toStdString();
     EXPECT_FALSE(fs::exists(location().path()));
+    const QJsonValue notKept = QJsonDocument::fromJson(noSave.out).object()["tests"][0]["kept"];
+    EXPECT_TRUE(notKept.isNull()) << noSave.out.toStdString();
 
     const Outcome measured = run({"--json", "--tests", "2", "--folder", folder()});
     ASSERT_EQ(measured.status, 0) << measured.err.toStdString();
@@ -100,13 +105,23 @@ TEST_F(CliStore, KeepsEachFinishedTestWithTheFiguresShown)
         const QJsonObject test = tests[i].toObject();
         SCOPED_TRACE(i);
         EXPECT_EQ(result.testNumber, test["number"].toInt());
-        EXPECT_EQ(result.speed, test["speed"].toInteger());
-        EXPECT_EQ(QString::fromStdString(result.factor), QString::number(test["factor"].toDouble(), 'f', 2));
+        EXPECT_EQ(result.speed, test["ko_s"].toInteger());
+        EXPECT_EQ(QString::fromStdString(result.factor), QString::number(test["x"].toDouble(), 'f', 2));
         EXPECT_EQ(result.bytes, static_cast<std::uint64_t>(test["bytes"].toInteger()));
         EXPECT_EQ(result.program, "kalderyn-cli");
         EXPECT_EQ(result.kind, core::StoredKind::Folder);
         EXPECT_FALSE(result.mountPoint.empty());
         EXPECT_EQ(result.takenUtc.size(), 20u);
+
+        const QJsonObject where = test["kept"].toObject();
+        EXPECT_EQ(where["id"].toInteger(), result.id);
+        EXPECT_EQ(where["taken_utc"].toString().toStdString(), result.takenUtc);
+        const Outcome shown = run({"--show", QString::number(where["id"].toInteger()), "--json"});
+        ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+        const QJsonObject found = QJsonDocument::fromJson(shown.out).object()["results"][0].toObject();
+        EXPECT_EQ(found["taken_utc"], where["taken_utc"]);
+        for (const char* key : {"ko_s", "x", "ko_s_exact", "bytes", "ns"})
+            EXPECT_EQ(found[key], test[key]) << key;
     }
 }
 
@@ -319,10 +334,10 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     EXPECT_EQ(schemaProblems(run({"--show", "2", "--json"}).out), "");
     const Outcome accessJson = run({"--show", "4", "--json"});
     EXPECT_EQ(schemaProblems(accessJson.out), "");
-    const QJsonObject accessMs =
-        QJsonDocument::fromJson(accessJson.out).object()["results"].toArray()[0].toObject()["access_ms"].toObject();
-    EXPECT_EQ(accessMs["average"].toDouble(), 12.5) << accessJson.out.toStdString();
-    EXPECT_EQ(accessMs["full_stroke"].toDouble(), 18.0);
+    const QJsonObject access =
+        QJsonDocument::fromJson(accessJson.out).object()["results"].toArray()[0].toObject()["access"].toObject();
+    EXPECT_EQ(access["average_ms"].toDouble(), 12.5) << accessJson.out.toStdString();
+    EXPECT_EQ(access["full_stroke_ms"].toDouble(), 18.0);
     EXPECT_EQ(schemaProblems(QByteArray::fromStdString(jsonText)), "");
     EXPECT_EQ(QJsonDocument::fromJson(json.out).object()["results"].toArray().size(), 3);
 
@@ -330,6 +345,99 @@ TEST_F(CliStore, CommandsOnTheKeptResults)
     EXPECT_EQ(all.status, 0);
     EXPECT_TRUE(all.out.contains("3 results forgotten.")) << all.out.toStdString();
     EXPECT_TRUE(run({"--history"}).out.contains("No result kept."));
+}
+
+namespace {
+
+// Where a document holds an empty text: "tests/0/kept" and so on.
+void emptyTexts(const QJsonValue& value, const QString& at, QStringList& found)
+{
+    if (value.isString() && value.toString().isEmpty())
+        found << at;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            emptyTexts(it.value(), at + "/" + it.key(), found);
+    }
+    if (value.isArray())
+        for (qsizetype i = 0; i < value.toArray().size(); ++i)
+            emptyTexts(value.toArray()[i], at + "/" + QString::number(i), found);
+}
+
+} // namespace
+
+// An unknown value is null in every document, never an empty text or 0: a place not
+// known, the speed of an access test (whose figure is a time); and the CSV writes its
+// figures as numbers, never quoted as text.
+TEST_F(CliStore, AnUnknownIsNullInEveryDocument)
+{
+    {
+        auto store = platform::ResultStore::open(location(), platform::StoreAccess::Keep);
+        store->add(seeded(1, "", "")); // no mount point, label, UUID or drive known
+        core::StoredResult access = seeded(2, "/media/usb", "USB");
+        access.kind = core::StoredKind::AccessTest;
+        access.drive = "PLEXTOR PX-716A";
+        access.uuid = "1234-ABCD";
+        access.speed = 0;
+        access.factor.clear();
+        access.speedExact.reset();
+        access.files.clear();
+        access.access = core::StoredAccess{12.5, 0.25, 31.75, 9.1, 18.0};
+        store->add(access);
+    }
+    const QString exported = home.path() + "/all.json";
+    ASSERT_EQ(run({"--export", exported}).status, 0);
+    QFile exportFile(exported);
+    ASSERT_TRUE(exportFile.open(QIODevice::ReadOnly));
+    const struct Document {
+        const char* name;
+        QByteArray text;
+    } documents[] = {
+        {"live", run({"--json", "--no-save", "--folder", folder()}).out},
+        {"--history", run({"--history", "--json"}).out},
+        {"--show an unknown place", run({"--show", "1", "--json"}).out},
+        {"--show an access test", run({"--show", "2", "--json"}).out},
+        {"--compare", run({"--compare", "1", "2", "--json"}).out},
+        {"--export", exportFile.readAll()},
+    };
+    for (const Document& d : documents) {
+        SCOPED_TRACE(d.name);
+        const QJsonObject doc = QJsonDocument::fromJson(d.text).object();
+        ASSERT_FALSE(doc.isEmpty()) << d.text.toStdString();
+        QStringList empty;
+        emptyTexts(doc, "", empty);
+        EXPECT_TRUE(empty.isEmpty()) << empty.join(", ").toStdString();
+        if (!doc.contains("results"))
+            continue;
+        EXPECT_EQ(schemaProblems(d.text), "");
+        for (const QJsonValue& item : doc["results"].toArray()) {
+            const QJsonObject result = item.toObject();
+            if (result["id"].toInteger() == 1) {
+                for (const char* key : {"mount_point", "label", "uuid", "drive"})
+                    EXPECT_TRUE(result[key].isNull()) << key;
+                EXPECT_EQ(result["ko_s"].toInteger(), 3001);
+            } else {
+                for (const char* key : {"ko_s", "x", "ko_s_exact"})
+                    EXPECT_TRUE(result[key].isNull()) << key;
+                EXPECT_EQ(result["drive"]["name"].toString(), "PLEXTOR PX-716A");
+                EXPECT_EQ(result["uuid"].toString(), "1234-ABCD");
+                EXPECT_EQ(result["access"]["average_ms"].toDouble(), 12.5);
+            }
+        }
+    }
+
+    const Outcome csv = run({"--export", "-"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    const QList<QByteArray> lines = csv.out.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(",ko_s,x,ko_s_exact,")) << lines[0].toStdString();
+    // The unknown place is empty fields; the figures bare numbers.
+    const QByteArray unknown = lines[1].startsWith("1,") ? lines[1] : lines[2];
+    EXPECT_TRUE(unknown.contains(",media_folder,,,,,1,3000000,1000,1000000000,3001,20.00,3001.000,"))
+        << unknown.toStdString();
+    for (const QByteArray& line : lines)
+        EXPECT_FALSE(QRegularExpression("(^|,)\"[-0-9.]*\"(,|\r|$)").match(QString::fromUtf8(line)).hasMatch())
+            << line.toStdString();
 }
 
 // Kept surface scans: shown in each language with the words a scan ends with, names made
@@ -542,7 +650,7 @@ TEST_F(CliStore, CraftedStoreReachesNoTerminalRawAndGivesValidJson)
         EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
         ASSERT_EQ(results.size(), args[0] == "--show" ? 1 : 2);
         for (const auto& result : results)
-            EXPECT_TRUE(result.toObject()["factor"].isNull()) << run.out.toStdString();
+            EXPECT_TRUE(result.toObject()["x"].isNull()) << run.out.toStdString();
     }
     const Outcome exported = run({"--export", out + "/all.json"});
     EXPECT_EQ(exported.status, 0) << exported.err.toStdString();

@@ -18,6 +18,7 @@ expected=(
     share/zsh/site-functions/_kalderyn-cli
     share/fish/vendor_completions.d/kalderyn-cli.fish
     share/doc/kalderyn-cli/kalderyn-cli.schema.json
+    share/doc/kalderyn-cli/kalderyn-cli-results.schema.json
 )
 if [ "$window" = 1 ]; then
     expected+=(bin/kalderyn share/man/man1/kalderyn.1 share/applications/com.morvantis.Kalderyn.desktop
