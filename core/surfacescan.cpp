@@ -81,7 +81,6 @@ char phaseLetter(SurfacePhase phase)
     return '?';
 }
 
-
 // Tells the slow reads from the reads around them as the reads come, in increasing
 // position. Around a read: the reads of a whole chunk gathered in groups of 16 in that
 // order, each group's median, and the median of the group medians within reach on either
@@ -160,8 +159,7 @@ public:
 
     bool slowAgainst(const SurfaceRead& read, std::uint64_t around) const
     {
-        return couldBeSlow(read) &&
-               static_cast<double>(read.ns) >= m_options.slowFactor * static_cast<double>(around);
+        return couldBeSlow(read) && static_cast<double>(read.ns) >= m_options.slowFactor * static_cast<double>(around);
     }
 
     const std::vector<MediumRange>& slow() const { return m_slow; }

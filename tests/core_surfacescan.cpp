@@ -176,9 +176,8 @@ TEST(SurfaceScan, ALargeMediumIsJudgedAsItIsReadAndSummedUpByArea)
     core::SurfaceResult result = core::newSurface(medium);
     core::runSurfaceScan(medium, clock, result);
     EXPECT_EQ(result.verdict, SurfaceVerdict::damaged);
-    EXPECT_EQ(pairs(result.slow), pairs({{5 * MiB, 64 * KiB},
-                                         {3 * 1024 * MiB + 64 * KiB, 256 * KiB},
-                                         {large - 64 * KiB, 64 * KiB}}));
+    EXPECT_EQ(pairs(result.slow),
+              pairs({{5 * MiB, 64 * KiB}, {3 * 1024 * MiB + 64 * KiB, 256 * KiB}, {large - 64 * KiB, 64 * KiB}}));
     ASSERT_TRUE(result.spinUpNs);
     EXPECT_NEAR(static_cast<double>(*result.spinUpNs), 2e9, 0.1e9);
     EXPECT_LE(result.areas.size(), core::SurfaceMostAreas);
