@@ -209,7 +209,8 @@ private:
         auto waiting = m_waiting.begin();
         for (; waiting != m_waiting.end() && waiting->group == g; ++waiting)
             if (static_cast<double>(waiting->ns) >= m_options.slowFactor * static_cast<double>(around)) {
-                if (!m_slow.empty() && waiting->position <= m_slow.back().end())
+                if (!m_slow.empty() && m_slow.back().offset <= waiting->position &&
+                    waiting->position <= m_slow.back().end())
                     m_slow.back().bytes =
                         std::max(m_slow.back().end(), waiting->position + waiting->bytes) - m_slow.back().offset;
                 else
