@@ -461,7 +461,7 @@ void SurfaceWindow::takeReads()
 
 void SurfaceWindow::scanned(const core::SurfaceResult& result)
 {
-    // The last reads, for the curve; the map is then drawn again from the result.
+    // The last areas read, for the curve; the map is then drawn again from the result.
     m_redraw->stop();
     takeReads();
     m_result = result;
