@@ -185,18 +185,18 @@ ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints)
     scan.blockBytes = result.blockBytes;
     scan.spinUpNs = result.spinUpNs;
     scan.cut = result.cut;
-    std::vector<SurfaceRead> reads = result.reads;
-    std::sort(reads.begin(), reads.end(),
-              [](const SurfaceRead& a, const SurfaceRead& b) { return a.position < b.position; });
     std::uint64_t readBytes = 0;
-    for (const SurfaceRead& read : reads)
-        readBytes += read.bytes;
+    for (const SurfaceArea& area : result.areas)
+        readBytes += area.bytes;
     const std::uint64_t band = std::max<std::uint64_t>(1, readBytes / std::max<std::size_t>(1, maxPoints));
-    for (const SurfaceRead& read : reads) {
+    for (std::size_t i = 0; i < result.areas.size(); ++i) {
+        const SurfaceArea& area = result.areas[i];
+        if (area.bytes == 0)
+            continue;
         if (scan.points.empty() || scan.points.back().bytes >= band)
-            scan.points.push_back({read.position, 0, 0});
-        scan.points.back().bytes += read.bytes;
-        scan.points.back().ns += read.ns;
+            scan.points.push_back({i * result.areaBytes, 0, 0});
+        scan.points.back().bytes += area.bytes;
+        scan.points.back().ns += area.ns;
     }
     scan.figures = scanFigures(scan.points);
     return scan;

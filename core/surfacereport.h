@@ -42,9 +42,9 @@ std::string surfaceRateText(const SurfaceResult& result, Language language, char
 double surfaceRateKoS(const SurfaceResult& result);
 
 // The speed across the medium as a full drive scan's points, so that it is drawn and
-// written as a scan's curve is: this run's reads in increasing position, neighbours
-// joined into at most maxPoints points of about equal bytes.
-ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints = 1000);
+// written as a scan's curve is: this run's reads area by area in increasing position,
+// neighbours joined into at most about maxPoints points of about equal bytes.
+ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints = SurfaceMostAreas);
 
 // The share of the places to read that is done: read, or failed for good; 0 to 100.
 double surfaceDonePercent(const SurfaceResult& result);

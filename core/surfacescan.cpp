@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <sstream>
 
 namespace kalderyn::core {
@@ -80,6 +81,171 @@ char phaseLetter(SurfacePhase phase)
     return '?';
 }
 
+// Tells the slow reads from the reads around them as the reads come, in increasing
+// position. Around a read: the reads of a whole chunk gathered in groups of 16 in that
+// order, each group's median, and the median of the group medians within reach on either
+// side of the read's own group. A read is slow when it followed the one before it and
+// took both slowNs and slowFactor times that median. A group is judged once the groups
+// within reach after it are there (or at the end); until then only its reads that could
+// be slow wait, so that what is kept stays bounded whatever the medium's size.
+class SlowJudge {
+public:
+    static constexpr std::size_t GroupReads = 16;
+    // Reach grows with the medium (a sixteenth of its groups) from 4 up to this many groups
+    // on either side: 256 MiB of 64 KiB chunks.
+    static constexpr std::size_t MostReach = 256;
+
+    SlowJudge(const SurfaceOptions& options, std::uint64_t chunkBytes, std::uint64_t expectedReads,
+              std::uint64_t areaBytes, std::size_t areaCount)
+        : m_options(options), m_chunk(chunkBytes), m_areaBytes(areaBytes), m_reference(areaCount, 0)
+    {
+        const std::uint64_t groups = (expectedReads + GroupReads - 1) / GroupReads;
+        m_reach = static_cast<std::size_t>(std::clamp<std::uint64_t>(groups / 16, 4, MostReach));
+    }
+
+    bool empty() const { return m_complete == 0 && m_open.whole.empty() && m_waiting.empty() && !m_first; }
+
+    void add(const SurfaceRead& read)
+    {
+        m_open.start = std::min(m_open.start, read.position);
+        m_open.end = std::max(m_open.end, read.position + read.bytes);
+        if (!m_first)
+            m_first = Waiting{read.position, read.bytes, read.ns, m_complete};
+        if (couldBeSlow(read))
+            m_waiting.push_back({read.position, read.bytes, read.ns, m_complete});
+        if (read.bytes == m_chunk)
+            m_open.whole.push_back(read.ns);
+        if (m_open.whole.size() == GroupReads) {
+            closeOpen();
+            while (m_decided + m_reach < m_complete)
+                decide(m_decided);
+        }
+    }
+
+    // Judges what still waits with the groups there are.
+    void finish()
+    {
+        if (!m_open.whole.empty() || m_complete == 0) {
+            closeOpen();
+        } else if (m_open.end > m_open.start) {
+            // Reads past the last whole group belong to it.
+            m_groups.back().start = std::min(m_groups.back().start, m_open.start);
+            m_groups.back().end = std::max(m_groups.back().end, m_open.end);
+            for (Waiting& waiting : m_waiting)
+                waiting.group = std::min(waiting.group, m_complete - 1);
+            if (m_first)
+                m_first->group = std::min(m_first->group, m_complete - 1);
+            m_open = Group{};
+        }
+        while (m_decided < m_complete)
+            decide(m_decided);
+    }
+
+    // The median around position, from the judged groups that lie nearest it: for the reads
+    // made after the pass in increasing position. None when no group was judged.
+    std::optional<std::uint64_t> referenceAt(std::uint64_t position) const
+    {
+        if (m_reference.empty() || m_areaBytes == 0)
+            return std::nullopt;
+        const std::size_t at = std::min(static_cast<std::size_t>(position / m_areaBytes), m_reference.size() - 1);
+        for (std::size_t distance = 0; distance < m_reference.size(); ++distance) {
+            if (at >= distance && m_reference[at - distance] != 0)
+                return m_reference[at - distance];
+            if (at + distance < m_reference.size() && m_reference[at + distance] != 0)
+                return m_reference[at + distance];
+        }
+        return std::nullopt;
+    }
+
+    bool slowAgainst(const SurfaceRead& read, std::uint64_t around) const
+    {
+        return couldBeSlow(read) && static_cast<double>(read.ns) >= m_options.slowFactor * static_cast<double>(around);
+    }
+
+    const std::vector<MediumRange>& slow() const { return m_slow; }
+    const std::optional<std::uint64_t>& spinUpNs() const { return m_spinUpNs; }
+
+private:
+    struct Waiting {
+        std::uint64_t position = 0;
+        std::uint64_t bytes = 0;
+        std::uint64_t ns = 0;
+        std::size_t group = 0;
+    };
+    struct Group {
+        std::uint64_t start = UINT64_MAX;
+        std::uint64_t end = 0;
+        std::vector<std::uint64_t> whole; // the times of its reads of a whole chunk
+        std::uint64_t median = 0;
+    };
+
+    bool couldBeSlow(const SurfaceRead& read) const { return read.followed && read.ns >= m_options.slowNs; }
+
+    void closeOpen()
+    {
+        m_open.median = median(m_open.whole);
+        m_open.whole.clear();
+        m_open.whole.shrink_to_fit();
+        m_groups.push_back(std::move(m_open));
+        m_open = Group{};
+        ++m_complete;
+    }
+
+    // Group g's reference and the reads of it that wait; the groups out of reach behind
+    // it let go.
+    void decide(std::size_t g)
+    {
+        const std::size_t from = g > m_reach ? g - m_reach : 0;
+        const std::size_t to = std::min(m_complete, g + m_reach + 1);
+        std::vector<std::uint64_t> medians;
+        for (std::size_t i = from; i < to; ++i)
+            medians.push_back(m_groups[i - m_firstKept].median);
+        const std::uint64_t around = median(std::move(medians));
+        const Group& group = m_groups[g - m_firstKept];
+        if (m_areaBytes != 0 && group.end > group.start)
+            for (std::size_t a = static_cast<std::size_t>(group.start / m_areaBytes);
+                 a < m_reference.size() && a * m_areaBytes < group.end; ++a)
+                m_reference[a] = std::max<std::uint64_t>(around, 1);
+        auto waiting = m_waiting.begin();
+        for (; waiting != m_waiting.end() && waiting->group == g; ++waiting)
+            if (static_cast<double>(waiting->ns) >= m_options.slowFactor * static_cast<double>(around)) {
+                if (!m_slow.empty() && m_slow.back().offset <= waiting->position &&
+                    waiting->position <= m_slow.back().end())
+                    m_slow.back().bytes =
+                        std::max(m_slow.back().end(), waiting->position + waiting->bytes) - m_slow.back().offset;
+                else
+                    m_slow.push_back({waiting->position, waiting->bytes});
+            }
+        m_waiting.erase(m_waiting.begin(), waiting);
+        // The first read waits for the drive to spin up.
+        if (m_first && m_first->group == g) {
+            if (m_first->ns > around && m_first->ns - around >= m_options.spinUpThresholdNs)
+                m_spinUpNs = m_first->ns - around;
+        }
+        ++m_decided;
+        // The group that the next one to decide no longer reaches.
+        while (m_firstKept + m_reach < m_decided && m_firstKept < m_complete) {
+            m_groups.pop_front();
+            ++m_firstKept;
+        }
+    }
+
+    const SurfaceOptions& m_options;
+    std::uint64_t m_chunk;
+    std::uint64_t m_areaBytes;
+    std::size_t m_reach = 4;
+    std::deque<Group> m_groups; // from m_firstKept to m_complete - 1
+    std::size_t m_firstKept = 0;
+    std::size_t m_complete = 0; // groups closed
+    std::size_t m_decided = 0;  // groups judged, the first ones
+    Group m_open;
+    std::deque<Waiting> m_waiting; // in the order of their groups
+    std::optional<Waiting> m_first;
+    std::vector<MediumRange> m_slow;
+    std::optional<std::uint64_t> m_spinUpNs;
+    std::vector<std::uint64_t> m_reference; // of each area, from the last group judged there; 0: none
+};
+
 class Scanner {
 public:
     Scanner(BlockReader& reader, TickClock& clock, SurfaceResult& result, const SurfaceOptions& options,
@@ -87,7 +253,8 @@ public:
         : m_reader(reader), m_clock(clock), m_result(result), m_options(options), m_stop(std::move(stop)),
           m_listener(listener), m_block(std::max<std::uint64_t>(result.blockBytes, 1)),
           m_chunk(std::max(alignUp(options.chunkBytes, m_block), m_block)),
-          m_ranges(wholeBlocks(reader.readable(), m_block))
+          m_ranges(wholeBlocks(reader.readable(), m_block)),
+          m_judge(options, m_chunk, chunksLeft(), result.areaBytes, result.areas.size())
     {
         m_largestSkip = options.largestSkipBytes != 0
                             ? options.largestSkipBytes
@@ -96,7 +263,15 @@ public:
     }
 
     // False when a stop request or the medium's going away ended it.
-    bool run() { return readForward() && narrow() && retry(); }
+    bool run()
+    {
+        const bool finished = readForward() && narrow() && retry();
+        m_judge.finish();
+        m_result.runSlow = runSlow(m_judge);
+        if (m_judge.spinUpNs())
+            m_result.runSpinUpNs = m_judge.spinUpNs();
+        return finished;
+    }
 
 private:
     enum class Outcome { read, failed, stopped };
@@ -120,7 +295,8 @@ private:
         const std::uint64_t after = m_clock.nowNs();
         const std::uint64_t ns = after - before;
         if (ok)
-            m_result.reads.push_back({at, bytes, ns, m_head && *m_head == at});
+            counted({at, bytes, ns, m_head && *m_head == at});
+        noted({at, bytes}, ok ? std::optional<std::uint64_t>(ns) : std::nullopt);
         m_head = ok ? std::optional<std::uint64_t>(at + bytes) : std::nullopt;
         m_position = at;
         if (m_listener) {
@@ -133,11 +309,85 @@ private:
                 m_lastSaveNs = after;
                 m_result.map.currentPosition = at;
                 m_result.map.currentStatus = phaseLetter(m_phase);
+                // The reads that wait for their later neighbours, judged with those there are.
+                SlowJudge now = m_judge;
+                now.finish();
+                m_result.runSlow = runSlow(now);
+                const std::optional<std::uint64_t> spunUp = m_result.runSpinUpNs;
+                if (now.spinUpNs())
+                    m_result.runSpinUpNs = now.spinUpNs();
                 summarise(m_result, m_options);
                 m_listener->saveDue(m_result);
+                m_result.runSpinUpNs = spunUp;
             }
         }
         return ok ? Outcome::read : Outcome::failed;
+    }
+
+    // The chunks left to read in the first pass: how many neighbours the slow reads are
+    // judged among.
+    std::uint64_t chunksLeft() const
+    {
+        std::uint64_t chunks = 0;
+        for (const MediumRange& range : m_ranges)
+            for (const MapBlock& block : m_result.map.blocks(range.offset, range.bytes))
+                if (block.status == BlockStatus::nonTried)
+                    chunks += (block.bytes + m_chunk - 1) / m_chunk;
+        return chunks;
+    }
+
+    // A read that succeeded, in the run's figures and judged against those around it: in
+    // the first pass as the reads come in increasing position, after it against the
+    // groups judged nearest it (or, when the first pass read nothing, as the first pass's).
+    void counted(const SurfaceRead& read)
+    {
+        ++m_result.runReads;
+        m_result.runBytes += read.bytes;
+        BucketCount& count = m_result.runBuckets[static_cast<std::size_t>(bucketOf(read.ns))];
+        ++count.reads;
+        count.bytes += read.bytes;
+        std::optional<std::uint64_t> around;
+        if (m_phase != SurfacePhase::reading)
+            around = m_judge.referenceAt(read.position);
+        if (!around) {
+            m_judge.add(read);
+        } else if (m_judge.slowAgainst(read, *around)) {
+            if (!m_laterSlow.empty() && m_laterSlow.back().end() == read.position)
+                m_laterSlow.back().bytes += read.bytes;
+            else
+                m_laterSlow.push_back({read.position, read.bytes});
+        }
+    }
+
+    // A read in the summaries of the areas it touched.
+    void noted(const MediumRange& range, std::optional<std::uint64_t> ns)
+    {
+        if (m_result.areaBytes == 0 || range.bytes == 0)
+            return;
+        const auto first = static_cast<std::size_t>(range.offset / m_result.areaBytes);
+        const auto last = static_cast<std::size_t>((range.end() - 1) / m_result.areaBytes);
+        for (std::size_t i = first; i <= last && i < m_result.areas.size(); ++i) {
+            SurfaceArea& area = m_result.areas[i];
+            if (!ns) {
+                area.failed = true;
+            } else {
+                ++area.reads;
+                area.slowestNs = std::max(area.slowestNs, *ns);
+                if (i == first) {
+                    area.bytes += range.bytes;
+                    area.ns += *ns;
+                }
+            }
+            if (m_listener)
+                m_listener->areaRead(i, area);
+        }
+    }
+
+    std::vector<MediumRange> runSlow(const SlowJudge& judge) const
+    {
+        std::vector<MediumRange> slow = judge.slow();
+        slow.insert(slow.end(), m_laterSlow.begin(), m_laterSlow.end());
+        return merged(std::move(slow));
     }
 
     SurfaceProgress progress() const
@@ -158,11 +408,17 @@ private:
                     open += block.bytes;
             }
         p.doneBytes = m_result.readableBytes - std::min(open, m_result.readableBytes);
+        for (std::size_t i = 0; i + 1 < SurfaceBucketCount; ++i)
+            p.buckets[i] = {m_result.earlierBuckets[i].reads + m_result.runBuckets[i].reads,
+                            m_result.earlierBuckets[i].bytes + m_result.runBuckets[i].bytes};
         return p;
     }
 
     void setPhase(SurfacePhase phase)
     {
+        // Past the first pass, its reads are judged: those made after it are judged against them.
+        if (m_phase == SurfacePhase::reading && phase != SurfacePhase::reading && !m_judge.empty())
+            m_judge.finish();
         m_phase = phase;
         m_head.reset();
         if (m_listener)
@@ -355,6 +611,8 @@ private:
     std::uint64_t m_startNs = 0;
     std::uint64_t m_lastSaveNs = 0;
     std::uint64_t m_lastProgressNs = 0;
+    SlowJudge m_judge;
+    std::vector<MediumRange> m_laterSlow; // slow reads made after the first pass
 };
 
 } // namespace
@@ -386,13 +644,29 @@ SurfaceResult newSurface(const BlockReader& reader, const SurfaceOptions& option
     for (const MediumRange& range : wholeBlocks(reader.readable(), block))
         result.readableBytes += range.bytes;
     result.map = RescueMap(result.mediumBytes);
+    if (result.mediumBytes > 0) {
+        result.areaBytes = surfaceAreaBytes(result.mediumBytes, result.blockBytes);
+        result.areas.resize(static_cast<std::size_t>((result.mediumBytes + result.areaBytes - 1) / result.areaBytes));
+    }
     result.cut = true; // until it has run to its end
     return result;
+}
+
+std::uint64_t surfaceAreaBytes(std::uint64_t mediumBytes, std::uint32_t blockBytes)
+{
+    const std::uint64_t block = std::max<std::uint32_t>(blockBytes, 1);
+    const std::uint64_t blocks = std::max<std::uint64_t>((mediumBytes + block - 1) / block, 1);
+    return (blocks + SurfaceMostAreas - 1) / SurfaceMostAreas * block;
 }
 
 void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result, const SurfaceOptions& options,
                     std::stop_token stop, SurfaceListener* listener)
 {
+    // The areas of a result made without newSurface.
+    if (result.areas.empty() && result.mediumBytes > 0) {
+        result.areaBytes = surfaceAreaBytes(result.mediumBytes, result.blockBytes);
+        result.areas.resize(static_cast<std::size_t>((result.mediumBytes + result.areaBytes - 1) / result.areaBytes));
+    }
     Scanner scanner(reader, clock, result, options, std::move(stop), listener);
     // The map exists from the start, as ddrescue's does: a scan killed before its first
     // save leaves one all the same.
@@ -400,11 +674,6 @@ void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result
         summarise(result, options);
         listener->saveDue(result);
     }
-    // Room for a read of every chunk left to read, at once: the list does not double its
-    // size (and copy itself) on a large medium.
-    const std::uint64_t chunk = std::max<std::uint64_t>(result.chunkBytes, 1);
-    const std::uint64_t left = std::min(result.map.bytesWith(BlockStatus::nonTried), result.readableBytes);
-    result.reads.reserve(result.reads.size() + static_cast<std::size_t>(left / chunk + 16));
     const std::uint64_t startNs = clock.nowNs();
     const bool finished = scanner.run();
     result.runNs = clock.nowNs() - startNs;
@@ -418,16 +687,13 @@ void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result
         listener->saveDue(result);
 }
 
-void summarise(SurfaceResult& result, const SurfaceOptions& options)
+void summarise(SurfaceResult& result, const SurfaceOptions& /*options*/)
 {
     // The buckets: every read by its time, and the blocks that stay unreadable.
     result.buckets = result.earlierBuckets;
-    result.runBytes = 0;
-    for (const SurfaceRead& read : result.reads) {
-        BucketCount& count = result.buckets[static_cast<std::size_t>(bucketOf(read.ns))];
-        ++count.reads;
-        count.bytes += read.bytes;
-        result.runBytes += read.bytes;
+    for (std::size_t i = 0; i + 1 < SurfaceBucketCount; ++i) {
+        result.buckets[i].reads += result.runBuckets[i].reads;
+        result.buckets[i].bytes += result.runBuckets[i].bytes;
     }
     std::vector<MediumRange> unreadable;
     for (const MapBlock& block : result.map.blocks())
@@ -441,63 +707,11 @@ void summarise(SurfaceResult& result, const SurfaceOptions& options)
         bad.reads += result.blockBytes == 0 ? 0 : (area.bytes + result.blockBytes - 1) / result.blockBytes;
     }
 
-    // Each read against the reads around it on the medium: the medians of groups of reads
-    // of a whole chunk, and the median of those medians near it.
-    std::vector<std::size_t> order(result.reads.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // The reads of one pass already come in increasing position: sorted only when they do not.
-    const auto byPosition = [&](std::size_t a, std::size_t b) {
-        return result.reads[a].position < result.reads[b].position;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), byPosition))
-        std::stable_sort(order.begin(), order.end(), byPosition);
-    constexpr std::size_t groupReads = 16;
-    std::vector<std::uint64_t> groupMedians;
-    std::vector<std::size_t> groupOf(result.reads.size(), 0);
-    {
-        std::vector<std::uint64_t> group;
-        for (std::size_t index : order) {
-            const SurfaceRead& read = result.reads[index];
-            groupOf[index] = groupMedians.size();
-            if (read.bytes == result.chunkBytes)
-                group.push_back(read.ns);
-            if (group.size() == groupReads) {
-                groupMedians.push_back(median(group));
-                group.clear();
-            }
-        }
-        if (!group.empty() || groupMedians.empty())
-            groupMedians.push_back(median(group));
-        // Reads past the last whole chunk belong to the last group.
-        for (std::size_t& last : groupOf)
-            last = std::min(last, groupMedians.size() - 1);
-    }
-    const std::size_t reach = std::max<std::size_t>(4, groupMedians.size() / 16);
-    std::vector<std::uint64_t> reference(groupMedians.size());
-    for (std::size_t g = 0; g < groupMedians.size(); ++g) {
-        const std::size_t from = g > reach ? g - reach : 0;
-        const std::size_t to = std::min(groupMedians.size(), g + reach + 1);
-        reference[g] = median({groupMedians.begin() + static_cast<std::ptrdiff_t>(from),
-                               groupMedians.begin() + static_cast<std::ptrdiff_t>(to)});
-    }
+    // The slow places were judged as the reads came, against the reads around them.
     std::vector<MediumRange> slow = result.earlierSlow;
-    for (std::size_t i = 0; i < result.reads.size(); ++i) {
-        const SurfaceRead& read = result.reads[i];
-        const auto around = static_cast<double>(reference[groupOf[i]]);
-        if (read.followed && read.ns >= options.slowNs && static_cast<double>(read.ns) >= options.slowFactor * around)
-            slow.push_back({read.position, read.bytes});
-    }
+    slow.insert(slow.end(), result.runSlow.begin(), result.runSlow.end());
     result.slow = merged(std::move(slow));
-
-    // The first read waits for the drive to spin up.
-    result.spinUpNs = result.earlierSpinUpNs;
-    if (!result.reads.empty()) {
-        const std::uint64_t first = result.reads.front().ns;
-        const std::uint64_t around = reference[groupOf[0]];
-        if (first > around && first - around >= options.spinUpThresholdNs)
-            result.spinUpNs = first - around;
-    }
+    result.spinUpNs = result.runSpinUpNs ? result.runSpinUpNs : result.earlierSpinUpNs;
 
     std::vector<MediumRange> recovered = result.recovered;
     recovered.insert(recovered.end(), result.earlierRecovered.begin(), result.earlierRecovered.end());

@@ -39,6 +39,25 @@ using SurfaceBuckets = std::array<BucketCount, SurfaceBucketCount>;
 // The bucket of a read that took ns.
 SurfaceBucket bucketOf(std::uint64_t ns);
 
+// The medium is summed up in at most this many areas: the result keeps, for each, what
+// its reads found, not every read, so that a scan's memory stays the same whatever the
+// size of the medium.
+inline constexpr std::size_t SurfaceMostAreas = 1200;
+
+// What this run's reads found in one area of the medium.
+struct SurfaceArea {
+    std::uint64_t reads = 0;     // that succeeded and touched it
+    std::uint64_t slowestNs = 0; // of those
+    std::uint64_t bytes = 0;     // of the reads that succeeded and began in it: the speed across the medium
+    std::uint64_t ns = 0;        // their time
+    bool failed = false;         // a read that touched it failed
+    bool operator==(const SurfaceArea&) const = default;
+};
+
+// The bytes of each area of a medium: whole blocks, as few areas as that leaves, at most
+// SurfaceMostAreas of them.
+std::uint64_t surfaceAreaBytes(std::uint64_t mediumBytes, std::uint32_t blockBytes);
+
 // One read that succeeded.
 struct SurfaceRead {
     std::uint64_t position = 0; // bytes
@@ -73,6 +92,7 @@ struct SurfaceProgress {
     std::uint64_t readableBytes = 0;   // the places the scan reads
     std::uint64_t unreadableBytes = 0; // failed so far
     std::uint64_t elapsedNs = 0;
+    SurfaceBuckets buckets{}; // the reads so far by their time (those of a run gone on from too); not the unreadable
 };
 
 // The result, also while the scan goes on (the map then holds what is left to do).
@@ -83,11 +103,18 @@ struct SurfaceResult {
     std::uint32_t blockBytes = 0;
     std::uint64_t chunkBytes = 0;
     RescueMap map;
-    std::vector<SurfaceRead> reads; // the reads of this run that succeeded, in the order made
-    // This run's time, from its first read to its end, and (by summarise) the bytes it read:
-    // the rate it read at.
+    // This run's reads, summed up area by area across the medium (areaBytes each).
+    std::uint64_t areaBytes = 0;
+    std::vector<SurfaceArea> areas;
+    // This run's time, from its first read to its end, and the bytes it read: the rate it
+    // read at. Its reads that succeeded, by their time; the slow ones and the spin-up
+    // found so far.
     std::uint64_t runNs = 0;
     std::uint64_t runBytes = 0;
+    std::uint64_t runReads = 0;
+    SurfaceBuckets runBuckets{};
+    std::vector<MediumRange> runSlow;
+    std::optional<std::uint64_t> runSpinUpNs;
 
     // Derived by summarise(): in increasing position, apart from each other.
     SurfaceBuckets buckets{};
@@ -98,7 +125,7 @@ struct SurfaceResult {
     bool cut = false;
     std::optional<SurfaceVerdict> verdict; // none for a cut scan
 
-    // What a run that this one goes on from had found: its reads are not in reads.
+    // What a run that this one goes on from had found: its reads are not in the run's figures.
     SurfaceBuckets earlierBuckets{};
     std::vector<MediumRange> earlierSlow;
     std::vector<MediumRange> earlierRecovered;
@@ -116,6 +143,8 @@ public:
     virtual void progress(const SurfaceProgress& /*progress*/) {}
     // One read ended: read when it succeeded; failed ones cover range with no time.
     virtual void readEnded(const MediumRange& /*range*/, std::optional<std::uint64_t> /*ns*/) {}
+    // What the reads of the area index (of result.areas) found, after one that touched it.
+    virtual void areaRead(std::size_t /*index*/, const SurfaceArea& /*area*/) {}
     // Every saveEveryNs, and once at the end: the result so far (summarised), to keep
     // its map where a crash or a kill leaves the last one whole.
     virtual void saveDue(const SurfaceResult& /*result*/) {}
@@ -130,7 +159,8 @@ SurfaceResult newSurface(const BlockReader& reader, const SurfaceOptions& option
 void runSurfaceScan(BlockReader& reader, TickClock& clock, SurfaceResult& result, const SurfaceOptions& options = {},
                     std::stop_token stop = {}, SurfaceListener* listener = nullptr);
 
-// Derives the buckets, the areas, the spin-up and the verdict from the map and the reads.
+// Derives the buckets, the areas, the spin-up and the verdict from the map and the run's
+// figures.
 void summarise(SurfaceResult& result, const SurfaceOptions& options = {});
 
 // The map file of a result: ddrescue's own format, with the buckets and the slow and

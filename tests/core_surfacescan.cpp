@@ -160,6 +160,45 @@ TEST(SurfaceScan, ReadsAHealthyMediumOnceInIncreasingChunks)
     EXPECT_EQ(result.map.blocks().size(), 1u);
 }
 
+// A medium of thousands of groups of chunks: the reads around each chunk reach only so
+// far, and what the result keeps of the reads stays the same size however large the
+// medium; the slow places are still found to the chunk, the slower inner tracks and the
+// spin-up never, and the speed across the medium adds up to every byte read.
+TEST(SurfaceScan, ALargeMediumIsJudgedAsItIsReadAndSummedUpByArea)
+{
+    constexpr std::uint64_t large = 6 * 1024 * MiB;
+    const auto rate = [](double at) { return 60e6 * std::sqrt(1.0 + 4.38 * at / static_cast<double>(large)); };
+    FakeClock clock;
+    FakeMedium medium(clock, large, rate);
+    medium.slow = {{5 * MiB, 64 * KiB}, {3 * 1024 * MiB + 100 * KiB, 200 * KiB}, {large - 64 * KiB, 64 * KiB}};
+    medium.unreadable = {{4 * 1024 * MiB + 7 * block, block}};
+    medium.spinUpSeconds = 2;
+    core::SurfaceResult result = core::newSurface(medium);
+    core::runSurfaceScan(medium, clock, result);
+    EXPECT_EQ(result.verdict, SurfaceVerdict::damaged);
+    EXPECT_EQ(pairs(result.slow),
+              pairs({{5 * MiB, 64 * KiB}, {3 * 1024 * MiB + 64 * KiB, 256 * KiB}, {large - 64 * KiB, 64 * KiB}}));
+    ASSERT_TRUE(result.spinUpNs);
+    EXPECT_NEAR(static_cast<double>(*result.spinUpNs), 2e9, 0.1e9);
+    EXPECT_LE(result.areas.size(), core::SurfaceMostAreas);
+    std::uint64_t bytes = 0;
+    std::uint64_t reads = 0;
+    for (const core::SurfaceArea& area : result.areas)
+        bytes += area.bytes;
+    for (std::size_t i = 0; i + 1 < core::SurfaceBucketCount; ++i)
+        reads += result.buckets[i].reads;
+    EXPECT_EQ(bytes, result.runBytes);
+    EXPECT_EQ(reads, result.runReads);
+    EXPECT_EQ(result.runBytes, large - block);
+    const core::ScanResult speed = core::surfaceSpeedScan(result);
+    EXPECT_LE(speed.points.size(), core::SurfaceMostAreas + 1);
+    EXPECT_GT(speed.points.size(), core::SurfaceMostAreas / 2);
+    std::uint64_t curved = 0;
+    for (const auto& point : speed.points)
+        curved += point.bytes;
+    EXPECT_EQ(curved, result.runBytes);
+}
+
 TEST(SurfaceScan, AScratchCostsFewFailedReads)
 {
     // A 2 MiB scratch: the skip grows past it, then each edge is narrowed from outside.
@@ -249,7 +288,7 @@ TEST(SurfaceScan, ACutScanResumedFromItsMapEqualsAnUncutOne)
         core::runSurfaceScan(rest, clock2, resumed);
         // Its rate counts only what this run read.
         std::uint64_t restBytes = 0;
-        for (const core::SurfaceRead& read : resumed.reads)
+        for (const auto& read : rest.reads)
             restBytes += read.bytes;
         EXPECT_EQ(resumed.runBytes, restBytes);
         EXPECT_LT(resumed.runBytes, mediumBytes);

@@ -316,7 +316,7 @@ TEST_F(WornDiscs, ACutScanAndDdrescuesMapAreResumed)
 
     Scanning cut;
     cut.mapPath = s_base + "/cut.map";
-    cut.stopAfter = whole.result.reads.size() / 2;
+    cut.stopAfter = whole.result.runReads / 2;
     const Scan first = scan(true, &cut);
     EXPECT_TRUE(first.result.cut);
     EXPECT_FALSE(first.result.verdict);

@@ -86,10 +86,8 @@ void SurfaceMap::setMedium(std::uint64_t mediumBytes, std::uint32_t blockBytes,
     m_blockBytes = std::max<std::uint32_t>(blockBytes, 1);
     if (mediumBytes == 0)
         return;
-    // Whole blocks in each cell, as few cells as that leaves.
-    const std::uint64_t blocks = (mediumBytes + m_blockBytes - 1) / m_blockBytes;
-    const std::uint64_t blocksPerCell = (blocks + MostCells - 1) / MostCells;
-    m_cellBytes = blocksPerCell * m_blockBytes;
+    // A cell for each of the scan's areas.
+    m_cellBytes = core::surfaceAreaBytes(mediumBytes, m_blockBytes);
     for (std::uint64_t at = 0; at < mediumBytes; at += m_cellBytes) {
         Cell cell;
         cell.offset = at;
@@ -102,34 +100,37 @@ void SurfaceMap::setMedium(std::uint64_t mediumBytes, std::uint32_t blockBytes,
     updateTexts();
 }
 
-void SurfaceMap::addRead(const core::MediumRange& range, std::optional<std::uint64_t> ns)
+void SurfaceMap::setArea(std::size_t index, const core::SurfaceArea& area)
 {
-    if (m_cellBytes == 0 || range.bytes == 0)
+    if (index >= m_cells.size())
         return;
-    const std::size_t first = static_cast<std::size_t>(range.offset / m_cellBytes);
-    const std::size_t last = static_cast<std::size_t>((range.end() - 1) / m_cellBytes);
-    for (std::size_t i = first; i <= last && i < m_cells.size(); ++i) {
-        Cell& cell = m_cells[i];
-        if (!ns) {
-            cell.unreadable = true;
-            continue;
-        }
-        ++cell.reads;
-        cell.slowestNs = std::max(cell.slowestNs.value_or(0), *ns);
-    }
+    Cell& cell = m_cells[index];
+    cell.reads = area.reads;
+    if (area.reads > 0)
+        cell.slowestNs = area.slowestNs;
+    cell.unreadable = cell.unreadable || area.failed;
 }
 
 void SurfaceMap::setResult(const core::SurfaceResult& result, const core::FilesAtRisk* risk)
 {
-    for (Cell& cell : m_cells) {
-        cell.reads = 0;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        Cell& cell = m_cells[i];
+        const core::SurfaceArea area =
+            i < result.areas.size() && result.areaBytes == m_cellBytes ? result.areas[i] : core::SurfaceArea{};
+        cell.reads = area.reads;
         cell.slowestNs.reset();
+        if (area.reads > 0)
+            cell.slowestNs = area.slowestNs;
         cell.unreadable = false;
     }
-    for (const core::SurfaceRead& read : result.reads)
-        addRead({read.position, read.bytes}, read.ns);
-    for (const core::MediumRange& area : result.unreadable)
-        addRead(area, std::nullopt);
+    // Red only where a block stays unreadable.
+    for (const core::MediumRange& bad : result.unreadable) {
+        if (m_cellBytes == 0 || bad.bytes == 0)
+            continue;
+        const auto last = static_cast<std::size_t>((bad.end() - 1) / m_cellBytes);
+        for (auto i = static_cast<std::size_t>(bad.offset / m_cellBytes); i <= last && i < m_cells.size(); ++i)
+            m_cells[i].unreadable = true;
+    }
     m_buckets = result.buckets;
     m_areas.clear();
     if (risk)

@@ -24,8 +24,9 @@ QString surfacePathText(const std::string& path);
 class SurfaceMap : public QWidget {
     Q_OBJECT
 public:
-    // At most this many cells: enough to see an area, few enough to point at one.
-    static constexpr std::size_t MostCells = 1200;
+    // At most this many cells: enough to see an area, few enough to point at one. A cell
+    // is one of the areas the scan sums its reads up in.
+    static constexpr std::size_t MostCells = core::SurfaceMostAreas;
 
     struct Cell {
         std::uint64_t offset = 0; // bytes
@@ -42,16 +43,17 @@ public:
     // A new medium: every cell not read yet.
     void setMedium(std::uint64_t mediumBytes, std::uint32_t blockBytes, const std::vector<core::MediumRange>& readable);
     void clear();
-    // Reads that ended, in the order made: ns for one that succeeded.
-    void addRead(const core::MediumRange& range, std::optional<std::uint64_t> ns);
+    // What the reads of the scan's area index (the cell of that index) found so far.
+    void setArea(std::size_t index, const core::SurfaceArea& area);
     // The live counts until a result is given.
     void setLiveCounts(const core::SurfaceBuckets& buckets)
     {
         m_buckets = buckets;
         updateTexts();
     }
-    // The scan's end: every cell again from its result (a failed read that the narrowing
-    // then read in part leaves red only the blocks that stayed unreadable), and the files.
+    // The scan's end: every cell again from its result's areas (a failed read that the
+    // narrowing then read in part leaves red only the blocks that stayed unreadable), and
+    // the files.
     void setResult(const core::SurfaceResult& result, const core::FilesAtRisk* risk);
     void setFiles(const core::FilesAtRisk& risk);
     // After all reads given since the last call: repaint.

@@ -40,10 +40,10 @@ void SurfaceReports::progress(const core::SurfaceProgress& progress)
     gathered();
 }
 
-void SurfaceReports::readEnded(const core::MediumRange& range, std::optional<std::uint64_t> ns)
+void SurfaceReports::areaRead(std::size_t index, const core::SurfaceArea& area)
 {
     const std::lock_guard lock(m_mutex);
-    m_batch.reads.push_back({range, ns});
+    m_batch.areas[index] = area;
     gathered();
 }
 
@@ -67,9 +67,6 @@ SurfaceReports::Batch SurfaceReports::take()
 // ---- SurfaceWindow ----
 
 namespace {
-
-// Zones of the speed curve across the medium: enough for its shape, few enough to draw at once.
-constexpr std::uint64_t CurveZones = 400;
 
 QLabel* plainLabel(QWidget* parent, const char* name)
 {
@@ -432,36 +429,23 @@ void SurfaceWindow::opened(const SurfaceOpened& medium)
 {
     m_medium = medium;
     Map->setMedium(medium.mediumBytes, medium.blockBytes, medium.readable);
-    const std::uint64_t block = std::max<std::uint32_t>(medium.blockBytes, 1);
-    m_zoneBytes = std::max<std::uint64_t>((medium.mediumBytes / CurveZones + block - 1) / block * block, block);
+    // The speed curve across the medium, a point for each of the scan's areas.
+    m_zoneBytes = core::surfaceAreaBytes(medium.mediumBytes, medium.blockBytes);
     m_zones.assign(static_cast<std::size_t>((medium.mediumBytes + m_zoneBytes - 1) / m_zoneBytes), {0, 0});
     updateTexts();
-}
-
-void SurfaceWindow::addToCurve(const core::MediumRange& range, std::uint64_t ns)
-{
-    if (m_zoneBytes == 0)
-        return;
-    const auto zone = static_cast<std::size_t>(range.offset / m_zoneBytes);
-    if (zone < m_zones.size()) {
-        m_zones[zone].first += range.bytes;
-        m_zones[zone].second += ns;
-    }
 }
 
 void SurfaceWindow::takeReads()
 {
     const SurfaceReports::Batch batch = m_reports.take();
-    for (const SurfaceReadEnd& read : batch.reads) {
-        Map->addRead(read.range, read.ns);
-        if (read.ns) {
-            auto& bucket = m_liveBuckets[static_cast<std::size_t>(core::bucketOf(*read.ns))];
-            ++bucket.reads;
-            bucket.bytes += read.range.bytes;
-            addToCurve(read.range, *read.ns);
-        }
+    for (const auto& [index, area] : batch.areas) {
+        Map->setArea(index, area);
+        if (index < m_zones.size())
+            m_zones[index] = {area.bytes, area.ns};
     }
     if (batch.progress) {
+        for (std::size_t i = 0; i + 1 < core::SurfaceBucketCount; ++i)
+            m_liveBuckets[i] = batch.progress->buckets[i];
         auto& unreadable = m_liveBuckets[static_cast<std::size_t>(core::SurfaceBucket::unreadable)];
         unreadable.bytes = batch.progress->unreadableBytes;
         unreadable.reads = m_medium.blockBytes == 0 ? 0 : batch.progress->unreadableBytes / m_medium.blockBytes;
@@ -474,7 +458,7 @@ void SurfaceWindow::takeReads()
 
 void SurfaceWindow::scanned(const core::SurfaceResult& result)
 {
-    // The last reads, for the curve; the map is then drawn again from the result.
+    // The last areas read, for the curve; the map is then drawn again from the result.
     m_redraw->stop();
     takeReads();
     m_result = result;

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,12 +37,6 @@ class ResultKeeper;
 class DriveComboBox;
 class SurfaceMap;
 
-// One read that ended: ns when it succeeded.
-struct SurfaceReadEnd {
-    core::MediumRange range;
-    std::optional<std::uint64_t> ns;
-};
-
 // What the scan opened, for the window to lay its map out.
 struct SurfaceOpened {
     std::string device;
@@ -56,19 +51,20 @@ struct SurfaceOpened {
 };
 
 // Forwards a surface scan's reports to the window. The reads come far faster than the
-// eye needs (one each 64 KiB): they are gathered here, and one queued signal says that
-// some wait; the window takes them all at once when it next draws, so that at most one
-// signal is on its way whatever the pace, and a read that holds the drive for seconds
-// never holds back those made before it.
+// eye needs (one each 64 KiB): what they found is gathered here area by area, the last
+// summary of each area read since the window last took them, and one queued signal says
+// that some wait; the window takes them all at once when it next draws, so that at most
+// one signal is on its way and what waits stays bounded whatever the pace, and a read
+// that holds the drive for seconds never holds back those made before it.
 class SurfaceReports : public QObject, public core::SurfaceListener {
     Q_OBJECT
 public:
     explicit SurfaceReports(QObject* parent = nullptr) : QObject(parent) {}
     void progress(const core::SurfaceProgress& progress) override;
-    void readEnded(const core::MediumRange& range, std::optional<std::uint64_t> ns) override;
+    void areaRead(std::size_t index, const core::SurfaceArea& area) override;
 
     struct Batch {
-        std::vector<SurfaceReadEnd> reads; // in the order made
+        std::map<std::size_t, core::SurfaceArea> areas; // by their index, each as it stands
         std::optional<core::SurfaceProgress> progress;
     };
     // What was gathered since the last take; on the window's thread.
@@ -156,7 +152,6 @@ private:
     void filesFound(const core::FilesAtRisk& risk);
     void ended(bool stopped);
     void failed(const std::exception_ptr& error);
-    void addToCurve(const core::MediumRange& range, std::uint64_t ns);
     void updateTexts();
     void updatePlot();
     void updateFiles();
@@ -183,7 +178,7 @@ private:
     core::SurfaceBuckets m_liveBuckets{};
     // The speed curve: the bytes and time of the reads in each of a few hundred equal zones.
     std::uint64_t m_zoneBytes = 0;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_zones; // bytes, ns
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_zones; // bytes, ns of each of the scan's areas
     std::optional<core::SurfaceResult> m_result;
     core::FilesAtRisk m_risk;
     bool m_filesLooked = false; // the walk for the files ended
