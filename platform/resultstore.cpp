@@ -672,7 +672,7 @@ public:
             }
             // Kept in the file: every connection after this one writes ahead too.
             exec(db.get(), "PRAGMA journal_mode = WAL");
-            exec(db.get(), "PRAGMA synchronous = FULL");
+            exec(db.get(), "PRAGMA synchronous = NORMAL"); // add() flushes what it keeps
             exec(db.get(), "PRAGMA foreign_keys = ON");
             if (schema < StoreSchemaVersion) {
                 const bool hadResults = schema > 0;
@@ -798,7 +798,27 @@ std::int64_t ResultStore::add(const core::StoredResult& result)
     Transaction transaction(m_db);
     const std::int64_t id = insert(result, false);
     transaction.commit();
+    flushCommitted();
     return id;
+}
+
+// A result is on the disk when add returns. A commit writes the log without flushing it
+// (synchronous = NORMAL); copying the log into the file here flushes the log, then the
+// file: two flushes, where flushing each commit took five with the copy at closing. When
+// another program's reading keeps part of the log from being copied, the log and its
+// folder are flushed as they stand, as a flushed commit would have been.
+void ResultStore::flushCommitted()
+{
+    int logged = -1, copied = -1;
+    if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
+        copied == logged)
+        return; // all copied and flushed, or no log: a journal's commit flushes itself
+    const std::string log = sqlite3_filename_wal(sqlite3_db_filename(m_db, "main"));
+    for (const std::string& path : {log, log.substr(0, log.rfind('/') + 1)}) {
+        const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid() || ::fdatasync(fd.get()) != 0)
+            failErrno("flush " + path);
+    }
 }
 
 std::int64_t ResultStore::insert(const core::StoredResult& result, bool keepId)

@@ -101,6 +101,8 @@ public:
 private:
     friend class StoreOpening;
     ResultStore(sqlite3* db, bool readOnly, int schema) : m_db(db), m_readOnly(readOnly), m_schema(schema) {}
+    // What the last commit wrote is on the disk.
+    void flushCommitted();
     void requireWritable() const;
     std::int64_t insert(const core::StoredResult& result, bool keepId);
     void insertSurface(std::int64_t id, const core::StoredSurface& surface);

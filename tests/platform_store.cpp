@@ -507,6 +507,33 @@ TEST_F(Store, RootAndLinks)
 }
 
 // Two programs writing at once both succeed, each result kept once.
+// A result is kept on the disk before it is said kept: copied from the log into the file,
+// or, while another program's reading holds the log, with the log flushed as it stands.
+TEST_F(Store, KeptWhileAnotherProgramReads)
+{
+    ASSERT_EQ(keepResult(where, sampleResult(1), nullptr), StoreProblem::None);
+    EXPECT_FALSE(fs::exists(where.path() + "-wal")); // copied and gone with the last connection
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(where.path().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT count(*) FROM result", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW); // its snapshot held from here
+    EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+    sqlite3_reset(count);
+    std::int64_t id = 0;
+    EXPECT_EQ(keepResult(where, sampleResult(2), nullptr, &id), StoreProblem::None);
+    EXPECT_GT(fs::file_size(where.path() + "-wal"), 0u); // the log could not be copied
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 1); // the reader's snapshot stands
+    sqlite3_finalize(count);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    const auto kept = openStore()->get(id);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(openStore()->list().size(), 2u);
+}
+
 TEST_F(Store, TwoWritersAtOnce)
 {
     constexpr int perWriter = 40;
