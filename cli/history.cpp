@@ -7,8 +7,8 @@
 #include "terminaltext.h"
 
 #include "core/catalogue.h"
-#include "core/comparison.h"
 #include "core/caveats.h"
+#include "core/comparison.h"
 #include "core/curve.h"
 #include "core/drivescan.h"
 #include "core/languages.h"

@@ -77,9 +77,9 @@ std::vector<Comparison> compareResults(const std::vector<StoredResult>& results)
 std::string comparisonText(const Comparison& comparison, Language language, char separator)
 {
     if (comparison.reason)
-        return std::string(say(*comparison.reason == CompareReason::otherMedium ? texts::CompareOtherMedium
-                                                                                 : texts::CompareOtherKind,
-                               language));
+        return std::string(
+            say(*comparison.reason == CompareReason::otherMedium ? texts::CompareOtherMedium : texts::CompareOtherKind,
+                language));
     if (!comparison.differencePercent)
         return {};
     const double percent = *comparison.differencePercent;

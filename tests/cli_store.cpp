@@ -536,7 +536,7 @@ TEST_F(CliStore, SurfaceScansShownAndCompared)
     // difference or why there is none, and what changed between scans of one disc.
     struct Compared {
         std::int64_t id;
-        const char* reason; // "" for none: a difference is given
+        const char* reason;          // "" for none: a difference is given
         std::int64_t earlier, later; // 0: no surface changes
         QList<qint64> becameUnreadable = {}, becameSlow = {}, readableAgain = {}, noLongerSlow = {}; // positions
         QStringList filesHit = {}, filesLessHit = {};
@@ -606,7 +606,8 @@ TEST_F(CliStore, SurfaceScansShownAndCompared)
     }
     // Only --compare's document holds it.
     for (const QStringList& args : {QStringList{"--history", "--json"}, QStringList{"--show", "2", "--json"}})
-        EXPECT_FALSE(QJsonDocument::fromJson(run(args).out).object().contains("comparison")) << args.join(' ').toStdString();
+        EXPECT_FALSE(QJsonDocument::fromJson(run(args).out).object().contains("comparison"))
+            << args.join(' ').toStdString();
 }
 
 // A drive scan of a medium the kernel serves from memory keeps that as a caveat: read back
