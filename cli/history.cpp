@@ -8,6 +8,7 @@
 
 #include "core/catalogue.h"
 #include "core/caveats.h"
+#include "core/comparison.h"
 #include "core/curve.h"
 #include "core/drivescan.h"
 #include "core/languages.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <memory>
 #include <ostream>
-#include <tuple>
 
 namespace kalderyn::cli {
 
@@ -71,20 +71,6 @@ std::string headingLine(core::Language language)
            std::string(say(texts::HistoryPlace, language));
 }
 
-void rangesValue(JsonWriter& json, const std::vector<core::MediumRange>& ranges)
-{
-    json.beginArray();
-    for (const core::MediumRange& range : ranges) {
-        json.beginObject();
-        json.key("position_bytes");
-        json.value(range.offset);
-        json.key("bytes");
-        json.value(range.bytes);
-        json.endObject();
-    }
-    json.endArray();
-}
-
 // A kept surface scan: its verdict and how it read; in full, its buckets, map, areas
 // and files at risk too.
 void surfaceObject(JsonWriter& json, const core::StoredSurface& surface, bool full)
@@ -119,23 +105,13 @@ void surfaceObject(JsonWriter& json, const core::StoredSurface& surface, bool fu
         }
         json.endArray();
         json.key("unreadable");
-        rangesValue(json, surface.unreadable);
+        areasJson(json, surface.unreadable);
         json.key("slow");
-        rangesValue(json, surface.slow);
+        areasJson(json, surface.slow);
         json.key("recovered");
-        rangesValue(json, surface.recovered);
+        areasJson(json, surface.recovered);
         json.key("files_at_risk");
-        json.beginArray();
-        for (const core::FileAtRisk& file : surface.files) {
-            json.beginObject();
-            json.path("path", file.path);
-            json.key("unreadable_bytes");
-            json.value(file.unreadableBytes);
-            json.key("slow_bytes");
-            json.value(file.slowBytes);
-            json.endObject();
-        }
-        json.endArray();
+        filesAtRiskJson(json, surface.files);
     }
     json.endObject();
 }
@@ -266,6 +242,51 @@ void resultObject(JsonWriter& json, const StoredResult& result, bool full, core:
     json.endObject();
 }
 
+// What --compare found, one object per result after the first: its difference to the
+// first, or why there is none, and for surface scans of one medium what changed.
+void comparisonValue(JsonWriter& json, const std::vector<StoredResult>& results,
+                     const std::vector<core::Comparison>& comparisons)
+{
+    json.beginArray();
+    for (std::size_t i = 1; i < results.size() && i < comparisons.size(); ++i) {
+        const core::Comparison& comparison = comparisons[i];
+        json.beginObject();
+        json.key("id");
+        json.value(results[i].id);
+        json.key("difference_percent");
+        comparison.differencePercent ? json.value(*comparison.differencePercent, 3) : json.null();
+        json.key("reason");
+        comparison.reason ? json.value(core::compareReasonWord(*comparison.reason)) : json.null();
+        json.key("surface");
+        if (comparison.surface) {
+            const core::SurfaceComparison& surface = *comparison.surface;
+            const core::SurfaceChanges& changes = surface.changes;
+            json.beginObject();
+            json.key("earlier_id");
+            json.value(surface.earlierId);
+            json.key("later_id");
+            json.value(surface.laterId);
+            json.key("became_unreadable");
+            areasJson(json, changes.newlyUnreadable);
+            json.key("became_slow");
+            areasJson(json, changes.newlySlow);
+            json.key("files_hit");
+            filesAtRiskJson(json, changes.worse);
+            json.key("readable_again");
+            areasJson(json, changes.readableAgain);
+            json.key("no_longer_slow");
+            areasJson(json, changes.noLongerSlow);
+            json.key("files_less_hit");
+            filesAtRiskJson(json, changes.better);
+            json.endObject();
+        } else {
+            json.null();
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
 // The results document, written piece by piece: its head, each result as it comes, its end.
 class ResultsDocument {
 public:
@@ -278,9 +299,15 @@ public:
     }
     void add(const StoredResult& result) { resultObject(m_json, result, m_full, m_language, m_separator); }
     std::string take() { return m_json.takeText(); }
-    std::string end()
+    // comparisons: --compare's, after the results; none for the other commands.
+    std::string end(const std::vector<StoredResult>* results = nullptr,
+                    const std::vector<core::Comparison>* comparisons = nullptr)
     {
         m_json.endArray();
+        if (results && comparisons) {
+            m_json.key("comparison");
+            comparisonValue(m_json, *results, *comparisons);
+        }
         m_json.endObject();
         return m_json.takeText();
     }
@@ -485,64 +512,24 @@ private:
         const bool all = fetch(results);
         if (results.empty())
             return ExitStore;
+        const std::vector<core::Comparison> comparisons = core::compareResults(results);
         if (m_options.json) {
-            m_out << resultsJson(results, false, m_language, m_separator);
+            m_out << resultsJson(results, false, m_language, m_separator, &comparisons);
         } else {
             m_out << headingLine(m_language) << "  " << said(texts::HistoryDifference) << '\n';
-            // A figure is compared only with one of the same kind of test: a file test's
-            // speed, a drive scan's or an access time. Another kind says so instead.
-            const auto figure = [](const StoredResult& result) {
-                return result.access ? result.access->averageMs : static_cast<double>(result.speed);
-            };
-            const auto family = [](const StoredResult& result) {
-                switch (result.kind) {
-                case core::StoredKind::MediaFolder:
-                case core::StoredKind::FoundFiles:
-                case core::StoredKind::Folder:
-                    return 0;
-                case core::StoredKind::DriveScan:
-                    return 1;
-                case core::StoredKind::AccessTest:
-                    return 2;
-                case core::StoredKind::SurfaceScan:
-                    return 4;
-                case core::StoredKind::Other:
-                    break;
-                }
-                return 3;
-            };
-            const double first = figure(results.front());
-            for (const StoredResult& result : results) {
-                std::string difference;
-                if (&result == &results.front()) {
-                } else if (family(result) != family(results.front()) || family(result) == 3 ||
-                           result.access.has_value() != results.front().access.has_value()) {
-                    difference =
-                        core::say(core::texts::CompareOtherKind, static_cast<core::Language>(m_options.language));
-                } else if (family(result) == 4 && !core::sameSurfaceMedium(result, results.front())) {
-                    // Surface scans are compared only on one medium.
-                    difference = said(texts::CompareOtherMedium);
-                } else if (first > 0) {
-                    const double percent = (figure(result) - first) * 100.0 / first;
-                    difference = percent >= 0 ? "+" : "";
-                    difference += core::decimalText(percent, 1, m_separator);
-                    difference += " %";
-                }
-                m_out << resultLine(result, m_language, m_separator) << (difference.empty() ? "" : "  " + difference)
-                      << '\n';
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                const std::string difference = core::comparisonText(comparisons[i], m_language, m_separator);
+                m_out << resultLine(results[i], m_language, m_separator)
+                      << (difference.empty() ? "" : "  " + difference) << '\n';
             }
             // Surface scans of one medium: what became unreadable or slow since the earlier.
-            for (const StoredResult& result : results) {
-                const StoredResult& front = results.front();
-                if (&result == &front || !core::sameSurfaceMedium(result, front))
+            for (const core::Comparison& comparison : comparisons) {
+                if (!comparison.surface)
                     continue;
-                const bool frontFirst = std::tie(front.takenUtc, front.id) < std::tie(result.takenUtc, result.id);
-                const StoredResult& earlier = frontFirst ? front : result;
-                const StoredResult& later = frontFirst ? result : front;
+                const core::SurfaceComparison& surface = *comparison.surface;
                 m_out << '\n';
-                for (const std::string& text :
-                     core::surfaceChangesLines(core::surfaceChanges(*earlier.surface, *later.surface), earlier.id,
-                                               later.surface->mediumBytes, m_language, m_separator))
+                for (const std::string& text : core::surfaceChangesLines(surface.changes, surface.earlierId,
+                                                                         surface.mediumBytes, m_language, m_separator))
                     m_out << terminalText(text) << '\n';
             }
         }
@@ -673,13 +660,12 @@ int runHistoryCommand(const Options& options, char decimalSeparator, const Histo
 }
 
 std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, core::Language language,
-                        char decimalSeparator)
+                        char decimalSeparator, const std::vector<core::Comparison>* comparisons)
 {
     ResultsDocument document(full, language, decimalSeparator);
-    std::string text;
     for (const StoredResult& result : results)
         document.add(result);
-    return document.take() + document.end();
+    return document.take() + document.end(&results, comparisons);
 }
 
 } // namespace kalderyn::cli

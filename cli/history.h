@@ -5,6 +5,7 @@
 #include "options.h"
 
 #include "core/catalogue.h"
+#include "core/comparison.h"
 #include "core/stored.h"
 #include "platform/outputfile.h"
 #include "platform/resultstore.h"
@@ -36,8 +37,9 @@ struct HistoryServices {
 int runHistoryCommand(const Options& options, char decimalSeparator, const HistoryServices& services, std::ostream& out,
                       std::ostream& err);
 
-// The kept results as one JSON document; full: with their files, curves and caveats.
+// The kept results as one JSON document; full: with their files, curves and caveats;
+// comparisons (--compare's, one per result): each after the first beside it, in "comparison".
 std::string resultsJson(const std::vector<core::StoredResult>& results, bool full, core::Language language,
-                        char decimalSeparator);
+                        char decimalSeparator, const std::vector<core::Comparison>* comparisons = nullptr);
 
 } // namespace kalderyn::cli

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/surfacereport.h"
 #include "core/visibletext.h"
 
 namespace kalderyn::cli {
@@ -11,6 +12,31 @@ namespace kalderyn::cli {
 namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
+
+// One place of the medium; with its files when they were looked up.
+void areaObject(JsonWriter& json, const core::MediumRange& area, const core::AreaFiles* files)
+{
+    json.beginObject();
+    json.key("position_bytes");
+    json.value(area.offset);
+    json.key("bytes");
+    json.value(area.bytes);
+    if (files) {
+        json.key("files");
+        json.beginArray();
+        for (const core::FileShare& file : files->files) {
+            json.beginObject();
+            json.path("path", file.path);
+            json.key("bytes");
+            json.value(file.bytes);
+            json.endObject();
+        }
+        json.endArray();
+        json.key("structure_bytes");
+        json.value(files->structureBytes);
+    }
+    json.endObject();
+}
 
 } // namespace
 
@@ -207,6 +233,57 @@ void curveValue(JsonWriter& json, std::span<const core::CurveSample> samples)
                  std::to_string(sample.ns) + ']';
     }
     json.rawValue(curve + ']');
+}
+
+void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets)
+{
+    json.beginArray();
+    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
+        json.beginObject();
+        json.key("bucket");
+        json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
+        json.key("count");
+        json.value(buckets[i].reads);
+        json.key("bytes");
+        json.value(buckets[i].bytes);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void areasJson(JsonWriter& json, std::span<const core::MediumRange> areas)
+{
+    json.beginArray();
+    for (const core::MediumRange& area : areas)
+        areaObject(json, area, nullptr);
+    json.endArray();
+}
+
+void areasJson(JsonWriter& json, std::span<const core::AreaFiles> areas)
+{
+    json.beginArray();
+    for (const core::AreaFiles& area : areas)
+        areaObject(json, area.area, &area);
+    json.endArray();
+}
+
+void filesAtRiskJson(JsonWriter& json, std::span<const core::FileAtRisk> files, bool withTotal)
+{
+    json.beginArray();
+    for (const core::FileAtRisk& file : files) {
+        json.beginObject();
+        json.path("path", file.path);
+        if (withTotal) {
+            json.key("bytes");
+            json.value(file.bytes());
+        }
+        json.key("unreadable_bytes");
+        json.value(file.unreadableBytes);
+        json.key("slow_bytes");
+        json.value(file.slowBytes);
+        json.endObject();
+    }
+    json.endArray();
 }
 
 } // namespace kalderyn::cli

@@ -24,7 +24,7 @@ namespace kalderyn::cli {
 // document of schema N whose minor is M or more. docs/kalderyn-cli.schema.json and
 // docs/kalderyn-cli-results.schema.json describe the documents.
 inline constexpr int JsonSchemaNumber = 4;
-inline constexpr int JsonSchemaMinor = 0;
+inline constexpr int JsonSchemaMinor = 1;
 
 using core::isValidUtf8;
 using core::utf8SequenceLength;
@@ -97,5 +97,16 @@ std::optional<KeptResult> keptResult(const core::KeepOutcome& outcome, const cor
 
 // A file's read curve as one line: [[offset, device or null, ns], ...].
 void curveValue(JsonWriter& json, std::span<const core::CurveSample> samples);
+
+// A surface scan's pieces as every document gives them, live, kept or compared.
+// The buckets: [{bucket, count, bytes}].
+void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets);
+// Places of the medium: [{position_bytes, bytes}]; with the files looked up there,
+// [{position_bytes, bytes, files: [{path, bytes}], structure_bytes}].
+void areasJson(JsonWriter& json, std::span<const core::MediumRange> areas);
+void areasJson(JsonWriter& json, std::span<const core::AreaFiles> areas);
+// Files with bytes on places that read badly: [{path, unreadable_bytes, slow_bytes}];
+// withTotal: "bytes", their sum, after the path.
+void filesAtRiskJson(JsonWriter& json, std::span<const core::FileAtRisk> files, bool withTotal = false);
 
 } // namespace kalderyn::cli

@@ -340,11 +340,13 @@ const OptionRow optionRows[] = {
      {"les chiffres des résultats NUM... côte à côte ; avec --curve,\n"
       "leurs courbes sur un graphique. Deux analyses de surface d'un\n"
       "même support : les zones et fichiers devenus illisibles ou\n"
-      "lents depuis la plus ancienne, et en bref ce qui va mieux",
+      "lents depuis la plus ancienne, et en bref ce qui va mieux ;\n"
+      "avec --json, tout cela dans le document (\"comparison\")",
       "the figures of the results ID... side by side; with --curve,\n"
       "their curves on one plot. Two surface scans of one medium:\n"
       "the areas and files that became unreadable or slow since the\n"
-      "earlier, and briefly what got better"},
+      "earlier, and briefly what got better; with --json, all of\n"
+      "it in the document (\"comparison\")"},
      [](Options& options, OptionReader& reader) {
          setCommand(options, Options::Command::Compare);
          readIds(options, reader);
@@ -1046,7 +1048,16 @@ de sortie ne change pas. Pour tout oublier : --forget-all, ou effacer ce
 fichier. --history, --show et --compare avec --json, et --export FICHIER.json,
 les donnent dans un document du même schéma et des mêmes noms (ko_s, x,
 ko_s_exact ; un lecteur en {"name"}, un lieu inconnu null), décrit par
-kalderyn-cli-results.schema.json.
+kalderyn-cli-results.schema.json. Avec --compare, le document a en plus
+"comparison" : pour chaque résultat après le premier, "id",
+"difference_percent" (l'écart de son chiffre au premier, en %, ou null),
+"reason" (other_kind : une autre sorte de test ; other_medium : une analyse
+de surface d'un autre support ; ou null) et "surface" (null, ou pour deux
+analyses d'un même support : "earlier_id" et "later_id", la plus ancienne et
+la plus récente, "became_unreadable" et "became_slow" (chacune
+"position_bytes" et "bytes"), "files_hit" (chacun "path", "unreadable_bytes"
+et "slow_bytes"), et ce qui va mieux : "readable_again", "no_longer_slow" et
+"files_less_hit").
 )";
     return usageText(core::English) + R"(
 Measures how fast a drive reads: test files are read to their end, or to the
@@ -1225,7 +1236,15 @@ does not change. To forget everything: --forget-all, or delete that file.
 --history, --show and --compare with --json, and --export FILE.json, give
 them in a document of the same schema and names (ko_s, x, ko_s_exact; a
 drive as {"name"}, an unknown place null), described by
-kalderyn-cli-results.schema.json.
+kalderyn-cli-results.schema.json. With --compare, the document also holds
+"comparison": for each result after the first, "id", "difference_percent"
+(its figure's difference from the first's, in %, or null), "reason"
+(other_kind: another kind of test; other_medium: a surface scan of another
+medium; or null) and "surface" (null, or for two scans of one medium:
+"earlier_id" and "later_id", the earlier and the later scan,
+"became_unreadable" and "became_slow" (each "position_bytes" and "bytes"),
+"files_hit" (each "path", "unreadable_bytes" and "slow_bytes"), and what got
+better: "readable_again", "no_longer_slow" and "files_less_hit").
 )";
 }
 

@@ -44,32 +44,6 @@ void areaLines(std::ostream& text, const core::Text& heading, const std::vector<
     }
 }
 
-void areaValues(JsonWriter& json, const std::vector<core::AreaFiles>& areas)
-{
-    json.beginArray();
-    for (const core::AreaFiles& area : areas) {
-        json.beginObject();
-        json.key("position_bytes");
-        json.value(area.area.offset);
-        json.key("bytes");
-        json.value(area.area.bytes);
-        json.key("files");
-        json.beginArray();
-        for (const core::FileShare& file : area.files) {
-            json.beginObject();
-            json.path("path", file.path);
-            json.key("bytes");
-            json.value(file.bytes);
-            json.endObject();
-        }
-        json.endArray();
-        json.key("structure_bytes");
-        json.value(area.structureBytes);
-        json.endObject();
-    }
-    json.endArray();
-}
-
 // The areas with no file named: what a result gives before the files are looked up.
 std::vector<core::AreaFiles> bare(const std::vector<core::MediumRange>& areas)
 {
@@ -240,34 +214,13 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     json.key("buckets");
     bucketsJson(json, result.buckets);
     json.key("unreadable");
-    areaValues(json, risk.unreadable.size() == result.unreadable.size() ? risk.unreadable : bare(result.unreadable));
+    areasJson(json, risk.unreadable.size() == result.unreadable.size() ? risk.unreadable : bare(result.unreadable));
     json.key("slow");
-    areaValues(json, risk.slow.size() == result.slow.size() ? risk.slow : bare(result.slow));
+    areasJson(json, risk.slow.size() == result.slow.size() ? risk.slow : bare(result.slow));
     json.key("recovered");
-    json.beginArray();
-    for (const core::MediumRange& area : result.recovered) {
-        json.beginObject();
-        json.key("position_bytes");
-        json.value(area.offset);
-        json.key("bytes");
-        json.value(area.bytes);
-        json.endObject();
-    }
-    json.endArray();
+    areasJson(json, result.recovered);
     json.key("files_at_risk");
-    json.beginArray();
-    for (const core::FileAtRisk& file : risk.files) {
-        json.beginObject();
-        json.path("path", file.path);
-        json.key("bytes");
-        json.value(file.bytes());
-        json.key("unreadable_bytes");
-        json.value(file.unreadableBytes);
-        json.key("slow_bytes");
-        json.value(file.slowBytes);
-        json.endObject();
-    }
-    json.endArray();
+    filesAtRiskJson(json, risk.files, true);
     json.key("read_error");
     if (result.endedBy) {
         json.beginObject();
@@ -284,22 +237,6 @@ std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRi
     json.endObject();
     json.endObject();
     return json.text();
-}
-
-void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets)
-{
-    json.beginArray();
-    for (std::size_t i = 0; i < core::SurfaceBucketCount; ++i) {
-        json.beginObject();
-        json.key("bucket");
-        json.value(core::surfaceBucketWord(static_cast<core::SurfaceBucket>(i)));
-        json.key("count");
-        json.value(buckets[i].reads);
-        json.key("bytes");
-        json.value(buckets[i].bytes);
-        json.endObject();
-    }
-    json.endArray();
 }
 
 int surfaceExitStatus(const core::SurfaceResult& result)

@@ -29,9 +29,6 @@ std::string surfaceText(const core::SurfaceResult& result, const core::FilesAtRi
 std::string surfaceJson(const core::SurfaceResult& result, const core::FilesAtRisk& risk, const std::string& path,
                         const std::string& device, core::Language language,
                         const std::optional<KeptResult>& kept = std::nullopt);
-class JsonWriter;
-// The buckets as the JSON documents give them, live or kept: [{bucket, count, bytes}].
-void bucketsJson(JsonWriter& json, const core::SurfaceBuckets& buckets);
 
 // 0 finished, ExitDamaged finished with unreadable blocks, 5 cut.
 int surfaceExitStatus(const core::SurfaceResult& result);

@@ -508,8 +508,6 @@ inline constexpr Text UsageSeeHelp{"(kalderyn --help donne les options)", "(kald
 // A usage error: %1 was read where --scan wants its mode.
 inline constexpr Text UsageNotAScanMode{"'%1' n'est pas un mode de --scan : quick ou full",
                                         "'%1' is not a mode of --scan: quick or full"};
-// --compare, in the difference column: a result of another kind of test than the first
-// (a file test beside a drive scan), whose figure means something else.
 // After the line that says the device could not be read: how to get access (%1 the
 // device's group, cdrom for an optical drive on Debian).
 inline constexpr Text DeviceAccessJoinGroup{"pour lire le périphérique : sudo adduser $USER %1, puis se reconnecter",
@@ -523,6 +521,9 @@ inline constexpr Text ListReadFiles{"ses fichiers seulement", "its files only"};
 inline constexpr Text ListReadNothing{"rien (accès refusé)", "nothing (access denied)"};
 inline constexpr Text ListNone{"Aucun volume monté sur un périphérique, aucun lecteur optique.",
                                "No volume mounted from a device, no optical drive."};
+// --compare, in the difference column: a result of another kind of test than the first
+// (a file test beside a drive scan), whose figure means something else; a surface scan of
+// another medium than the first's.
 inline constexpr Text CompareOtherKind{"autre sorte de test", "another kind of test"};
 inline constexpr Text CompareOtherMedium{"autre support", "another medium"};
 // After a usage error and the synopsis.

@@ -14,6 +14,7 @@ function(kalderyn_check_json_schema target)
     target_compile_definitions(${target} PRIVATE
         KALDERYN_PYTHON="${KALDERYN_PYTHON}"
         KALDERYN_JSON_SCHEMA="${PROJECT_SOURCE_DIR}/docs/kalderyn-cli.schema.json"
+        KALDERYN_RESULTS_SCHEMA="${PROJECT_SOURCE_DIR}/docs/kalderyn-cli-results.schema.json"
         KALDERYN_JSON_SCHEMA_CHECK="${PROJECT_SOURCE_DIR}/tests/json_schema_check.py")
 endfunction()
 

@@ -476,6 +476,7 @@ TEST_F(CliStore, SurfaceScansShownAndCompared)
         core::StoredResult healed = surface(5, "u1", core::SurfaceVerdict::good, {}, {});
         healed.surface->slow.clear();
         store->add(healed);
+        store->add(surface(6, "u1", core::SurfaceVerdict::worn, {}, {flac})); // slow again
     }
     struct Case {
         const char* name;
@@ -530,6 +531,83 @@ TEST_F(CliStore, SurfaceScansShownAndCompared)
     EXPECT_EQ(kept["files_at_risk"].toArray()[1].toObject()["path"].toString(),
               QString::fromUtf8("/media/DISC/a\x1b[31m.flac")); // exact in the document
     EXPECT_EQ(schemaProblems(run({"--history", "--json"}).out), "");
+
+    // --compare --json gives what the text gives: each result beside the first, its
+    // difference or why there is none, and what changed between scans of one disc.
+    struct Compared {
+        std::int64_t id;
+        const char* reason;          // "" for none: a difference is given
+        std::int64_t earlier, later; // 0: no surface changes
+        QList<qint64> becameUnreadable = {}, becameSlow = {}, readableAgain = {}, noLongerSlow = {}; // positions
+        QStringList filesHit = {}, filesLessHit = {};
+    };
+    struct JsonCase {
+        const char* name;
+        QStringList ids;
+        std::vector<Compared> comparison;
+    };
+    const QString b = "/media/DISC/b.bin", a = QString::fromUtf8("/media/DISC/a\x1b[31m.flac");
+    const JsonCase jsonCases[] = {
+        {"became unreadable", {"1", "2"}, {{2, "", 1, 2, {10 * MiB}, {}, {}, {}, {b}, {}}}},
+        {"later first", {"2", "1"}, {{1, "", 1, 2, {10 * MiB}, {}, {}, {}, {b}, {}}}},
+        {"better since", {"2", "5"}, {{5, "", 2, 5, {}, {}, {10 * MiB}, {20 * MiB}, {}, {b, a}}}},
+        {"became slow", {"5", "6"}, {{6, "", 5, 6, {}, {20 * MiB}, {}, {}, {a}, {}}}},
+        {"another disc, another kind", {"2", "3", "4"}, {{3, "other_medium", 0, 0}, {4, "other_kind", 0, 0}}},
+    };
+    const auto positions = [](const QJsonValue& areas) {
+        QList<qint64> out;
+        for (const QJsonValue& area : areas.toArray())
+            out.push_back(area["position_bytes"].toInteger());
+        return out;
+    };
+    const auto paths = [](const QJsonValue& files) {
+        QStringList out;
+        for (const QJsonValue& file : files.toArray())
+            out.push_back(file["path"].toString());
+        return out;
+    };
+    for (const JsonCase& c : jsonCases) {
+        SCOPED_TRACE(c.name);
+        const Outcome compared = run(QStringList{"--compare"} + c.ids + QStringList{"--json"});
+        ASSERT_EQ(compared.status, 0) << compared.err.toStdString();
+        EXPECT_EQ(schemaProblems(compared.out), "");
+        const QJsonObject doc = QJsonDocument::fromJson(compared.out).object();
+        EXPECT_EQ(doc["results"].toArray().size(), c.ids.size());
+        const QJsonArray comparison = doc["comparison"].toArray();
+        ASSERT_EQ(comparison.size(), static_cast<qsizetype>(c.comparison.size())) << compared.out.toStdString();
+        const double first = static_cast<double>(3000 + c.ids[0].toInt());
+        for (std::size_t i = 0; i < c.comparison.size(); ++i) {
+            const Compared& want = c.comparison[i];
+            const QJsonObject got = comparison[static_cast<qsizetype>(i)].toObject();
+            SCOPED_TRACE(want.id);
+            EXPECT_EQ(got["id"].toInteger(), want.id);
+            if (*want.reason) {
+                EXPECT_EQ(got["reason"].toString(), want.reason);
+                EXPECT_TRUE(got["difference_percent"].isNull());
+            } else {
+                EXPECT_TRUE(got["reason"].isNull());
+                EXPECT_NEAR(got["difference_percent"].toDouble(),
+                            (static_cast<double>(3000 + want.id) - first) * 100.0 / first, 0.001);
+            }
+            const QJsonValue changes = got["surface"];
+            if (want.earlier == 0) {
+                EXPECT_TRUE(changes.isNull());
+                continue;
+            }
+            EXPECT_EQ(changes["earlier_id"].toInteger(), want.earlier);
+            EXPECT_EQ(changes["later_id"].toInteger(), want.later);
+            EXPECT_EQ(positions(changes["became_unreadable"]), want.becameUnreadable);
+            EXPECT_EQ(positions(changes["became_slow"]), want.becameSlow);
+            EXPECT_EQ(positions(changes["readable_again"]), want.readableAgain);
+            EXPECT_EQ(positions(changes["no_longer_slow"]), want.noLongerSlow);
+            EXPECT_EQ(paths(changes["files_hit"]), want.filesHit);
+            EXPECT_EQ(paths(changes["files_less_hit"]), want.filesLessHit);
+        }
+    }
+    // Only --compare's document holds it.
+    for (const QStringList& args : {QStringList{"--history", "--json"}, QStringList{"--show", "2", "--json"}})
+        EXPECT_FALSE(QJsonDocument::fromJson(run(args).out).object().contains("comparison"))
+            << args.join(' ').toStdString();
 }
 
 // A drive scan of a medium the kernel serves from memory keeps that as a caveat: read back

@@ -1,4 +1,6 @@
-// A finished test made into a kept result, and its curve packed and unpacked.
+// A finished test made into a kept result, its curve packed and unpacked, and kept results
+// compared.
+#include "core/comparison.h"
 #include "core/curve.h"
 #include "core/drivescan.h"
 #include "core/results.h"
@@ -396,5 +398,66 @@ TEST(StoredSurface, SameMedium)
           Case{scan(700, "", "/dev/loop7", "DISC", "/media/other"), false}, Case{notSurface, false}}) {
         SCOPED_TRACE(c.other.uuid + "/" + c.other.drive + "/" + c.other.label);
         EXPECT_EQ(sameSurfaceMedium(base, c.other), c.same);
+    }
+}
+
+// Each result beside the first: the difference of its figure, in %, only for the same kind
+// of test and, for surface scans, the same medium; what changed between two scans of one
+// medium, the earlier by date then number, whichever is given first.
+TEST(StoredComparison, EachBesideTheFirst)
+{
+    const auto made = [](StoredKind kind, std::int64_t speed, std::int64_t id = 1, std::string date = "2026-12-01") {
+        StoredResult result;
+        result.id = id;
+        result.kind = kind;
+        result.speed = speed;
+        result.takenUtc = std::move(date);
+        if (kind == StoredKind::AccessTest)
+            result.access = StoredAccess{static_cast<double>(speed), 0, 0, 0, 0};
+        if (kind == StoredKind::SurfaceScan) {
+            result.uuid = "u1";
+            result.surface = StoredSurface{};
+            result.surface->mediumBytes = 1 << 20;
+        }
+        return result;
+    };
+    StoredResult otherDisc = made(StoredKind::SurfaceScan, 500, 2);
+    otherDisc.uuid = "u2";
+    StoredResult earlierScan = made(StoredKind::SurfaceScan, 500, 9, "2026-11-30");
+    earlierScan.surface->unreadable = {{4096, 2048}};
+    struct Case {
+        const char* name;
+        StoredResult first, other;
+        const char* text; // French
+        std::optional<CompareReason> reason;
+        std::int64_t earlier = 0; // surface changes from that result to the other
+    };
+    const Case cases[] = {
+        {"faster", made(StoredKind::FoundFiles, 2000), made(StoredKind::MediaFolder, 2500, 2), "+25,0 %", {}},
+        {"slower", made(StoredKind::Folder, 2000), made(StoredKind::FoundFiles, 1500, 2), "-25,0 %", {}},
+        {"a first of no figure", made(StoredKind::Folder, 0), made(StoredKind::Folder, 1500, 2), "", {}},
+        {"access times", made(StoredKind::AccessTest, 10), made(StoredKind::AccessTest, 12, 2), "+20,0 %", {}},
+        {"a scan beside files", made(StoredKind::Folder, 2000), made(StoredKind::DriveScan, 2000, 2),
+         "autre sorte de test", CompareReason::otherKind},
+        {"a newer program's kind", made(StoredKind::Other, 2000), made(StoredKind::Other, 2000, 2),
+         "autre sorte de test", CompareReason::otherKind},
+        {"another disc", made(StoredKind::SurfaceScan, 500), otherDisc, "autre support", CompareReason::otherMedium},
+        {"an earlier scan given second", made(StoredKind::SurfaceScan, 400), earlierScan, "+25,0 %", {}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Comparison> compared = compareResults({c.first, c.other});
+        ASSERT_EQ(compared.size(), 2u);
+        EXPECT_EQ(comparisonText(compared[0], French, ','), "");
+        EXPECT_EQ(comparisonText(compared[1], French, ','), c.text);
+        EXPECT_EQ(compared[1].reason, c.reason);
+        EXPECT_EQ(compared[1].differencePercent.has_value(), !c.reason && c.first.speed > 0);
+        ASSERT_EQ(compared[1].surface.has_value(), c.earlier != 0);
+        if (c.earlier != 0) {
+            EXPECT_EQ(compared[1].surface->earlierId, c.earlier);
+            EXPECT_EQ(compared[1].surface->laterId, c.first.id);
+            // The earlier's unreadable place reads again in the later.
+            EXPECT_EQ(compared[1].surface->changes.readableAgain.size(), 1u);
+        }
     }
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #ifndef KALDERYN_DISCFS
@@ -422,10 +423,11 @@ TEST_F(WornDiscs, KalderynCliScansKeepsItsMapAndRefusesAForeignOne)
     }
 }
 
-// kalderyn-cli keeps each finished scan (not with --no-save), shows a kept one with the
-// words it showed when it ended, and compares two of one disc: the place that became
-// unreadable since the earlier one, and the file there, whichever order they are given in;
-// --curve writes the speed across the disc.
+// kalderyn-cli keeps each finished scan (not with --no-save) where its document says,
+// shows a kept one with the words it showed when it ended, and compares two of one disc,
+// in text and in the document: the place that became unreadable since the earlier one,
+// and the file there, whichever order they are given in; --curve writes the speed across
+// the disc.
 TEST_F(WornDiscs, KalderynCliKeepsShowsAndComparesScans)
 {
     const MediumRange slow{inFile(1, 256 * KiB), 64 * KiB};
@@ -448,9 +450,20 @@ TEST_F(WornDiscs, KalderynCliKeepsShowsAndComparesScans)
         return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, whole(out), whole(err)};
     };
     const std::string curve = s_base + "/speed.csv";
-    const Run first = cli("--surface " + m_drive.loop() + " --curve " + curve);
+    const Run first = cli("--surface " + m_drive.loop() + " --curve " + curve + " --json");
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err.find("not kept"), std::string::npos) << first.err;
+    // The document says where the scan was kept, and --show finds it there.
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(
+        first.out, kept,
+        std::regex(R"re("verdict": "(\w+)"[\s\S]*"kept": \{\s*"id": (\d+),\s*"taken_utc": "([^"]+)")re")))
+        << first.out;
+    const Run found = cli("--show " + kept[2].str() + " --json");
+    EXPECT_EQ(found.status, 0) << found.err;
+    for (const std::string& part : {"\"id\": " + kept[2].str() + ",", "\"taken_utc\": \"" + kept[3].str() + "\"",
+                                    std::string("\"kind\": \"surface\""), "\"verdict\": \"" + kept[1].str() + "\""})
+        EXPECT_NE(found.out.find(part), std::string::npos) << part << "\n---\n" << found.out;
     std::ifstream curveIn(curve);
     std::string heading;
     std::getline(curveIn, heading);
@@ -488,6 +501,27 @@ TEST_F(WornDiscs, KalderynCliKeepsShowsAndComparesScans)
         EXPECT_NE(compared.out.find("Became unreadable:\n  at "), std::string::npos) << compared.out;
         EXPECT_NE(compared.out.find("Files hit:\n  " + fileName(2) + " (unreadable 8.0 Ko"), std::string::npos)
             << compared.out;
+        // The same in the document, which holds to its schema.
+        const Run json = cli(std::string("--compare ") + order + " --json");
+        EXPECT_EQ(json.status, 0) << json.err;
+        const std::string document = s_base + "/compared.json";
+        std::ofstream(document) << json.out;
+        EXPECT_EQ(std::system((KALDERYN_PYTHON " " KALDERYN_JSON_SCHEMA_CHECK " " KALDERYN_RESULTS_SCHEMA " <'" +
+                               document + "'")
+                                  .c_str()),
+                  0);
+        std::smatch changes;
+        ASSERT_TRUE(std::regex_search(
+            json.out, changes,
+            std::regex(
+                R"("earlier_id": 1,\s*"later_id": 2,\s*"became_unreadable": \[\s*\{\s*"position_bytes": (\d+),)")))
+            << json.out;
+        EXPECT_EQ(std::stoull(changes[1].str()), bad.offset);
+        // The file there, first of the files hit.
+        const std::size_t hit = json.out.find("\"files_hit\": [");
+        const std::size_t path = json.out.find("\"path\": \"" + fileName(2) + "\"", hit);
+        EXPECT_NE(path, std::string::npos) << json.out;
+        EXPECT_EQ(json.out.find("\"path\": \"", hit), path) << json.out;
     }
 }
 
