@@ -175,6 +175,26 @@ std::string surfaceRateText(const SurfaceResult& result, Language language, char
                 decimal(static_cast<double>(result.runNs) * 1e-9, decimalSeparator)});
 }
 
+std::vector<ScanPoint> joinedAreaPoints(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& areas,
+                                        std::uint64_t areaBytes, std::size_t maxPoints)
+{
+    std::uint64_t readBytes = 0;
+    for (const auto& area : areas)
+        readBytes += area.first;
+    const std::uint64_t band = std::max<std::uint64_t>(1, readBytes / std::max<std::size_t>(1, maxPoints));
+    std::vector<ScanPoint> points;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const auto [bytes, ns] = areas[i];
+        if (bytes == 0)
+            continue;
+        if (points.empty() || points.back().bytes >= band)
+            points.push_back({i * areaBytes, 0, 0});
+        points.back().bytes += bytes;
+        points.back().ns += ns;
+    }
+    return points;
+}
+
 ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints)
 {
     ScanResult scan;
@@ -185,19 +205,11 @@ ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints)
     scan.blockBytes = result.blockBytes;
     scan.spinUpNs = result.spinUpNs;
     scan.cut = result.cut;
-    std::uint64_t readBytes = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> areas;
+    areas.reserve(result.areas.size());
     for (const SurfaceArea& area : result.areas)
-        readBytes += area.bytes;
-    const std::uint64_t band = std::max<std::uint64_t>(1, readBytes / std::max<std::size_t>(1, maxPoints));
-    for (std::size_t i = 0; i < result.areas.size(); ++i) {
-        const SurfaceArea& area = result.areas[i];
-        if (area.bytes == 0)
-            continue;
-        if (scan.points.empty() || scan.points.back().bytes >= band)
-            scan.points.push_back({i * result.areaBytes, 0, 0});
-        scan.points.back().bytes += area.bytes;
-        scan.points.back().ns += area.ns;
-    }
+        areas.emplace_back(area.bytes, area.ns);
+    scan.points = joinedAreaPoints(areas, result.areaBytes, maxPoints);
     scan.figures = scanFigures(scan.points);
     return scan;
 }

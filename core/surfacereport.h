@@ -41,10 +41,20 @@ std::string surfaceRateText(const SurfaceResult& result, Language language, char
 // That rate in bytes per ms (Ko/s, 1 Ko = 1000 bytes); 0 when it read nothing or took no time.
 double surfaceRateKoS(const SurfaceResult& result);
 
+// The points of a surface scan's speed curve: enough to follow a drive's zones, few enough
+// that each joins several reads, so that one read held up by the machine does not spike it.
+inline constexpr std::size_t SurfaceCurvePoints = 400;
+
+// Areas of areaBytes each, given as (bytes read, ns) in increasing position, neighbours
+// joined into at most about maxPoints points of about equal bytes; areas with no bytes read
+// are left out.
+std::vector<ScanPoint> joinedAreaPoints(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& areas,
+                                        std::uint64_t areaBytes, std::size_t maxPoints = SurfaceCurvePoints);
+
 // The speed across the medium as a full drive scan's points, so that it is drawn and
 // written as a scan's curve is: this run's reads area by area in increasing position,
-// neighbours joined into at most about maxPoints points of about equal bytes.
-ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints = SurfaceMostAreas);
+// joined by joinedAreaPoints.
+ScanResult surfaceSpeedScan(const SurfaceResult& result, std::size_t maxPoints = SurfaceCurvePoints);
 
 // The share of the places to read that is done: read, or failed for good; 0 to 100.
 double surfaceDonePercent(const SurfaceResult& result);

@@ -191,8 +191,8 @@ TEST(SurfaceScan, ALargeMediumIsJudgedAsItIsReadAndSummedUpByArea)
     EXPECT_EQ(reads, result.runReads);
     EXPECT_EQ(result.runBytes, large - block);
     const core::ScanResult speed = core::surfaceSpeedScan(result);
-    EXPECT_LE(speed.points.size(), core::SurfaceMostAreas + 1);
-    EXPECT_GT(speed.points.size(), core::SurfaceMostAreas / 2);
+    EXPECT_LE(speed.points.size(), core::SurfaceCurvePoints + 1);
+    EXPECT_GT(speed.points.size(), core::SurfaceCurvePoints / 2);
     std::uint64_t curved = 0;
     for (const auto& point : speed.points)
         curved += point.bytes;

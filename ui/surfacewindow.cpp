@@ -323,9 +323,7 @@ void SurfaceWindow::updatePlot()
     core::ScanResult scan;
     scan.mediumBytes = m_medium.mediumBytes;
     scan.blockBytes = m_medium.blockBytes;
-    for (std::size_t i = 0; i < m_zones.size(); ++i)
-        if (m_zones[i].first > 0 && m_zones[i].second > 0)
-            scan.points.push_back({i * m_zoneBytes, m_zones[i].first, m_zones[i].second});
+    scan.points = core::joinedAreaPoints(m_zones, m_zoneBytes);
     Plot->setPositionRange(0, static_cast<double>(scan.mediumBytes));
     Plot->setPercentOf(static_cast<double>(scan.mediumBytes));
     PlotCurve curve;
