@@ -388,6 +388,7 @@ private slots:
         // Every cell read, by this run or by the one gone on from.
         QVERIFY2(m_window->Map->legendLines()[int(core::SurfaceBucketCount)].endsWith(" 0"),
                  qPrintable(m_window->Map->legendLines().join(" | ")));
+        shoot("surface_resumed_fr");
     }
 
     // A file that is not a map of this medium is refused in plain words, before any read,

@@ -113,7 +113,7 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     volumeLabel->setObjectName("VolumeLabel");
     VolumeBox = new DriveComboBox(m_volumes, this, &m_listLanguage);
     VolumeBox->setObjectName("VolumeBox");
-    VolumeBox->setMinimumWidth(240);
+    VolumeBox->setMinimumWidth(200);
     volumeLabel->setBuddy(VolumeBox);
     auto* retriesLabel = new QLabel(this);
     retriesLabel->setObjectName("RetriesLabel");
@@ -163,9 +163,11 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     choices->addWidget(VolumeBox, 0, 1);
     choices->addWidget(retriesLabel, 0, 2);
     choices->addWidget(RetriesBox, 0, 3);
-    choices->addWidget(mapLabel, 1, 0);
-    choices->addWidget(MapEdit, 1, 1);
-    choices->addWidget(MapButton, 1, 2, 1, 2);
+    auto* mapFile = new QHBoxLayout;
+    mapFile->addWidget(mapLabel);
+    mapFile->addWidget(MapEdit, 1);
+    mapFile->addWidget(MapButton);
+    choices->addLayout(mapFile, 1, 0, 1, 4);
     choices->addWidget(StartButton, 0, 4, 2, 1, Qt::AlignVCenter);
     choices->setColumnStretch(1, 1);
     auto* middle = new QHBoxLayout;
