@@ -387,6 +387,14 @@ void SurfaceWindow::updatePlot()
     Plot->setPercentOf(static_cast<double>(scan.mediumBytes));
     PlotCurve curve;
     curve.segments = core::curveSegments({core::scanCurve(scan, m_medium.device)});
+    // The curve breaks where this run read nothing (what a map gone on from had read, or
+    // an area that could not be read): no line is drawn across a place not timed.
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < curve.segments.size(); ++i) {
+        if (i > 0 && curve.segments[i].from - curve.segments[i - 1].from > static_cast<double>(m_zoneBytes))
+            ++piece;
+        curve.segments[i].file = piece;
+    }
     curve.colour = QColor(0x1f, 0x6f, 0xb4);
     curve.label = plain(m_medium.device);
     Plot->setLastCurve(std::move(curve));
