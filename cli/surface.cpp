@@ -7,7 +7,6 @@
 #include "terminaltext.h"
 
 #include "core/catalogue.h"
-#include "core/ddrescuemap.h"
 #include "core/drivescan.h"
 #include "core/errors.h"
 #include "core/filetest.h"
@@ -18,9 +17,6 @@
 #include "platform/surfacesource.h"
 #include "platform/tickclock.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -58,7 +54,7 @@ class Progress : public core::SurfaceListener {
 public:
     Progress(std::ostream& err, StatusLine statusLine, core::Language language, char separator, std::string mapPath)
         : m_err(err), m_statusLine(statusLine), m_language(language), m_separator(separator),
-          m_mapPath(std::move(mapPath))
+          m_map(std::move(mapPath), platform::writeOwnFile)
     {
     }
     void progress(const core::SurfaceProgress& progress) override
@@ -69,16 +65,12 @@ public:
     }
     void saveDue(const core::SurfaceResult& result) override
     {
-        if (m_mapPath.empty())
-            return;
-        const std::string failure = platform::writeOwnFile(m_mapPath, core::surfaceMapfile(result));
-        if (!failure.empty() && failure != m_failure) {
+        if (m_map.save(result) && !m_map.failure().empty()) {
             clear();
             m_err << core::say(core::texts::SurfaceMapNotSaved, m_language,
-                               {writeFailureText(failure, m_mapPath, m_language)})
+                               {writeFailureText(m_map.failure(), m_map.path(), m_language)})
                   << '\n';
         }
-        m_failure = failure;
     }
     void clear()
     {
@@ -89,7 +81,7 @@ public:
         m_drawn = 0;
     }
     // The last save's failure, empty when it was written.
-    const std::string& failure() const { return m_failure; }
+    const std::string& failure() const { return m_map.failure(); }
 
 private:
     void draw(const std::string& text)
@@ -108,8 +100,7 @@ private:
     StatusLine m_statusLine;
     core::Language m_language;
     char m_separator;
-    std::string m_mapPath;
-    std::string m_failure;
+    core::SurfaceMapSaver m_map;
     std::size_t m_drawn = 0;
 };
 
@@ -272,32 +263,16 @@ int runSurface(const Options& options, core::Language language, char separator, 
         return o;
     }();
 
-    core::SurfaceResult result = core::newSurface(*medium.reader, scanOptions);
-    struct stat st {};
-    if (!options.mapPath.empty() && ::stat(options.mapPath.c_str(), &st) == 0) {
-        // Goes on from the map; one that is not a map of this medium is refused and left alone.
-        // Only a regular file is opened: a FIFO would hold the scan before it starts.
-        std::string text;
-        if (S_ISREG(st.st_mode)) {
-            std::ifstream in(options.mapPath, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        try {
-            result = core::surfaceFromMapfile(text, *medium.reader, scanOptions);
-        } catch (const core::MapError& error) {
-            err << terminalText(error.reason() == core::MapError::otherSize
-                                    ? core::say(core::texts::SurfaceMapOtherSize, language,
-                                                {std::to_string(result.mediumBytes), options.mapPath})
-                                    : core::say(core::texts::SurfaceNotAMap, language, {options.mapPath}))
-                << '\n';
-            return ExitIoError;
-        }
-        char done[32];
-        std::snprintf(done, sizeof done, "%.1f", core::surfaceDonePercent(result));
-        for (char* c = done; *c; ++c)
-            if (*c == '.')
-                *c = separator;
-        err << terminalText(core::say(core::texts::SurfaceMapResumed, language, {options.mapPath, done})) << '\n';
+    // Goes on from the map; one that is not a map of this medium is refused and left alone.
+    core::SurfaceResult result;
+    try {
+        bool resumed = false;
+        result = core::surfaceBeginning(source, *medium.reader, options.mapPath, scanOptions, resumed);
+        if (resumed)
+            err << terminalText(core::surfaceResumedText(result, options.mapPath, language, separator)) << '\n';
+    } catch (const core::MapRefused& refused) {
+        err << terminalText(refused.text(language)) << '\n';
+        return ExitIoError;
     }
 
     Progress progress(err, statusLine, language, separator, options.mapPath);

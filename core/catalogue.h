@@ -614,6 +614,16 @@ inline constexpr Text SurfaceSave{"&Enregistrer…", "&Save…"};
 inline constexpr Text SurfaceSaveFilters{"Image PNG (*.png);;Image SVG (*.svg);;Carte ddrescue (*.map)",
                                          "PNG image (*.png);;SVG image (*.svg);;ddrescue map (*.map)"};
 inline constexpr Text SurfaceMapName{"Carte du support", "Map of the medium"};
+// The ddrescue map file a scan goes on from and keeps as it goes.
+inline constexpr Text SurfaceMapFileLabel{"Fichier de car&te :", "&Map file:"};
+inline constexpr Text SurfaceMapFileNone{"aucun : la carte n'est pas gardée", "none: the map is not kept"};
+inline constexpr Text SurfaceMapFileHint{
+    "Carte de ddrescue : l'analyse reprend d'elle si elle existe, et l'écrit toutes les quelques secondes",
+    "ddrescue map: the scan goes on from it when it exists, and writes it every few seconds"};
+inline constexpr Text SurfaceMapBrowse{"&Parcourir…", "&Browse…"};
+inline constexpr Text SurfaceMapFilters{"Carte ddrescue (*.map *.log);;Tous les fichiers (*)",
+                                        "ddrescue map (*.map *.log);;All files (*)"};
+inline constexpr Text SurfaceReadBefore{"déjà lu (carte reprise)", "read before (map resumed)"};
 inline constexpr Text SurfaceMapCells{"%1 cases de %2 chacune.", "%1 cells of %2 each."};
 inline constexpr Text SurfaceNotReadYet{"pas encore lu", "not read yet"};
 inline constexpr Text SurfaceNotRead{"non lu", "not read"};

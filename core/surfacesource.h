@@ -8,6 +8,7 @@
 #include "stored.h"
 #include "surfacescan.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -36,6 +37,56 @@ public:
     // Every file of the volume mounted at volume and where its bytes lie; RunStopped at a
     // stop request.
     virtual std::vector<PlacedFile> placedFiles(const std::string& volume, std::stop_token stop) = 0;
+    // The text of the map file at path; none when nothing is there. Only a regular file is
+    // read (a FIFO would hold the scan before it begins): anything else gives an empty
+    // text, which is no map.
+    virtual std::optional<std::string> mapFile(const std::string& path) = 0;
+};
+
+// A map file that is not a map of the medium: the scan does not begin, and the file is
+// left as it is. what() is the French text.
+class MapRefused : public std::runtime_error {
+public:
+    MapRefused(MapError::Reason reason, std::uint64_t mediumBytes, std::string path);
+    // Why the map is refused, in language.
+    std::string text(Language language) const;
+    const std::string& path() const { return m_path; }
+
+private:
+    MapError::Reason m_reason;
+    std::uint64_t m_mediumBytes;
+    std::string m_path;
+};
+
+// Where a scan of the medium that reader reads begins, with the map file at mapPath: a
+// new scan when mapPath is empty or nothing is there (the scan then writes it), else one
+// that goes on from it, and resumed is set. Throws MapRefused when the file is not a map
+// of this medium.
+SurfaceResult surfaceBeginning(SurfaceSource& source, const BlockReader& reader, const std::string& mapPath,
+                               const SurfaceOptions& options, bool& resumed);
+
+// Said when a scan goes on from the map at mapPath: how much of the medium it had done.
+std::string surfaceResumedText(const SurfaceResult& result, const std::string& mapPath, Language language,
+                               char decimalSeparator);
+
+// Writes a scan's map file as the scan goes, through write: the safe writer, which leaves
+// the last map whole when a write fails or the program is killed.
+class SurfaceMapSaver {
+public:
+    // Writes content to path: empty, or the French text of the failure.
+    using Write = std::function<std::string(const std::string& path, const std::string& content)>;
+    SurfaceMapSaver(std::string path, Write write) : m_path(std::move(path)), m_write(std::move(write)) {}
+    // Writes the map of result (none when no path was given); true when the failure is not
+    // the last write's (a first failure, another one, or a write that worked after one).
+    bool save(const SurfaceResult& result);
+    // The last write's failure; empty when it worked.
+    const std::string& failure() const { return m_failure; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    Write m_write;
+    std::string m_failure;
 };
 
 // A finished surface scan of the medium in drive as a result to keep, stamped by program,

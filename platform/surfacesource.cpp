@@ -2,6 +2,11 @@
 
 #include "offthread.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
 namespace kalderyn::platform {
 
 core::SurfaceMedium MediumSurfaceSource::open(const std::string& path, std::stop_token stop)
@@ -25,6 +30,19 @@ std::vector<core::PlacedFile> MediumSurfaceSource::placedFiles(const std::string
     // The walk goes on by itself after a stop, and its answer is dropped.
     return offThread<std::vector<core::PlacedFile>>([volume] { return placedFilesOf(volume); }, stop, std::nullopt,
                                                     volume);
+}
+
+std::optional<std::string> MediumSurfaceSource::mapFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    std::string text;
+    if (S_ISREG(st.st_mode)) {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
 }
 
 } // namespace kalderyn::platform

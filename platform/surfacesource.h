@@ -23,6 +23,7 @@ public:
     core::SurfaceMedium open(const std::string& path, std::stop_token stop) override;
     core::TickClock& clock() override { return m_clock; }
     std::vector<core::PlacedFile> placedFiles(const std::string& volume, std::stop_token stop) override;
+    std::optional<std::string> mapFile(const std::string& path) override;
 
 private:
     std::chrono::milliseconds m_lookupLimit;

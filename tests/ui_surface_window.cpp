@@ -1,7 +1,8 @@
 // The surface scan window against a fake drive with an unreadable and a slow area: the
 // map's cells and legend, the verdict in both languages, the files at risk and their
-// copy, what it saves; Stop and closing cut the scan and show no verdict; the keyboard;
-// the menu that opens it. Offscreen; renderings of both languages go to the shots folder.
+// copy, what it saves; Stop and closing cut the scan and show no verdict; the map file
+// kept as it scans, gone on from, refused when it is not the medium's; the keyboard; the
+// menu that opens it. Offscreen; renderings of both languages go to the shots folder.
 #include "fakes/fakeclock.h"
 #include "fakes/fakefilesystem.h"
 #include "fakes/fakemedium.h"
@@ -13,6 +14,8 @@
 #include "ui/surfacewindow.h"
 #include "ui/unit1.h"
 
+#include "core/ddrescuemap.h"
+#include "core/surfacereport.h"
 #include "core/surfacesource.h"
 
 #include <QAction>
@@ -20,6 +23,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -84,6 +88,13 @@ public:
                 {volume + "/music.flac", {{0, Worn.offset + 128 * 1024, 256 * 1024}}},
                 {volume + "/safe.txt", {{0, 20 * MiB, 64 * 1024}}}};
     }
+    // The map files are those the window wrote.
+    std::optional<std::string> mapFile(const std::string& path) override
+    {
+        const auto file = files->find(path);
+        return file == files->end() ? std::nullopt : std::optional(file->second);
+    }
+    const std::map<std::string, std::string>* files = nullptr;
 
     std::atomic<bool> hold = false; // reads after the free ones wait while it is set
     std::atomic<int> freeReads = 0;
@@ -102,7 +113,23 @@ private:
     fakes::FakeVolumes m_volumes;
     FakeSource m_source;
     std::map<std::string, std::string> m_written;
+    std::string m_writeFailure; // what writing a map under /maps fails with; empty: it works
     std::unique_ptr<ui::SurfaceWindow> m_window;
+
+    ui::WriteFile writer()
+    {
+        return [this](const std::string& path, const std::string& content) {
+            if (!m_writeFailure.empty() && path.starts_with("/maps/"))
+                return m_writeFailure;
+            m_written[path] = content;
+            return std::string();
+        };
+    }
+    long readCells() const
+    {
+        const auto& cells = m_window->Map->cells();
+        return std::count_if(cells.begin(), cells.end(), [](const auto& c) { return c.reads > 0; });
+    }
 
     bool runToEnd()
     {
@@ -142,11 +169,9 @@ private slots:
         m_source.hold = false;
         m_source.freeReads = 0;
         m_written.clear();
-        m_window = std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, ',',
-                                                       [this](const std::string& path, const std::string& content) {
-                                                           m_written[path] = content;
-                                                           return std::string();
-                                                       });
+        m_writeFailure.clear();
+        m_source.files = &m_written;
+        m_window = std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, ',', writer());
         m_window->resize(900, 640);
         m_window->show();
         m_window->VolumeBox->setDrive("/media/disc");
@@ -187,11 +212,8 @@ private slots:
         QFETCH(QString, unreadableLegend);
         QFETCH(QString, scratchTip);
         QFETCH(QString, wornTime);
-        m_window = std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, language == core::English ? '.' : ',',
-                                                       [this](const std::string& path, const std::string& content) {
-                                                           m_written[path] = content;
-                                                           return std::string();
-                                                       });
+        m_window =
+            std::make_unique<ui::SurfaceWindow>(m_volumes, m_source, language == core::English ? '.' : ',', writer());
         m_window->resize(900, 640);
         m_window->show();
         m_window->setLanguage(core::Language(language));
@@ -288,12 +310,8 @@ private slots:
         m_source.freeReads = 300;
         m_window->StartButton->click();
         QVERIFY(!m_window->RetriesBox->isEnabled());
-        const auto read = [this] {
-            const auto& cells = m_window->Map->cells();
-            return std::count_if(cells.begin(), cells.end(), [](const auto& c) { return c.reads > 0; });
-        };
         // Up to where the drive holds its read: the last reads before it are shown too.
-        QTRY_VERIFY(read() >= 300);
+        QTRY_VERIFY(readCells() >= 300);
         QVERIFY(m_window->running());
         QVERIFY2(m_window->ProgressLabel->text().startsWith(QString::fromUtf8("Lecture\u00a0: ")),
                  qPrintable(m_window->ProgressLabel->text()));
@@ -312,19 +330,139 @@ private slots:
         QVERIFY(m_window->StartButton->isEnabled());
     }
 
-    // Tab goes through the controls in reading order; Escape closes.
+    // With a map file chosen, a scan cut halfway (by closing the window) leaves its map;
+    // Start with the same map goes on from it, says so, shows at once what it had read,
+    // reads only the rest and ends where an uncut scan ends; the map is then whole.
+    void cutScanGoesOnFromItsMap()
+    {
+        QVERIFY(runToEnd());
+        const core::SurfaceResult uncut = *m_window->result();
+        const QString uncutVerdict = m_window->VerdictLabel->text();
+        QVERIFY(m_written.empty()); // no map chosen, none written
+
+        m_window->MapEdit->setText("/maps/disc.map");
+        m_source.hold = true;
+        m_source.freeReads = 520; // past the scratch, short of the worn place
+        QSignalSpy ended(m_window.get(), &ui::SurfaceWindow::scanEnded);
+        m_window->StartButton->click();
+        QVERIFY(!m_window->MapEdit->isEnabled() && !m_window->MapButton->isEnabled());
+        QTRY_VERIFY(readCells() >= 500);
+        m_window->close();
+        m_source.hold = false;
+        QVERIFY(ended.wait(10000));
+        QVERIFY(m_window->MapEdit->isEnabled() && m_window->MapButton->isEnabled());
+        const core::SurfaceResult cut = *m_window->result();
+        QVERIFY(cut.cut);
+        QCOMPARE(m_written["/maps/disc.map"], core::surfaceMapfile(cut));
+        const core::RescueMap half = core::parseMapfile(m_written["/maps/disc.map"], 64 * MiB).map;
+        QVERIFY(half.bytesWith(core::BlockStatus::finished) > 16 * MiB);
+        QVERIFY(half.bytesWith(core::BlockStatus::nonTried) > 16 * MiB);
+
+        m_window->show();
+        m_source.hold = true;
+        m_source.freeReads = 0;
+        m_window->StartButton->click();
+        // What the map had done shows before this run reads anything.
+        QTRY_VERIFY(!m_window->MapLine->isHidden());
+        QCOMPARE(m_window->MapLine->text(),
+                 QString::fromUtf8("Reprise de la carte /maps/disc.map : %1 % déjà traités.")
+                     .arg(QString::number(core::surfaceDonePercent(cut), 'f', 1).replace('.', ',')));
+        QTRY_VERIFY(std::count_if(m_window->Map->cells().begin(), m_window->Map->cells().end(),
+                                  [](const auto& c) { return c.earlier; }) > 500);
+        QCOMPARE(ui::SurfaceMap::bucketOf(cellAt(Scratch.offset)), std::optional(core::SurfaceBucket::unreadable));
+        m_source.hold = false;
+        QVERIFY(ended.wait(20000));
+
+        const core::SurfaceResult& resumed = *m_window->result();
+        QVERIFY(!resumed.cut);
+        QVERIFY(resumed.runBytes < uncut.runBytes);
+        QCOMPARE(resumed.verdict, uncut.verdict);
+        QCOMPARE(resumed.unreadable.size(), uncut.unreadable.size());
+        QCOMPARE(resumed.unreadable.front().offset, uncut.unreadable.front().offset);
+        QCOMPARE(resumed.unreadable.front().bytes, uncut.unreadable.front().bytes);
+        QCOMPARE(resumed.slow.size(), uncut.slow.size());
+        QCOMPARE(resumed.buckets, uncut.buckets);
+        QVERIFY(resumed.map.blocks() == uncut.map.blocks());
+        QCOMPARE(m_window->VerdictLabel->text(), uncutVerdict);
+        QCOMPARE(m_written["/maps/disc.map"], core::surfaceMapfile(resumed));
+        // Every cell read, by this run or by the one gone on from.
+        QVERIFY2(m_window->Map->legendLines()[int(core::SurfaceBucketCount)].endsWith(" 0"),
+                 qPrintable(m_window->Map->legendLines().join(" | ")));
+        shoot("surface_resumed_fr");
+    }
+
+    // A file that is not a map of this medium is refused in plain words, before any read,
+    // and left as it is; a map that cannot be written is said, and the scan goes on.
+    void mapRefusedOrNotWritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("not a map") << QByteArray("# a shopping list\nbread\n") << QString()
+                                   << QString::fromUtf8(
+                                          "Ce n'est pas un fichier de carte de ddrescue\u00a0; il n'est pas "
+                                          "modifié : /maps/disc.map");
+        const std::string small = core::mapfileText(core::RescueMap(32 * MiB), {});
+        QTest::newRow("another medium's")
+            << QByteArray(small.data(), qsizetype(small.size())) << QString()
+            << QString::fromUtf8("La carte n'a pas la taille du support (67108864 "
+                                 "octets)\u00a0; elle n'est pas modifiée : /maps/disc.map");
+        QTest::newRow("disk full") << QByteArray() << QString::fromUtf8("Aucun espace disponible sur le périphérique")
+                                   << QString::fromUtf8("La carte n'a pu être écrite (la précédente reste "
+                                                        "entière) : Aucun espace disponible sur le "
+                                                        "périphérique : /maps/disc.map");
+    }
+    void mapRefusedOrNotWritten()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, failure);
+        QFETCH(QString, told);
+        if (!content.isEmpty())
+            m_written["/maps/disc.map"] = content.toStdString();
+        m_writeFailure = failure.toStdString();
+        const auto before = m_written;
+        m_window->MapEdit->setText("/maps/disc.map");
+        QVERIFY(runToEnd());
+        QCOMPARE(m_written, before);
+        if (failure.isEmpty()) {
+            QVERIFY(!m_window->result());
+            QVERIFY(m_window->Map->cells().empty());
+            QCOMPARE(m_window->ProgressLabel->text(), told);
+            QCOMPARE(m_window->ProgressLabel->textFormat(), Qt::PlainText);
+        } else {
+            QVERIFY(m_window->result() && m_window->result()->verdict);
+            QCOMPARE(m_window->MapLine->text(), told);
+            QCOMPARE(m_window->MapLine->textFormat(), Qt::PlainText);
+        }
+    }
+
+    // Tab goes through the controls in reading order; the mnemonics differ in both
+    // languages and reach their controls; Escape closes.
     void keyboard()
     {
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_window->VolumeBox->setFocus();
-        for (QWidget* next : std::initializer_list<QWidget*>{m_window->RetriesBox, m_window->StartButton}) {
+        for (QWidget* next : std::initializer_list<QWidget*>{m_window->RetriesBox, m_window->MapEdit,
+                                                             m_window->MapButton, m_window->StartButton}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
-        // The retries' mnemonic reaches the spin box.
+        for (core::Language language : {core::English, core::French}) {
+            m_window->setLanguage(language);
+            QStringList keys;
+            for (const QLabel* label : m_window->findChildren<QLabel*>())
+                keys << QKeySequence::mnemonic(label->text()).toString();
+            for (const QPushButton* button : m_window->findChildren<QPushButton*>())
+                keys << QKeySequence::mnemonic(button->text()).toString();
+            keys.removeAll(QString());
+            QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        }
+        // The retries' and the map file's mnemonics reach their fields.
         QTest::keyClick(m_window.get(), Qt::Key_N, Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget(), m_window->RetriesBox);
+        QTest::keyClick(m_window.get(), Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), m_window->MapEdit);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!m_window->isVisible());
     }

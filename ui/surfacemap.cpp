@@ -18,6 +18,9 @@ namespace {
 
 constexpr int Swatch = 12; // the legend's colour squares, pixels
 constexpr int LegendGap = 16;
+// The places a scan gone on from had read: the quick reads' green, faded, for their time
+// is not known.
+const QColor EarlierColour(0xa9, 0xc9, 0xae);
 
 // The items of the legend laid out in lines across width: each one's box.
 std::vector<QRect> flow(const QStringList& lines, const QFontMetrics& metrics, int width)
@@ -73,6 +76,7 @@ void SurfaceMap::clear()
     m_blockBytes = 0;
     m_cellBytes = 0;
     m_cells.clear();
+    m_readable.clear();
     m_buckets = {};
     m_areas.clear();
     updateTexts();
@@ -84,6 +88,7 @@ void SurfaceMap::setMedium(std::uint64_t mediumBytes, std::uint32_t blockBytes,
     clear();
     m_mediumBytes = mediumBytes;
     m_blockBytes = std::max<std::uint32_t>(blockBytes, 1);
+    m_readable = readable;
     if (mediumBytes == 0)
         return;
     // A cell for each of the scan's areas.
@@ -109,6 +114,7 @@ void SurfaceMap::setArea(std::size_t index, const core::SurfaceArea& area)
     if (area.reads > 0)
         cell.slowestNs = area.slowestNs;
     cell.unreadable = cell.unreadable || area.failed;
+    cell.earlier = cell.earlier && area.reads == 0;
 }
 
 void SurfaceMap::setResult(const core::SurfaceResult& result, const core::FilesAtRisk* risk)
@@ -122,7 +128,9 @@ void SurfaceMap::setResult(const core::SurfaceResult& result, const core::FilesA
         if (area.reads > 0)
             cell.slowestNs = area.slowestNs;
         cell.unreadable = false;
+        cell.earlier = false;
     }
+    setEarlier(result);
     // Red only where a block stays unreadable.
     for (const core::MediumRange& bad : result.unreadable) {
         if (m_cellBytes == 0 || bad.bytes == 0)
@@ -135,6 +143,34 @@ void SurfaceMap::setResult(const core::SurfaceResult& result, const core::FilesA
     m_areas.clear();
     if (risk)
         setFiles(*risk);
+    updateTexts();
+}
+
+void SurfaceMap::setEarlier(const core::SurfaceResult& result)
+{
+    if (result.map.size() != m_mediumBytes)
+        return;
+    for (Cell& cell : m_cells) {
+        if (cell.reads > 0)
+            continue;
+        // Done when none of the places the scan reads in the cell waits to be read.
+        bool done = false, waiting = false;
+        for (const core::MediumRange& range : m_readable) {
+            const std::uint64_t from = std::max(range.offset, cell.offset);
+            const std::uint64_t to = std::min(range.end(), cell.offset + cell.bytes);
+            if (from >= to)
+                continue;
+            for (const core::MapBlock& block : result.map.blocks(from, to - from)) {
+                if (block.status == core::BlockStatus::nonTried)
+                    waiting = true;
+                else if (block.status == core::BlockStatus::finished)
+                    done = true;
+                else
+                    cell.unreadable = true;
+            }
+        }
+        cell.earlier = done && !waiting;
+    }
     updateTexts();
 }
 
@@ -170,6 +206,14 @@ QColor SurfaceMap::colourOf(std::optional<core::SurfaceBucket> bucket)
     return colours[static_cast<std::size_t>(*bucket)];
 }
 
+QColor SurfaceMap::colourOf(const Cell& cell)
+{
+    const std::optional<core::SurfaceBucket> bucket = bucketOf(cell);
+    if (!bucket && cell.earlier)
+        return EarlierColour;
+    return colourOf(bucket);
+}
+
 void SurfaceMap::updateTexts()
 {
     m_legend.clear();
@@ -183,10 +227,17 @@ void SurfaceMap::updateTexts()
                                                                                            : core::texts::SurfaceReads,
                                                  m_language))}));
     }
-    const auto waiting = std::count_if(m_cells.begin(), m_cells.end(),
-                                       [](const Cell& cell) { return cell.readable && !bucketOf(cell); });
+    const auto waiting = std::count_if(m_cells.begin(), m_cells.end(), [](const Cell& cell) {
+        return cell.readable && !bucketOf(cell) && !cell.earlier;
+    });
     m_legend << fromBytes(core::say(core::texts::SurfaceLegendCount, m_language,
                                     {core::say(core::texts::SurfaceNotReadYet, m_language), std::to_string(waiting)}));
+    const auto earlier =
+        std::count_if(m_cells.begin(), m_cells.end(), [](const Cell& cell) { return !bucketOf(cell) && cell.earlier; });
+    if (earlier > 0)
+        m_legend << fromBytes(
+            core::say(core::texts::SurfaceLegendCount, m_language,
+                      {core::say(core::texts::SurfaceReadBefore, m_language), std::to_string(earlier)}));
     setAccessibleName(say(core::texts::SurfaceMapName));
     QString description;
     if (!m_cells.empty())
@@ -243,6 +294,8 @@ QString SurfaceMap::cellText(int index) const
     const std::optional<core::SurfaceBucket> bucket = bucketOf(cell);
     if (cell.unreadable) {
         lines << fromBytes(core::surfaceBucketLabel(core::SurfaceBucket::unreadable, m_language));
+    } else if (cell.earlier && !bucket) {
+        lines << say(core::texts::SurfaceReadBefore);
     } else if (bucket) {
         QString ms = QString::number(static_cast<double>(*cell.slowestNs) / 1e6, 'f', 1);
         ms.replace('.', QChar::fromLatin1(m_separator));
@@ -281,7 +334,7 @@ void SurfaceMap::paintMap(QPainter& painter, const QSize& size) const
         if (box.top() >= layout.legendTop - 8)
             break;
         if (m_cells[i].readable)
-            painter.fillRect(box, colourOf(bucketOf(m_cells[i])));
+            painter.fillRect(box, colourOf(m_cells[i]));
         else
             painter.fillRect(box, QColor(0xec, 0xec, 0xec));
     }
@@ -289,9 +342,11 @@ void SurfaceMap::paintMap(QPainter& painter, const QSize& size) const
     const std::vector<QRect> boxes = flow(m_legend, metrics, size.width());
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const QRect box = boxes[i].translated(0, layout.legendTop);
-        const std::optional<core::SurfaceBucket> bucket =
-            i < core::SurfaceBucketCount ? std::optional(static_cast<core::SurfaceBucket>(i)) : std::nullopt;
-        painter.fillRect(QRect(box.left(), box.center().y() - Swatch / 2, Swatch, Swatch), colourOf(bucket));
+        // The buckets, then the cells not read yet, then those done before.
+        const QColor colour = i < core::SurfaceBucketCount
+                                  ? colourOf(std::optional(static_cast<core::SurfaceBucket>(i)))
+                                  : (i == core::SurfaceBucketCount ? colourOf(std::nullopt) : EarlierColour);
+        painter.fillRect(QRect(box.left(), box.center().y() - Swatch / 2, Swatch, Swatch), colour);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(box.adjusted(Swatch + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          m_legend[static_cast<int>(i)]);

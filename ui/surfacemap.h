@@ -35,6 +35,7 @@ public:
         std::optional<std::uint64_t> slowestNs; // of those
         bool unreadable = false;                // a read failed there (after the scan: a block stays unreadable)
         bool readable = true;                   // the scan reads some of it (on the file path, where files lie)
+        bool earlier = false;                   // done by the scan this one goes on from, and not read by this one
     };
 
     explicit SurfaceMap(QWidget* parent = nullptr);
@@ -55,6 +56,9 @@ public:
     // narrowing then read in part leaves red only the blocks that stayed unreadable), and
     // the files.
     void setResult(const core::SurfaceResult& result, const core::FilesAtRisk* risk);
+    // What the map of a scan gone on from had done, shown at once: the places it read and
+    // those it found unreadable, in the cells this run has not read.
+    void setEarlier(const core::SurfaceResult& result);
     void setFiles(const core::FilesAtRisk& risk);
     // After all reads given since the last call: repaint.
     void refresh();
@@ -63,7 +67,10 @@ public:
     // The bucket a cell is coloured by; none when nothing was read there.
     static std::optional<core::SurfaceBucket> bucketOf(const Cell& cell);
     static QColor colourOf(std::optional<core::SurfaceBucket> bucket);
-    // "< 5 ms : 123" for each bucket, then the cells not read yet.
+    // A cell's colour: its bucket's, or that of the places done before.
+    static QColor colourOf(const Cell& cell);
+    // "< 5 ms : 123" for each bucket, then the cells not read yet, then those done before
+    // (when some are).
     const QStringList& legendLines() const { return m_legend; }
     // The cell under point; -1 for none.
     int cellAt(const QPoint& point) const;
@@ -96,6 +103,7 @@ private:
     std::uint32_t m_blockBytes = 0;
     std::uint64_t m_cellBytes = 0;
     std::vector<Cell> m_cells;
+    std::vector<core::MediumRange> m_readable;
     core::SurfaceBuckets m_buckets{};
     std::vector<core::AreaFiles> m_areas; // the bad areas and their files, once looked up
     QStringList m_legend;

@@ -17,10 +17,13 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -68,6 +71,24 @@ SurfaceReports::Batch SurfaceReports::take()
 
 namespace {
 
+// The scan's reports handed to the window, and its map file written as it goes, on the
+// scan's own thread.
+class ReportsAndMap : public core::SurfaceListener {
+public:
+    ReportsAndMap(SurfaceReports& reports, core::SurfaceMapSaver map) : m_reports(reports), m_map(std::move(map)) {}
+    void progress(const core::SurfaceProgress& progress) override { m_reports.progress(progress); }
+    void areaRead(std::size_t index, const core::SurfaceArea& area) override { m_reports.areaRead(index, area); }
+    void saveDue(const core::SurfaceResult& result) override
+    {
+        if (m_map.save(result))
+            emit m_reports.mapWritten(m_map.failure());
+    }
+
+private:
+    SurfaceReports& m_reports;
+    core::SurfaceMapSaver m_map;
+};
+
 QLabel* plainLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
@@ -92,7 +113,7 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     volumeLabel->setObjectName("VolumeLabel");
     VolumeBox = new DriveComboBox(m_volumes, this, &m_listLanguage);
     VolumeBox->setObjectName("VolumeBox");
-    VolumeBox->setMinimumWidth(240);
+    VolumeBox->setMinimumWidth(200);
     volumeLabel->setBuddy(VolumeBox);
     auto* retriesLabel = new QLabel(this);
     retriesLabel->setObjectName("RetriesLabel");
@@ -101,10 +122,19 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     RetriesBox->setRange(0, 99);
     RetriesBox->setValue(1); // an optical drive already tries again inside
     retriesLabel->setBuddy(RetriesBox);
+    auto* mapLabel = new QLabel(this);
+    mapLabel->setObjectName("MapLabel");
+    MapEdit = new QLineEdit(this);
+    MapEdit->setObjectName("MapEdit");
+    mapLabel->setBuddy(MapEdit);
+    MapButton = new QPushButton(this);
+    MapButton->setObjectName("MapButton");
     StartButton = new QPushButton(this);
     StartButton->setObjectName("StartButton");
     ReadLabel = plainLabel(this, "ReadLabel");
     ProgressLabel = plainLabel(this, "ProgressLabel");
+    MapLine = plainLabel(this, "MapLine");
+    MapLine->hide();
     Map = new SurfaceMap(this);
     Map->setObjectName("Map");
     Plot = new CurvePlot(this);
@@ -127,12 +157,19 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     SaveButton->setObjectName("SaveButton");
     SaveButton->setEnabled(false);
 
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(volumeLabel);
-    choices->addWidget(VolumeBox, 1);
-    choices->addWidget(retriesLabel);
-    choices->addWidget(RetriesBox);
-    choices->addWidget(StartButton);
+    // The volume and the retries, the map file below them, Start beside both.
+    auto* choices = new QGridLayout;
+    choices->addWidget(volumeLabel, 0, 0);
+    choices->addWidget(VolumeBox, 0, 1);
+    choices->addWidget(retriesLabel, 0, 2);
+    choices->addWidget(RetriesBox, 0, 3);
+    auto* mapFile = new QHBoxLayout;
+    mapFile->addWidget(mapLabel);
+    mapFile->addWidget(MapEdit, 1);
+    mapFile->addWidget(MapButton);
+    choices->addLayout(mapFile, 1, 0, 1, 4);
+    choices->addWidget(StartButton, 0, 4, 2, 1, Qt::AlignVCenter);
+    choices->setColumnStretch(1, 1);
     auto* middle = new QHBoxLayout;
     middle->addWidget(Map, 3);
     middle->addWidget(Plot, 2);
@@ -147,6 +184,7 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     layout->addLayout(choices);
     layout->addWidget(ReadLabel);
     layout->addWidget(ProgressLabel);
+    layout->addWidget(MapLine);
     layout->addLayout(middle, 3);
     layout->addWidget(VerdictLabel);
     layout->addWidget(KeepLine);
@@ -154,13 +192,16 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
     layout->addLayout(files, 1);
 
     setTabOrder(VolumeBox, RetriesBox);
-    setTabOrder(RetriesBox, StartButton);
+    setTabOrder(RetriesBox, MapEdit);
+    setTabOrder(MapEdit, MapButton);
+    setTabOrder(MapButton, StartButton);
     setTabOrder(StartButton, FilesList);
     setTabOrder(FilesList, CopyButton);
     setTabOrder(CopyButton, SaveButton);
 
     connect(StartButton, &QPushButton::clicked, this, &SurfaceWindow::StartButtonClick);
     connect(SaveButton, &QPushButton::clicked, this, &SurfaceWindow::SaveButtonClick);
+    connect(MapButton, &QPushButton::clicked, this, &SurfaceWindow::MapButtonClick);
     connect(CopyButton, &QPushButton::clicked, this, &SurfaceWindow::CopyButtonClick);
     auto* copy = new QShortcut(QKeySequence::Copy, FilesList, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &SurfaceWindow::CopyButtonClick);
@@ -176,6 +217,7 @@ SurfaceWindow::SurfaceWindow(platform::VolumeSource& volumes, core::SurfaceSourc
         Qt::QueuedConnection);
     connect(&m_reports, &SurfaceReports::scanned, this, &SurfaceWindow::scanned, Qt::QueuedConnection);
     connect(&m_reports, &SurfaceReports::filesFound, this, &SurfaceWindow::filesFound, Qt::QueuedConnection);
+    connect(&m_reports, &SurfaceReports::mapWritten, this, &SurfaceWindow::mapWritten, Qt::QueuedConnection);
     connect(&m_worker, &Worker::finished, this, &SurfaceWindow::ended);
     connect(&m_worker, &Worker::failed, this, &SurfaceWindow::failed);
 
@@ -234,6 +276,11 @@ void SurfaceWindow::updateTexts()
     findChild<QLabel*>("RetriesLabel")->setText(say(texts::SurfaceRetriesLabel));
     RetriesBox->setToolTip(say(texts::SurfaceRetriesHint));
     RetriesBox->setAccessibleDescription(say(texts::SurfaceRetriesHint));
+    findChild<QLabel*>("MapLabel")->setText(say(texts::SurfaceMapFileLabel));
+    MapEdit->setPlaceholderText(say(texts::SurfaceMapFileNone));
+    MapEdit->setToolTip(say(texts::SurfaceMapFileHint));
+    MapEdit->setAccessibleDescription(say(texts::SurfaceMapFileHint));
+    MapButton->setText(say(texts::SurfaceMapBrowse));
     // Stopping waits for the read under way, which a drive that does not answer can hold.
     StartButton->setText(say(m_stopping ? texts::StoppingTests : running() ? texts::StopTests : texts::StartTests));
     CopyButton->setText(say(texts::SurfaceCopy));
@@ -265,6 +312,16 @@ void SurfaceWindow::updateTexts()
         progress = m_error;
     ProgressLabel->setText(progress);
     ProgressLabel->setVisible(!progress.isEmpty());
+
+    // The map gone on from, and a write of it that failed (the scan goes on all the same).
+    QStringList map;
+    if (m_medium.resumed)
+        map << plain(core::surfaceResumedText(*m_medium.resumed, m_mapPath, m_language, m_separator));
+    if (!m_mapFailure.empty())
+        map << plain(
+            core::say(texts::SurfaceMapNotSaved, m_language, {core::failureText(m_mapFailure, m_mapPath, m_language)}));
+    MapLine->setText(map.join('\n'));
+    MapLine->setVisible(!map.isEmpty());
 
     QString verdict;
     if (m_result) {
@@ -328,6 +385,14 @@ void SurfaceWindow::updatePlot()
     Plot->setPercentOf(static_cast<double>(scan.mediumBytes));
     PlotCurve curve;
     curve.segments = core::curveSegments({core::scanCurve(scan, m_medium.device)});
+    // The curve breaks where this run read nothing (what a map gone on from had read, or
+    // an area that could not be read): no line is drawn across a place not timed.
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < curve.segments.size(); ++i) {
+        if (i > 0 && curve.segments[i].from - curve.segments[i - 1].from > static_cast<double>(m_zoneBytes))
+            ++piece;
+        curve.segments[i].file = piece;
+    }
     curve.colour = QColor(0x1f, 0x6f, 0xb4);
     curve.label = plain(m_medium.device);
     Plot->setLastCurve(std::move(curve));
@@ -378,14 +443,21 @@ void SurfaceWindow::start(const std::string& path)
     m_reports.take(); // nothing is left of an earlier run
     core::SurfaceOptions options;
     options.retries = RetriesBox->value();
-    // Only what the run hands over: the source, the options, the adapter of its reports.
-    const bool started =
-        m_worker.start([&source = m_source, &reports = m_reports, path, options](std::stop_token stop) {
+    const QByteArray mapName = QFile::encodeName(MapEdit->text());
+    const std::string mapPath = m_writeFile ? mapName.toStdString() : std::string();
+    // Only what the run hands over: the source, the options, the map file and its writer,
+    // the adapter of its reports.
+    const bool started = m_worker.start(
+        [&source = m_source, &reports = m_reports, path, options, mapPath, write = m_writeFile](std::stop_token stop) {
             core::SurfaceMedium medium = source.open(path, stop);
-            core::SurfaceResult result = core::newSurface(*medium.reader, options);
+            // Goes on from the map; one that is not a map of this medium is refused and left alone.
+            bool resumed = false;
+            core::SurfaceResult result = core::surfaceBeginning(source, *medium.reader, mapPath, options, resumed);
             emit reports.opened({medium.device, medium.volume, medium.deviceRefused, result.path, result.mediumBytes,
-                                 result.blockBytes, medium.reader->readable(), medium.drive, medium.memory});
-            core::runSurfaceScan(*medium.reader, source.clock(), result, options, stop, &reports);
+                                 result.blockBytes, medium.reader->readable(), medium.drive, medium.memory,
+                                 resumed ? std::optional(result) : std::nullopt});
+            ReportsAndMap listener(reports, core::SurfaceMapSaver(mapPath, write));
+            core::runSurfaceScan(*medium.reader, source.clock(), result, options, stop, &listener);
             emit reports.scanned(result);
             // The files are looked up only where something reads badly: the walk costs time.
             if (result.cut || (result.unreadable.empty() && result.slow.empty()) || medium.volume.empty() ||
@@ -404,6 +476,8 @@ void SurfaceWindow::start(const std::string& path)
     m_filesLooked = false;
     m_liveBuckets = {};
     m_error.clear();
+    m_mapPath = mapPath;
+    m_mapFailure.clear();
     ++m_run;
     m_notKept = core::StoreProblem::None;
     showNotKeptLine(*KeepLine, m_notKept, m_language);
@@ -421,12 +495,16 @@ void SurfaceWindow::setChoicesEnabled(bool enabled)
     // The scan took its volume and retries when it began: changing them could only mislead.
     VolumeBox->setEnabled(enabled);
     RetriesBox->setEnabled(enabled);
+    MapEdit->setEnabled(enabled);
+    MapButton->setEnabled(enabled);
 }
 
 void SurfaceWindow::opened(const SurfaceOpened& medium)
 {
     m_medium = medium;
     Map->setMedium(medium.mediumBytes, medium.blockBytes, medium.readable);
+    if (medium.resumed)
+        Map->setEarlier(*medium.resumed);
     // The speed curve across the medium, a point for each of the scan's areas.
     m_zoneBytes = core::surfaceAreaBytes(medium.mediumBytes, medium.blockBytes);
     m_zones.assign(static_cast<std::size_t>((medium.mediumBytes + m_zoneBytes - 1) / m_zoneBytes), {0, 0});
@@ -521,12 +599,32 @@ void SurfaceWindow::failed(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const core::MapRefused& e) {
+        m_error = plain(e.text(m_language));
     } catch (const core::IoError& e) {
         m_error = plain(core::failureText(e.text(), e.path(), m_language));
     } catch (const std::exception& e) {
         m_error = plain(e.what());
     }
     ended(false);
+}
+
+void SurfaceWindow::mapWritten(const std::string& failure)
+{
+    m_mapFailure = failure;
+    updateTexts();
+}
+
+void SurfaceWindow::MapButtonClick()
+{
+    // An existing map is gone on from, not replaced: no question about overwriting it.
+    QString title = say(core::texts::SurfaceMapFileLabel).remove('&');
+    while (title.endsWith(':') || title.endsWith(' ') || title.endsWith(QChar(0xa0)))
+        title.chop(1);
+    const QString path = QFileDialog::getSaveFileName(this, title, MapEdit->text(), say(core::texts::SurfaceMapFilters),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty())
+        MapEdit->setText(path);
 }
 
 void SurfaceWindow::CopyButtonClick()

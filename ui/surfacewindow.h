@@ -1,6 +1,6 @@
-// The surface scan window: a volume from the drive list, the retries, Start/Stop; the
-// map of the medium filling in as the scan reads, its speed curve on the shared plot;
-// at the end the verdict and the files at risk, which can be copied; "Enregistrer…" for
+// The surface scan window: a volume from the drive list, the retries, the ddrescue map
+// file it goes on from and writes as it scans, Start/Stop; the map of the medium filling in as the scan reads, its
+// speed curve on the shared plot; at the end the verdict and the files at risk, which can be copied; "Enregistrer…" for
 // the map as PNG or SVG and for the ddrescue map file. The scan and the walk for the
 // files run through the house's Worker; their reports arrive as queued signals.
 #pragma once
@@ -25,6 +25,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -48,6 +49,7 @@ struct SurfaceOpened {
     std::vector<core::MediumRange> readable;
     core::DriveIdentity drive;
     std::optional<core::MemoryMedium> memory;
+    std::optional<core::SurfaceResult> resumed; // where the scan stood in the map it goes on from
 };
 
 // Forwards a surface scan's reports to the window. The reads come far faster than the
@@ -77,6 +79,8 @@ signals:
     // The scan has ended (cut or not), after every read it made; the files are looked up after it.
     void scanned(kalderyn::core::SurfaceResult result);
     void filesFound(kalderyn::core::FilesAtRisk risk);
+    // The map file was written (failure empty) or not, after a write that went otherwise.
+    void mapWritten(std::string failure);
 
 private:
     void gathered(); // with m_mutex held
@@ -112,9 +116,12 @@ public:
 
     DriveComboBox* VolumeBox = nullptr;
     QSpinBox* RetriesBox = nullptr;
+    QLineEdit* MapEdit = nullptr; // the map file's name; empty: none
+    QPushButton* MapButton = nullptr;
     QPushButton* StartButton = nullptr;
     QLabel* ReadLabel = nullptr;
     QLabel* ProgressLabel = nullptr;
+    QLabel* MapLine = nullptr; // the map gone on from, or why it could not be written
     SurfaceMap* Map = nullptr;
     CurvePlot* Plot = nullptr;
     QLabel* VerdictLabel = nullptr;
@@ -128,6 +135,7 @@ public:
 
 public slots:
     void StartButtonClick();
+    void MapButtonClick();
     void SaveButtonClick();
     void CopyButtonClick();
 
@@ -152,6 +160,7 @@ private:
     void filesFound(const core::FilesAtRisk& risk);
     void ended(bool stopped);
     void failed(const std::exception_ptr& error);
+    void mapWritten(const std::string& failure);
     void updateTexts();
     void updatePlot();
     void updateFiles();
@@ -183,6 +192,8 @@ private:
     core::FilesAtRisk m_risk;
     bool m_filesLooked = false; // the walk for the files ended
     QString m_error;
+    std::string m_mapPath;    // the run's map file, in the file-name encoding; empty: none
+    std::string m_mapFailure; // the last write of the map failed: the French text
     ResultKeeper* m_keeper = nullptr;
     int m_run = 0; // runs started: an answer of the store about an earlier run is not shown
     core::StoreProblem m_notKept = core::StoreProblem::None;
