@@ -183,12 +183,16 @@ std::vector<ScanPoint> joinedAreaPoints(const std::vector<std::pair<std::uint64_
         readBytes += area.first;
     const std::uint64_t band = std::max<std::uint64_t>(1, readBytes / std::max<std::size_t>(1, maxPoints));
     std::vector<ScanPoint> points;
+    bool gap = true;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const auto [bytes, ns] = areas[i];
-        if (bytes == 0)
+        if (bytes == 0) {
+            gap = true;
             continue;
-        if (points.empty() || points.back().bytes >= band)
+        }
+        if (gap || points.back().bytes >= band)
             points.push_back({i * areaBytes, 0, 0});
+        gap = false;
         points.back().bytes += bytes;
         points.back().ns += ns;
     }

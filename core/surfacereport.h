@@ -47,7 +47,7 @@ inline constexpr std::size_t SurfaceCurvePoints = 400;
 
 // Areas of areaBytes each, given as (bytes read, ns) in increasing position, neighbours
 // joined into at most about maxPoints points of about equal bytes; areas with no bytes read
-// are left out.
+// are left out, and no point spans one.
 std::vector<ScanPoint> joinedAreaPoints(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& areas,
                                         std::uint64_t areaBytes, std::size_t maxPoints = SurfaceCurvePoints);
 

@@ -387,9 +387,11 @@ void SurfaceWindow::updatePlot()
     curve.segments = core::curveSegments({core::scanCurve(scan, m_medium.device)});
     // The curve breaks where this run read nothing (what a map gone on from had read, or
     // an area that could not be read): no line is drawn across a place not timed.
+    // A point never spans such a place, and each point is one segment.
     std::size_t piece = 0;
-    for (std::size_t i = 0; i < curve.segments.size(); ++i) {
-        if (i > 0 && curve.segments[i].from - curve.segments[i - 1].from > static_cast<double>(m_zoneBytes))
+    for (std::size_t i = 0; i < curve.segments.size() && i < scan.points.size(); ++i) {
+        const std::uint64_t area = scan.points[i].position / m_zoneBytes;
+        if (i > 0 && area > 0 && m_zones[area - 1].first == 0)
             ++piece;
         curve.segments[i].file = piece;
     }
