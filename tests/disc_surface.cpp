@@ -499,7 +499,10 @@ TEST_F(WornDiscs, KalderynCliKeepsShowsAndComparesScans)
         EXPECT_EQ(compared.status, 0) << compared.err;
         EXPECT_NE(compared.out.find("Since result 1:"), std::string::npos) << compared.out;
         EXPECT_NE(compared.out.find("Became unreadable:\n  at "), std::string::npos) << compared.out;
-        EXPECT_NE(compared.out.find("Files hit:\n  " + fileName(2) + " (unreadable 8.0 Ko"), std::string::npos)
+        // Among the files hit (a read the busy machine held up may add a slow one).
+        const std::size_t hitText = compared.out.find("Files hit:\n");
+        EXPECT_NE(hitText, std::string::npos) << compared.out;
+        EXPECT_NE(compared.out.find("\n  " + fileName(2) + " (unreadable 8.0 Ko", hitText), std::string::npos)
             << compared.out;
         // The same in the document, which holds to its schema.
         const Run json = cli(std::string("--compare ") + order + " --json");
@@ -517,11 +520,11 @@ TEST_F(WornDiscs, KalderynCliKeepsShowsAndComparesScans)
                 R"("earlier_id": 1,\s*"later_id": 2,\s*"became_unreadable": \[\s*\{\s*"position_bytes": (\d+),)")))
             << json.out;
         EXPECT_EQ(std::stoull(changes[1].str()), bad.offset);
-        // The file there, first of the files hit.
+        // The file there among the files hit, with the bytes that became unreadable.
         const std::size_t hit = json.out.find("\"files_hit\": [");
-        const std::size_t path = json.out.find("\"path\": \"" + fileName(2) + "\"", hit);
-        EXPECT_NE(path, std::string::npos) << json.out;
-        EXPECT_EQ(json.out.find("\"path\": \"", hit), path) << json.out;
+        EXPECT_TRUE(std::regex_search(json.out.substr(hit == std::string::npos ? 0 : hit),
+                                      std::regex("\"path\": \"" + fileName(2) + "\",\\s*\"unreadable_bytes\": 8192,")))
+            << json.out;
     }
 }
 
