@@ -83,7 +83,10 @@ std::string comparisonText(const Comparison& comparison, Language language, char
     if (!comparison.differencePercent)
         return {};
     const double percent = *comparison.differencePercent;
-    return (percent >= 0 ? "+" : "") + decimalText(percent, 1, separator) + " %";
+    std::string text = percent >= 0 ? "+" : "";
+    text += decimalText(percent, 1, separator);
+    text += " %";
+    return text;
 }
 
 } // namespace kalderyn::core
