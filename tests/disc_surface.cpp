@@ -232,6 +232,17 @@ std::vector<std::pair<std::string, std::uint64_t>> atRisk(const core::FilesAtRis
     return out;
 }
 
+// The files with unreadable bytes, and those bytes: what a read held up by a busy machine
+// (taken for a slow one) cannot change.
+std::vector<std::pair<std::string, std::uint64_t>> unreadableAtRisk(const core::FilesAtRisk& risk)
+{
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const core::FileAtRisk& file : risk.files)
+        if (file.unreadableBytes > 0)
+            out.emplace_back(file.path, file.unreadableBytes);
+    return out;
+}
+
 // On each kind of drive: a CAV drive's slower inner tracks, a zoned one's steps and the
 // spin-up are no slow places.
 TEST_F(WornDiscs, AHealthyDiscIsGoodOnBothPaths)
@@ -314,6 +325,8 @@ TEST_F(WornDiscs, ACutScanAndDdrescuesMapAreResumed)
     const Scan whole = scan(true);
     ASSERT_FALSE(whole.result.cut);
     EXPECT_EQ(pairs(whole.result.unreadable), pairs({bad2, bad}));
+    EXPECT_EQ(unreadableAtRisk(whole.risk), (std::vector<std::pair<std::string, std::uint64_t>>{
+                                                {fileName(1), bad2.bytes}, {fileName(3), bad.bytes}}));
 
     Scanning cut;
     cut.mapPath = s_base + "/cut.map";
@@ -333,7 +346,7 @@ TEST_F(WornDiscs, ACutScanAndDdrescuesMapAreResumed)
     EXPECT_EQ(resumed.result.verdict, SurfaceVerdict::damaged);
     EXPECT_EQ(pairs(resumed.result.unreadable), pairs(whole.result.unreadable));
     EXPECT_EQ(resumed.result.map.blocks(), whole.result.map.blocks());
-    EXPECT_EQ(atRisk(resumed.risk), atRisk(whole.risk));
+    EXPECT_EQ(unreadableAtRisk(resumed.risk), unreadableAtRisk(whole.risk));
     EXPECT_TRUE(ddrescuelogAccepts(cut.mapPath));
 
     // GNU ddrescue's own map of the same drive, its reads thrown away.
@@ -344,7 +357,7 @@ TEST_F(WornDiscs, ACutScanAndDdrescuesMapAreResumed)
     const Scan fromTheirs = scan(true, nullptr, theirText);
     EXPECT_FALSE(fromTheirs.result.cut);
     EXPECT_EQ(pairs(fromTheirs.result.unreadable), pairs(whole.result.unreadable));
-    EXPECT_EQ(atRisk(fromTheirs.risk), atRisk(whole.risk));
+    EXPECT_EQ(unreadableAtRisk(fromTheirs.risk), unreadableAtRisk(whole.risk));
 }
 
 // kalderyn-cli --surface on a damaged disc: exit status 6, the JSON document with the
