@@ -989,7 +989,7 @@ TEST(CliDriveKeep, FinishedScansKept)
         ASSERT_EQ(kept.size(), c.kept);
         const QJsonObject doc = parseDocument(out.str());
         EXPECT_EQ(doc["drive"]["name"].toString(), "PLEXTOR PX-716A");
-        const auto keptAt = [&](const char* test) { return doc[QString(test)].toObject()["kept"]; };
+        const auto keptAt = [&](const char* test) { return doc[QString(test)].toObject().value("kept"); };
         for (const char* test : {"scan", "access"}) {
             if (!doc.contains(test))
                 continue;

@@ -201,10 +201,10 @@ TEST_F(DiscDrive, FigureAndCurveFollowTheModel)
 {
     constexpr std::size_t big = 2;
     const double bytes = static_cast<double>(discFiles[big].bytes);
-    // Measured again, twice at most, where it strays while the machine woke its threads late.
+    // Measured again, four times at most, where it strays while the machine woke its threads late.
     core::RunResult result;
     double start = 0, lateMs = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         touch(big);
         const test::LateWakeups wakeups;
         result = measure(big);
